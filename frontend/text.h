@@ -1,0 +1,14 @@
+// Small text helpers used all over the program.
+#pragma once
+
+#include <string>
+
+std::string repeatChar(char c, int count);
+std::string leftPart(const std::string &text, int n);
+std::string rightPart(const std::string &text, int n);
+std::string upperCase(const std::string &text); // a-z only
+std::string trimLeft(const std::string &text);  // blanks (32) only
+std::string trimRight(const std::string &text);
+std::string numberText(long number);
+// The value of a text of decimal digits; ok false when it is not one.
+long textToNumber(const std::string &text, bool *ok = nullptr);

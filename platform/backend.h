@@ -1,0 +1,92 @@
+// The seam between the platform's common code (the surface, the font, the
+// pointer counter, the key buffer, the console model) and one backend (SDL,
+// headless, later a browser). The program never includes this header.
+// Exactly one backend is linked into each executable.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+// ---- The picture ---------------------------------------------------------
+
+struct Surface {
+    // Palette indices 0..15, row by row.
+    uint8_t pixels[480][640];
+    // The 64 colour registers, red, green, blue each 0..63.
+    uint8_t registers[64][3];
+    // Palette entry -> colour register (0-5 -> 0-5, 6 -> 20, 7 -> 7, 8-15 -> 56-63).
+    uint8_t entryRegister[16];
+    // Counts every change of pixels or registers; a backend compares it with
+    // the count it last presented.
+    uint64_t changes;
+};
+extern Surface surface;
+
+// Resets pixels to 0, registers to the EGA colours, the entry mapping.
+void surfaceReset();
+// The 640 x 480 picture as 0xRRGGBB through the current registers, scaled
+// from 6 to 8 bits as (v << 2) | (v >> 4).
+void surfaceToRgb(uint32_t *out);
+
+// Called by the surface after each drawing operation that changed the
+// picture or a register; cheap, may present when a frame is due.
+void backendPictureChanged();
+// Called by the surface for the trace: a register written, a text drawn.
+void backendRegisterWritten(int colourRegister);
+void backendTextDrawn(int x, int y, int colour, int size, const std::string &text);
+
+// InitGraph's display half: true when a display is ready to show the picture.
+bool backendOpenDisplay();
+void backendCloseDisplay();
+
+// ---- Input ---------------------------------------------------------------
+
+struct InputState {
+    int x = 320, y = 240;   // pointer, screen pixels
+    int buttons = 0;        // bit 0 left, bit 1 right, bit 2 middle
+    int visibility = -1;    // the pointer counter; shows at 0
+    std::deque<uint8_t> keys; // the keyboard buffer
+};
+extern InputState input;
+
+enum class ReadKind { mouse, keyboard };
+// Called by the common mouse and keyboard code at every read: the backend
+// brings `input` up to date (events, script lines, the clock's quantum).
+void backendPoll(ReadKind kind);
+// Called by getKey while the buffer is empty: waits a little (or lets
+// virtual time pass) and brings `input` up to date.
+void backendWaitForKey();
+// The program moved the pointer (mouseMoveTo, mouseReset): show it there.
+void backendPointerMoved();
+// The pointer's visibility changed.
+void backendPointerVisibilityChanged();
+
+// ---- Speaker, clock ------------------------------------------------------
+
+void backendToneOn(int frequency);
+void backendToneOff();
+void backendDelay(unsigned ms);
+// Local time of day and date.
+void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
+                int &year, int &month, int &day);
+
+// ---- Console -------------------------------------------------------------
+
+// The console model (80 x 25, cursor, colour) is common; these show it.
+void backendConsoleClear();
+// A run of characters written at (column, row) in one colour (0..31).
+void backendConsoleWrite(int column, int row, int colour, const std::string &text);
+// The console scrolled up by one row.
+void backendConsoleScroll();
+// Clears the row from the column to its end.
+void backendConsoleClearLine(int column, int row);
+// A line of user input for textReadLine; false at end of input.
+bool backendConsoleReadLine(std::string &line);
+
+// ---- System --------------------------------------------------------------
+
+// The backend's part of exitProgram: write what must be written (trace),
+// close the window, then the process ends with the status.
+void backendExit(int status);
+void backendFileReplaced(const std::string &path);

@@ -1,0 +1,35 @@
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/speaker.h"
+#include "platform/system.h"
+
+#include <cstdlib>
+
+void delayMs(unsigned ms) { backendDelay(ms); }
+
+TimeOfDay timeOfDay()
+{
+    TimeOfDay t{};
+    CalendarDate d{};
+    backendNow(t.hours, t.minutes, t.seconds, t.hundredths, d.year, d.month, d.day);
+    return t;
+}
+
+CalendarDate todayDate()
+{
+    TimeOfDay t{};
+    CalendarDate d{};
+    backendNow(t.hours, t.minutes, t.seconds, t.hundredths, d.year, d.month, d.day);
+    return d;
+}
+
+void toneOn(int frequency) { backendToneOn(frequency); }
+void toneOff() { backendToneOff(); }
+
+void exitProgram(int status)
+{
+    backendExit(status);
+    std::_Exit(status);
+}
+
+void fileReplaced(const std::string &path) { backendFileReplaced(path); }

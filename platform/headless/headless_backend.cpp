@@ -1,0 +1,1 @@
+// The headless backend: virtual clock, scripted input, trace.

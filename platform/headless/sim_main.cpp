@@ -1,0 +1,3 @@
+// placeholder, replaced by the headless backend
+#include "game/mainloop.h"
+int main() { mainLoop(); }

@@ -1,0 +1,81 @@
+// The mouse's visibility counter and the keyboard buffer, common to every
+// backend; the backend keeps `input` up to date at each read.
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+
+InputState input;
+
+bool mouseReset()
+{
+    input.visibility = -1;
+    input.x = 320;
+    input.y = 240;
+    backendPointerMoved();
+    backendPointerVisibilityChanged();
+    return true;
+}
+
+void mouseHide()
+{
+    input.visibility -= 1;
+    if (input.visibility == -1) backendPointerVisibilityChanged();
+}
+
+void mouseShow()
+{
+    if (input.visibility == 0) return;
+    input.visibility += 1;
+    if (input.visibility == 0) backendPointerVisibilityChanged();
+}
+
+int mouseVisibility() { return input.visibility; }
+
+int mouseButtons()
+{
+    backendPoll(ReadKind::mouse);
+    return input.buttons;
+}
+
+int mouseX()
+{
+    backendPoll(ReadKind::mouse);
+    return input.x;
+}
+
+int mouseY()
+{
+    backendPoll(ReadKind::mouse);
+    return input.y;
+}
+
+void mouseMoveTo(int x, int y)
+{
+    input.x = x < 0 ? 0 : (x > 639 ? 639 : x);
+    input.y = y < 0 ? 0 : (y > 479 ? 479 : y);
+    backendPointerMoved();
+}
+
+int16_t clamp(int16_t value, int16_t low, int16_t high)
+{
+    if (value < low) value = low;
+    if (value > high) value = high;
+    return value;
+}
+
+bool keyWaiting()
+{
+    backendPoll(ReadKind::keyboard);
+    return !input.keys.empty();
+}
+
+uint8_t getKey()
+{
+    backendPoll(ReadKind::keyboard);
+    while (input.keys.empty()) backendWaitForKey();
+    uint8_t code = input.keys.front();
+    input.keys.pop_front();
+    return code;
+}
+
+void flushKeys() { input.keys.clear(); }

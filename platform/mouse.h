@@ -1,0 +1,27 @@
+// The mouse, in pixels of the 640 x 480 screen whatever the window's size.
+//
+// The pointer is drawn by the platform over the picture, never into it.
+// Its visibility is a counter: mouseHide lowers it by one, mouseShow raises
+// it by one unless it is 0, the pointer shows at 0, mouseReset sets it to -1.
+// Nested hide/show pairs restore the outer state; a surplus show does nothing.
+#pragma once
+
+#include <cstdint>
+
+// Hides the pointer (counter -1) and centres it; the result (true when a
+// mouse is there) may be ignored.
+bool mouseReset();
+void mouseHide();
+void mouseShow();
+int mouseVisibility(); // the counter, 0 when the pointer shows
+
+// Bit 0 left, bit 1 right, bit 2 middle. A read of this, of mouseX or of
+// mouseY is a "mouse read" of the platform: it lets the machine catch up.
+int mouseButtons();
+int mouseX();
+int mouseY();
+// Puts the pointer at (x, y), clamped to the screen.
+void mouseMoveTo(int x, int y);
+
+// value held to low first, then to high.
+int16_t clamp(int16_t value, int16_t low, int16_t high);

@@ -1,0 +1,1 @@
+// The SDL backend: window, pointer, events, speaker, console.

@@ -1,0 +1,16 @@
+#include "platform/system.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+std::string currentDirectory()
+{
+    std::string path(PATH_MAX, '\0');
+    if (getcwd(path.data(), path.size()) == nullptr) return ".";
+    path.resize(path.find('\0'));
+    return path;
+}
+
+char directorySeparator() { return '/'; }

@@ -1,0 +1,29 @@
+// The sixteen command buttons and the screen set-up.
+#pragma once
+
+#include <string>
+
+#include "screen/rect.h"
+
+struct Button {
+    Rect rect;
+    std::string caption1; // a '_' marks the hot letter
+    std::string caption2;
+    std::string hotKey;   // the hot letter, set when the caption is drawn
+    bool active = true;
+    int face = 0, ink = 0, side = 0, inkInactive = 0;
+};
+
+// buttons[1..16] (index 0 unused).
+extern Button buttons[17];
+// The key read in the current polling pass, one upper-case character or empty.
+extern std::string keyText;
+extern Rect optionsBoxRect; // (386, 386) - (621, 456)
+
+void setUpScreen();
+void drawButton(int n);
+void drawCaptionLine(int n, int y, const std::string &text);
+// Twelve digits: 0 deaf, not redrawn; 1 deaf, drawn inactive; 2 active, drawn.
+void applyButtonMask(const std::string &mask);
+bool buttonActivated(int n, const std::string &key);
+void animateButtonPress(int n);

@@ -1,0 +1,30 @@
+// The colour roles, the ten colour sets and the 53 tile pictures.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Palette entries of the colour roles, set at every start-up pass.
+extern int backgroundColour; // 2
+extern int inkColour;        // 3, letter W
+extern int tileColourR;      // 4, letter R
+extern int sideColour;       // 5, letter G
+extern int tileColourI;      // 6, letter I
+extern int faceColour;       // 8, letter B
+extern int tileColourC;      // 9, letter C
+extern int tileColourH;      // 10, letter H
+extern int disabledColour;   // 13
+
+// The chosen set, 1..10 in normal use.
+extern uint8_t colourSet;
+// colourSets[set 1..10][entry 2, 3, 4, 5, 6, 8, 9, 10, 13][red, green, blue].
+extern const uint8_t colourSets[11][9][3];
+
+// tilePictures[1..53], image blocks of 24 x 24 pixels (index 0 unused).
+extern std::vector<uint8_t> tilePictures[54];
+
+void setColourRoles();
+void loadTilePictures();
+void applyColourSet();
+// Puts picture p with its top-left corner at (x, y), copy mode.
+void drawPicture(int p, int x, int y);

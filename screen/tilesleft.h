@@ -1,0 +1,8 @@
+// The board of tiles left in the bag.
+#pragma once
+
+#include "screen/rect.h"
+
+// The window for n tiles (n >= 1).
+Rect tilesLeftWindow(int n);
+void showTilesLeftBoard();

@@ -1,0 +1,10 @@
+// The computer opponent and the hint.
+#pragma once
+
+#include <cstdint>
+
+// The best placement of one tile of the current player's rack: its score,
+// or -1 when no tile fits anywhere; the out values only when one is found.
+int16_t findBestPlacement(uint8_t &slot, uint8_t &column, uint8_t &row);
+void playComputerTurn();
+void giveHint();

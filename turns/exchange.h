@@ -1,0 +1,5 @@
+// Tile exchange and the new-tile request.
+#pragma once
+
+void exchangeTiles();
+void offerNewTile(int slot, int column, int row);
