@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/speaker.h"
@@ -163,6 +164,15 @@ __attribute__((weak)) int TextHeight(const std::string &text) { return 0; }
 __attribute__((weak)) void OutTextXY(int x, int y, const std::string &text) {  }
 __attribute__((weak)) int textCharSize() { return 0; }
 __attribute__((weak)) void SetRGBPalette(int colourRegister, int red, int green, int blue) {  }
+__attribute__((weak)) void headlessReset() {  }
+__attribute__((weak)) bool headlessSetStart(const std::string &dateTime) { return false; }
+__attribute__((weak)) uint64_t headlessNowMs() { return 0; }
+__attribute__((weak)) void headlessPushKey(uint8_t code) {  }
+__attribute__((weak)) void headlessSetPointer(int x, int y) {  }
+__attribute__((weak)) void headlessSetButtons(int buttons) {  }
+__attribute__((weak)) void headlessSetConsoleInput(const std::vector<std::string> &lines) {  }
+__attribute__((weak)) void headlessSetDisplayAvailable(bool available) {  }
+__attribute__((weak)) bool headlessWritePng(const std::string &path) { return false; }
 __attribute__((weak)) bool keyWaiting() { return false; }
 __attribute__((weak)) uint8_t getKey() { return 0; }
 __attribute__((weak)) void flushKeys() {  }
