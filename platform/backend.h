@@ -50,7 +50,9 @@ struct InputState {
 };
 extern InputState input;
 
-enum class ReadKind { mouse, keyboard };
+// mouseButtons is told apart from the position reads because a scripted
+// click stays down until a button read has seen it.
+enum class ReadKind { mouseButtons, mousePosition, keyboard };
 // Called by the common mouse and keyboard code at every read: the backend
 // brings `input` up to date (events, script lines, the clock's quantum).
 void backendPoll(ReadKind kind);

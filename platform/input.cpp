@@ -33,19 +33,19 @@ int mouseVisibility() { return input.visibility; }
 
 int mouseButtons()
 {
-    backendPoll(ReadKind::mouse);
+    backendPoll(ReadKind::mouseButtons);
     return input.buttons;
 }
 
 int mouseX()
 {
-    backendPoll(ReadKind::mouse);
+    backendPoll(ReadKind::mousePosition);
     return input.x;
 }
 
 int mouseY()
 {
-    backendPoll(ReadKind::mouse);
+    backendPoll(ReadKind::mousePosition);
     return input.y;
 }
 
