@@ -8,6 +8,12 @@
 // Round to the nearest whole number, halves away from zero.
 int roundHalfAway(double v);
 
+// The steps of a flight after the first: the longer distance div 5; 0 for
+// a move under 5 pixels both ways, which is not animated.
+int flightSteps(int x0, int y0, int x1, int y1);
+// Point i of n on the way from `from` to `to` (one axis of a flight or glide).
+int stepPoint(int from, int to, int i, int n);
+
 // tileImage and behindImage are 24 x 24 image blocks (ImageSize bytes).
 void flyTile(int x0, int y0, int x1, int y1, void *tileImage, void *behindImage);
 void flyComputerTile(int player, int slot, int column, int row);
@@ -16,3 +22,6 @@ void glidePointerToSlot(int slot, const std::string &mode);
 void calibrateDelay();
 uint32_t clockHundredths();
 void applySpeed();
+// The speed rule for one speed word: stepDelay from baseDelay; any other
+// word leaves stepDelay unchanged. applySpeed applies it to speedName.
+void applySpeedName(const std::string &speed);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,3 +55,46 @@ void headlessSetDisplayAvailable(bool available);
 // Writes the picture as a 640 x 480 PNG through the current registers,
 // without the pointer; false when the file cannot be written.
 bool headlessWritePng(const std::string &path);
+
+// The plain text of console row 1..25 as the machine shows it now, without
+// trailing blanks; character 205 reads as "═".
+std::string headlessConsoleRow(int row);
+// Keep the logs of tones, texts and console rows (on after headlessReset);
+// korvelin-sim turns them off so that a run of hours stays small.
+void headlessKeepLogs(bool keep);
+
+// ---- korvelin-sim --------------------------------------------------------
+
+// Reads the script's text; false with a message naming the line when a line
+// is malformed. The script then drives input at the program's reads.
+bool headlessLoadScript(const std::string &text, std::string &error);
+// Where the trace goes; null writes none.
+void headlessSetTrace(std::FILE *file);
+// A file to flush and close when the run ends (the game record).
+void headlessCloseAtEnd(std::FILE *file);
+// A picture written when the run ends, however it ends; empty writes none.
+void headlessSetFinalShot(const std::string &path);
+// Virtual ms after which the run stops with 124 (36000 s unless set).
+void headlessSetLimitMs(uint64_t ms);
+// The console reads its lines from standard input and writes its finished
+// rows to standard output, as korvelin-sim does.
+void headlessUseStandardStreams();
+// Ends the run with the status: a sounding tone stops, the trace gets its
+// exit event, the files are closed and the final picture is written.
+[[noreturn]] void headlessStop(int status);
+
+// ---- Between the headless backend's own files ----------------------------
+
+// At every mouse or keyboard read: the script's lines that are due.
+void scriptAtRead(ReadKind kind);
+// Every text drawn, for expect-text and expect-no-text.
+void scriptTextDrawn(const std::string &text);
+// Virtual ms at which a waiting expect-text fails; UINT64_MAX when none waits.
+uint64_t scriptDeadlineMs();
+[[noreturn]] void scriptDeadlinePassed();
+// The limit passed: 122 while the script waits for the program's exit.
+[[noreturn]] void scriptLimitPassed();
+// The program ends by itself with the status: the run's own status.
+int scriptExitStatus(int status);
+// Back to no script.
+void scriptReset();

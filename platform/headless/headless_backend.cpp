@@ -1,1 +1,435 @@
-// The headless backend: virtual clock, scripted input, trace.
+// The headless backend: a machine with a virtual clock, input from a script
+// or from in-process tests, the trace, and a plain 80 x 25 text console.
+// No wall clock, no randomness, no threads: the same start and script give
+// the same run, byte for byte.
+#include "platform/headless/headless.h"
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+
+#include <cinttypes>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+
+std::function<void(ReadKind)> headlessOnRead;
+
+// ---- The machine's state -------------------------------------------------
+
+namespace {
+
+constexpr uint64_t msPerDay = 86400000;
+constexpr uint64_t defaultLimitMs = 36000ull * 1000;
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+int64_t daysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void civilFromDays(int64_t days, int &year, int &month, int &day)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
+}
+
+struct Clock {
+    int64_t startDay = daysFromCivil(2026, 1, 1); // days since 1970 of the start
+    uint64_t startTimeMs = 12ull * 3600 * 1000;   // time of day of the start
+    uint64_t nowMs = 0;                           // virtual ms since the start
+    uint64_t limitMs = defaultLimitMs;
+};
+Clock clock;
+
+struct Tone {
+    bool sounding = false;
+    uint64_t startMs = 0;
+    int hz = 0;
+};
+Tone tone;
+
+// The console as the user would see it, and the row being written on,
+// which reaches standard output when the program moves to another row.
+struct Console {
+    std::string cells[26]; // rows 1..25, 80 bytes each
+    int pendingRow = 0;    // 0 when no row is being written on
+    std::deque<std::string> input;
+    bool standardStreams = false;
+};
+Console console;
+
+struct Logs {
+    bool keep = true;
+    std::vector<HeadlessTone> tones;
+    std::vector<HeadlessText> texts;
+    std::vector<std::string> consoleRows; // the last one may still be written on
+};
+Logs logs;
+
+struct RunFiles {
+    std::FILE *trace = nullptr;
+    std::vector<std::FILE *> closeAtEnd;
+    std::string finalShot;
+};
+RunFiles runFiles;
+
+bool displayAvailable = true;
+
+// ---- Time ----------------------------------------------------------------
+
+// Time passes only here, so that the limit and a waiting expect-text are
+// caught at the very ms they pass, even in the middle of a long delay.
+void advanceClock(uint64_t ms)
+{
+    const uint64_t target = clock.nowMs + ms;
+    const uint64_t deadline = scriptDeadlineMs();
+    if (deadline <= target && deadline <= clock.limitMs) {
+        clock.nowMs = deadline;
+        scriptDeadlinePassed();
+    }
+    if (clock.limitMs <= target) {
+        clock.nowMs = clock.limitMs;
+        scriptLimitPassed();
+    }
+    clock.nowMs = target;
+}
+
+// ---- Trace ---------------------------------------------------------------
+
+std::string jsonText(const std::string &text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void traceLine(uint64_t t, const std::string &rest)
+{
+    if (runFiles.trace == nullptr) return;
+    std::fprintf(runFiles.trace, "{\"t\":%" PRIu64 ",\"ev\":%s}\n", t, rest.c_str());
+}
+
+// ---- Console -------------------------------------------------------------
+
+std::string blankRow() { return std::string(80, ' '); }
+
+// Plain text of a row: no trailing blanks, the double line as UTF-8.
+std::string plainRow(const std::string &cells)
+{
+    size_t end = cells.find_last_not_of(' ');
+    std::string out;
+    if (end == std::string::npos) return out;
+    for (size_t i = 0; i <= end; ++i) {
+        const unsigned char c = cells[i];
+        if (c == 205) out += "\u2550";
+        else if (c < 0x20) out += ' ';
+        else if (c >= 0x7f) out += '?';
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+void finishPendingRow()
+{
+    if (console.pendingRow == 0) return;
+    if (console.standardStreams) {
+        std::string row = plainRow(console.cells[console.pendingRow]);
+        std::fwrite(row.data(), 1, row.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    console.pendingRow = 0;
+}
+
+void clearConsoleModel()
+{
+    for (int row = 1; row <= 25; ++row) console.cells[row] = blankRow();
+    console.pendingRow = 0;
+}
+
+// ---- The end of a run ----------------------------------------------------
+
+void stopTone()
+{
+    if (!tone.sounding) return;
+    tone.sounding = false;
+    const uint64_t ms = clock.nowMs - tone.startMs;
+    if (logs.keep) logs.tones.push_back({tone.startMs, tone.hz, ms});
+    traceLine(tone.startMs, "\"tone\",\"hz\":" + std::to_string(tone.hz) +
+                                ",\"ms\":" + std::to_string(ms));
+}
+
+void closeRunFiles(int status)
+{
+    traceLine(clock.nowMs, "\"exit\",\"status\":" + std::to_string(status));
+    if (runFiles.trace != nullptr) std::fclose(runFiles.trace);
+    runFiles.trace = nullptr;
+    for (std::FILE *file : runFiles.closeAtEnd) std::fclose(file);
+    runFiles.closeAtEnd.clear();
+}
+
+} // namespace
+
+[[noreturn]] void headlessStop(int status)
+{
+    stopTone();
+    finishPendingRow();
+    closeRunFiles(status);
+    if (!runFiles.finalShot.empty() && !headlessWritePng(runFiles.finalShot))
+        std::fprintf(stderr, "korvelin-sim: cannot write %s\n", runFiles.finalShot.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+// ---- Control of the machine ----------------------------------------------
+
+void headlessReset()
+{
+    CloseGraph();
+    surfaceReset();
+    textClear();
+    clock.nowMs = 0;
+    tone = Tone{};
+    clearConsoleModel();
+    console.input.clear();
+    logs.keep = true;
+    logs.tones.clear();
+    logs.texts.clear();
+    logs.consoleRows.clear();
+    displayAvailable = true;
+    headlessOnRead = nullptr;
+    scriptReset();
+    input = InputState{};
+}
+
+// "YYYY-MM-DD HH:MM:SS.CC", every field checked against the calendar.
+bool headlessSetStart(const std::string &dateTime)
+{
+    static const char pattern[] = "dddd-dd-dd dd:dd:dd.dd";
+    if (dateTime.size() != sizeof pattern - 1) return false;
+    for (size_t i = 0; i < dateTime.size(); ++i) {
+        const bool digit = dateTime[i] >= '0' && dateTime[i] <= '9';
+        if (pattern[i] == 'd' ? !digit : dateTime[i] != pattern[i]) return false;
+    }
+    auto field = [&](size_t at, size_t length) {
+        return std::atoi(dateTime.substr(at, length).c_str());
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hours = field(11, 2), minutes = field(14, 2), seconds = field(17, 2);
+    const int hundredths = field(20, 2);
+    if (month < 1 || month > 12 || day < 1 || hours > 23 || minutes > 59 || seconds > 59)
+        return false;
+    int checkYear, checkMonth, checkDay;
+    civilFromDays(daysFromCivil(year, month, day), checkYear, checkMonth, checkDay);
+    if (checkDay != day) return false; // the 31st of a short month, the 29th of February
+    clock.startDay = daysFromCivil(year, month, day);
+    clock.startTimeMs = ((hours * 60ull + minutes) * 60 + seconds) * 1000 + hundredths * 10ull;
+    clock.nowMs = 0;
+    return true;
+}
+
+uint64_t headlessNowMs() { return clock.nowMs; }
+
+void headlessPushKey(uint8_t code) { input.keys.push_back(code); }
+
+void headlessSetPointer(int x, int y)
+{
+    input.x = x;
+    input.y = y;
+}
+
+void headlessSetButtons(int buttons) { input.buttons = buttons; }
+
+std::vector<HeadlessTone> &headlessTones() { return logs.tones; }
+std::vector<HeadlessText> &headlessTexts() { return logs.texts; }
+std::vector<std::string> &headlessConsoleRows() { return logs.consoleRows; }
+
+std::string headlessConsoleRow(int row)
+{
+    if (row < 1 || row > 25) return {};
+    if (console.cells[row].empty()) return {};
+    return plainRow(console.cells[row]);
+}
+
+void headlessKeepLogs(bool keep) { logs.keep = keep; }
+
+void headlessSetConsoleInput(const std::vector<std::string> &lines)
+{
+    console.input.assign(lines.begin(), lines.end());
+}
+
+void headlessSetDisplayAvailable(bool available) { displayAvailable = available; }
+
+void headlessSetTrace(std::FILE *file) { runFiles.trace = file; }
+void headlessCloseAtEnd(std::FILE *file) { runFiles.closeAtEnd.push_back(file); }
+void headlessSetFinalShot(const std::string &path) { runFiles.finalShot = path; }
+void headlessSetLimitMs(uint64_t ms) { clock.limitMs = ms; }
+void headlessUseStandardStreams() { console.standardStreams = true; }
+
+// ---- Picture -------------------------------------------------------------
+
+void backendPictureChanged() {}
+
+void backendRegisterWritten(int colourRegister)
+{
+    if (colourRegister < 0 || colourRegister > 63) return;
+    const uint8_t *rgb = surface.registers[colourRegister];
+    traceLine(clock.nowMs, "\"palette\",\"register\":" + std::to_string(colourRegister) +
+                               ",\"rgb\":[" + std::to_string(rgb[0]) + "," +
+                               std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + "]");
+}
+
+void backendTextDrawn(int x, int y, int colour, int size, const std::string &text)
+{
+    if (logs.keep) logs.texts.push_back({clock.nowMs, x, y, colour, size, text});
+    traceLine(clock.nowMs, "\"text\",\"x\":" + std::to_string(x) + ",\"y\":" +
+                               std::to_string(y) + ",\"colour\":" + std::to_string(colour) +
+                               ",\"size\":" + std::to_string(size) + ",\"text\":" +
+                               jsonText(text));
+    scriptTextDrawn(text);
+}
+
+bool backendOpenDisplay() { return displayAvailable; }
+void backendCloseDisplay() {}
+
+// ---- Input ---------------------------------------------------------------
+
+void backendPoll(ReadKind kind)
+{
+    advanceClock(headlessQuantumMs);
+    scriptAtRead(kind);
+    if (headlessOnRead) headlessOnRead(kind);
+}
+
+// getKey's wait is a keyboard read at every quantum, so the script can give
+// the key it waits for.
+void backendWaitForKey() { backendPoll(ReadKind::keyboard); }
+
+void backendPointerMoved() {}
+void backendPointerVisibilityChanged() {}
+
+// ---- Speaker, clock ------------------------------------------------------
+
+void backendToneOn(int frequency)
+{
+    stopTone();
+    tone.sounding = true;
+    tone.startMs = clock.nowMs;
+    tone.hz = frequency;
+}
+
+void backendToneOff() { stopTone(); }
+
+void backendDelay(unsigned ms)
+{
+    traceLine(clock.nowMs, "\"delay\",\"ms\":" + std::to_string(ms));
+    advanceClock(ms);
+}
+
+void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
+                int &day)
+{
+    advanceClock(headlessQuantumMs);
+    const uint64_t sinceMidnight = clock.startTimeMs + clock.nowMs;
+    const uint64_t timeMs = sinceMidnight % msPerDay;
+    civilFromDays(clock.startDay + static_cast<int64_t>(sinceMidnight / msPerDay), year, month,
+                  day);
+    hours = static_cast<int>(timeMs / 3600000);
+    minutes = static_cast<int>(timeMs / 60000 % 60);
+    seconds = static_cast<int>(timeMs / 1000 % 60);
+    hundredths = static_cast<int>(timeMs / 10 % 100);
+}
+
+// ---- Console -------------------------------------------------------------
+
+void backendConsoleClear()
+{
+    finishPendingRow();
+    clearConsoleModel();
+}
+
+void backendConsoleWrite(int column, int row, int colour, const std::string &text)
+{
+    traceLine(clock.nowMs, "\"console\",\"row\":" + std::to_string(row) + ",\"col\":" +
+                               std::to_string(column) + ",\"colour\":" +
+                               std::to_string(colour) + ",\"text\":" + jsonText(text));
+    if (row < 1 || row > 25 || column < 1 || column > 80) return;
+    if (console.cells[row].empty()) console.cells[row] = blankRow();
+    if (row != console.pendingRow) {
+        finishPendingRow();
+        console.pendingRow = row;
+        if (logs.keep) logs.consoleRows.emplace_back();
+    }
+    console.cells[row].replace(column - 1, std::min(text.size(), size_t(81 - column)), text,
+                               0, std::min(text.size(), size_t(81 - column)));
+    if (logs.keep && !logs.consoleRows.empty())
+        logs.consoleRows.back() = plainRow(console.cells[row]);
+}
+
+// The row being written on moves up with the rest, so it is finished first.
+void backendConsoleScroll()
+{
+    finishPendingRow();
+    for (int row = 1; row < 25; ++row) console.cells[row] = console.cells[row + 1];
+    console.cells[25] = blankRow();
+}
+
+void backendConsoleClearLine(int column, int row)
+{
+    if (row < 1 || row > 25 || column < 1 || column > 80) return;
+    if (console.cells[row].empty()) console.cells[row] = blankRow();
+    console.cells[row].replace(column - 1, 81 - column, 81 - column, ' ');
+    if (row == console.pendingRow && logs.keep && !logs.consoleRows.empty())
+        logs.consoleRows.back() = plainRow(console.cells[row]);
+}
+
+bool backendConsoleReadLine(std::string &line)
+{
+    line.clear();
+    if (!console.standardStreams) {
+        if (console.input.empty()) return false;
+        line = console.input.front();
+        console.input.pop_front();
+        return true;
+    }
+    std::fflush(stdout);
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+// ---- System --------------------------------------------------------------
+
+void backendExit(int status) { headlessStop(scriptExitStatus(status)); }
+
+void backendFileReplaced(const std::string &) {}

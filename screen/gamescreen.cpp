@@ -1,0 +1,124 @@
+// The game screen: board squares, racks, player panels, scores, status.
+#include "screen/gamescreen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/hall.h"
+#include "game/state.h"
+#include "platform/graphics.h"
+#include "platform/mouse.h"
+#include "screen/boxes.h"
+#include "screen/buttons.h"
+#include "screen/pictures.h"
+
+namespace {
+
+int tilePicture(int value)
+{
+    return (value >= 0 && value <= 97) ? tilePictureIndex[value] : 47;
+}
+
+} // namespace
+
+void placeBoardTile(int column, int row, int8_t value)
+{
+    Cell &cell = board[column][row];
+    mouseHide();
+    cell.value = value;
+    // Taking a tile off again shows the empty square of the square's kind.
+    int picture = value >= 0 ? tilePicture(value) : 47 + cell.kind;
+    drawPicture(picture, cell.rect.x1, cell.rect.y1);
+    mouseShow();
+}
+
+void placeRackTile(int slot, int8_t value)
+{
+    Player &player = currentPlayerRecord();
+    const Rect &r = player.slotRect[slot];
+    mouseHide();
+    if (value >= 0)
+        drawPicture(tilePicture(value), r.x1, r.y1);
+    else
+        drawBox(r.x1, r.y1, r.x2, r.y2, faceColour, faceColour, solidFill);
+    player.rack[slot] = value;
+    mouseShow();
+}
+
+void clearRackSlot(int slot)
+{
+    const Rect &r = currentPlayerRecord().slotRect[slot];
+    drawBox(r.x1, r.y1, r.x2, r.y2, faceColour, faceColour, solidFill);
+}
+
+void drawPlayerPanel()
+{
+    Player &player = currentPlayerRecord();
+    drawRaisedPanel(player.panelRect, 4);
+    const int px = player.panelRect.x1, py = player.panelRect.y1;
+    SetTextStyle(2, 0, 6);
+    SetColor(inkColour);
+    OutTextXY(px + 10, py + 20, player.name);
+    OutTextXY(px + 11, py + 20, player.name);
+    changeScore(0);
+    const int pass = gameState.currentPlayer + 8;
+    buttons[pass].active = false;
+    drawButton(pass);
+}
+
+std::string scoreText(int16_t score)
+{
+    const int magnitude = std::abs(static_cast<int>(score));
+    const std::string digits = padNumber(static_cast<int16_t>(std::min(magnitude, 32767)), '0', 4);
+    if (score < 0) return "-" + digits;
+    // Five digits take the place of the sign, so the text keeps its five
+    // characters and stays clear of the PASS button.
+    if (digits.size() > 4) return digits;
+    return " " + digits;
+}
+
+void changeScore(int16_t delta)
+{
+    Player &player = currentPlayerRecord();
+    const int x = player.slotRect[5].x1 - 25, y = player.slotRect[1].y1 - 40;
+    SetColor(inkColour);
+    SetTextStyle(2, 0, 7);
+    SetUserCharSize(12, 5, 7, 2);
+    // Held at the ends of the range rather than wrapping round to the other sign.
+    const int sum = player.score + delta;
+    player.score = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+    const std::string text = scoreText(player.score);
+    // The clear covers the widest score text as well, so that a shorter text
+    // after a longer one leaves no stale digit behind.
+    const int width = std::max({TextWidth(text), TextWidth(" 0000"), TextWidth("00000")});
+    const int height = TextHeight(text);
+    mouseHide();
+    drawBox(x - 2, y + 8, x + width - 2, y + height + 2, faceColour, faceColour, solidFill);
+    OutTextXY(x, y, text);
+    OutTextXY(x + 1, y, text);
+    mouseShow();
+}
+
+void markCurrentPlayer(const std::string &state)
+{
+    const Rect &panel = currentPlayerRecord().panelRect;
+    mouseHide();
+    SetLineStyle(dottedLine, 0, thickWidth);
+    SetColor(state == "ON" ? inkColour : faceColour);
+    Rectangle(panel.x1 + 3, panel.y1 + 3, panel.x2 - 3, panel.y2 - 3);
+    SetLineStyle(solidLine, 0, normWidth);
+    for (int i = 1; i <= gameState.playerCount; ++i) {
+        buttons[i + 8].active = i == gameState.currentPlayer;
+        drawButton(i + 8);
+    }
+    mouseShow();
+}
+
+void showTilesLeft()
+{
+    const std::string count = "Tiles Left: " + std::to_string(gameState.tilesInBag);
+    if (gameState.computerSolo)
+        showMessage("COMPUTER SOLO", "Click to Terminate", count);
+    else
+        showMessage(count, "", "");
+}

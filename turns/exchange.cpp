@@ -1,0 +1,106 @@
+// A human's exchange of rack tiles, and the new tile after a placement on an
+// operator square.
+#include "turns/exchange.h"
+
+#include "game/hall.h"
+#include "game/newgame.h"
+#include "game/record.h"
+#include "game/rules.h"
+#include "game/state.h"
+#include "platform/clock.h"
+#include "platform/mouse.h"
+#include "screen/boxes.h"
+#include "screen/buttons.h"
+#include "screen/gamescreen.h"
+#include "screen/tilesleft.h"
+#include "turns/human.h"
+#include "turns/sound.h"
+
+static void showExchangeDisplay()
+{
+    showMessage("- EXCHANGE TILES -", "Click on Tiles", "To Be Exchanged");
+    applyButtonMask("221111001111");
+    markCurrentPlayer("ON");
+}
+
+// A tile goes back the moment it is clicked: no undo, no confirmation.
+static void giveTileBack(int slot)
+{
+    while (mouseButtons() != 0) {
+    }
+    Player &player = currentPlayerRecord();
+    int8_t v = player.rack[slot];
+    soundEffect(1);
+    recordGiveBack(slot, v, "exchange");
+    returnTileToBag(v);
+    mouseHide();
+    clearRackSlot(slot);
+    mouseShow();
+    player.rack[slot] = -1;
+    gameState.turnActed = true;
+    showTilesLeft();
+}
+
+void exchangeTiles()
+{
+    int given = 0;
+    showExchangeDisplay();
+    for (;;) {
+        readKeyText(true);
+        if (buttonActivated(1, keyText)) {
+            showHallOfFame();
+            showExchangeDisplay();
+            continue;
+        }
+        if (buttonActivated(2, keyText)) {
+            showTilesLeftBoard();
+            showExchangeDisplay();
+            continue;
+        }
+        int slot = clickedRackSlot();
+        if (slot > 0) {
+            giveTileBack(slot);
+            given += 1;
+        }
+        if (buttonActivated(gameState.currentPlayer + 8, keyText) || given == 7) {
+            showTilesLeft();
+            return;
+        }
+    }
+}
+
+// A computer with six placements counted and one tile left declines: its
+// last tile may still earn the 50-point bonus, which a new tile would
+// forfeit, and the emptied slot is refilled at the end of the turn anyway.
+static bool computerTakesNewTile()
+{
+    return !(gameState.placedThisTurn == 6 && emptySlotCount() == 6);
+}
+
+void offerNewTile(int slot, int column, int row)
+{
+    uint8_t kind = cellOf(column, row).kind;
+    if (kind < Add || kind > Divide || gameState.tilesInBag == 0) return;
+    mouseShow();
+    bool computer = gameState.computerTurn;
+    bool take = computer ? computerTakesNewTile() : askYesNo("Want A New Tile ?") == "YES";
+    if (take) {
+        if (computer) {
+            showMessage("I Want a New Tile !", "", "");
+            soundEffect(5);
+            delayMs(500);
+            showTilesLeft();
+        }
+        gameState.placedThisTurn = 0;
+        int8_t v = drawTile();
+        if (v >= 0) {
+            placeRackTile(slot, v);
+            recordNewTile(slot, v);
+        }
+    }
+    // The question replaced the command bar; put it back, EXCHANGE barred.
+    if (!computer) {
+        applyButtonMask("221222001111");
+        markCurrentPlayer("ON");
+    }
+}

@@ -1,0 +1,227 @@
+// One player's turn: the human's command loop and the placement of a tile by
+// drag and drop; computer opponents are handed on.
+#include "turns/human.h"
+
+#include <vector>
+
+#include "frontend/options.h"
+#include "game/hall.h"
+#include "game/mainloop.h"
+#include "game/newgame.h"
+#include "game/record.h"
+#include "game/rules.h"
+#include "game/state.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "screen/boxes.h"
+#include "screen/buttons.h"
+#include "screen/gamescreen.h"
+#include "screen/tilesleft.h"
+#include "turns/animation.h"
+#include "turns/computer.h"
+#include "turns/exchange.h"
+#include "turns/sound.h"
+
+// A tile has been placed in this turn. placedThisTurn alone cannot tell,
+// since a new tile or the bonus sets it back to 0, and an exchange after a
+// placement would let a player trade away a rack already played from.
+static bool tilePlacedThisTurn = false;
+
+void boardSquareAt(int x, int y, int &column, int &row)
+{
+    column = 0;
+    row = 0;
+    for (int c = 1; c <= 14; ++c) {
+        for (int r = 1; r <= 14; ++r) {
+            if (pointInRect(int16_t(x), int16_t(y), cellOf(c, r).rect)) {
+                column = c;
+                row = r;
+                return;
+            }
+        }
+    }
+}
+
+int clickedRackSlot()
+{
+    if (mouseButtons() != 1) return 0;
+    int x = mouseX();
+    int y = mouseY();
+    const Player &player = currentPlayerRecord();
+    for (int s = 1; s <= 7; ++s) {
+        if (pointInRect(int16_t(x), int16_t(y), player.slotRect[s]))
+            return player.rack[s] >= 0 ? s : 0;
+    }
+    return 0;
+}
+
+void readKeyText(bool swallowExtended)
+{
+    keyText.clear();
+    if (!keyWaiting()) return;
+    uint8_t code = getKey();
+    if (swallowExtended && code == 0) {
+        getKey();
+        return;
+    }
+    if (code >= 'a' && code <= 'z') code = uint8_t(code - 'a' + 'A');
+    keyText = std::string(1, char(code));
+}
+
+static void waitForRelease()
+{
+    while (mouseButtons() != 0) {
+    }
+}
+
+// The tile shown where it was dropped, the complaint, and its flight home.
+static void returnDroppedTile(int x, int y, int sx, int sy, void *tileImage, void *behindImage)
+{
+    GetImage(x, y, x + 23, y + 23, behindImage);
+    PutImage(x, y, tileImage, 0);
+    showMessage("Invalid Move !", "", "");
+    errorBuzz();
+    PutImage(x, y, behindImage, 0);
+    flyTile(x, y, sx, sy, tileImage, behindImage);
+    showTilesLeft();
+}
+
+static bool placeDroppedTile(int slot, int column, int row)
+{
+    Player &player = currentPlayerRecord();
+    int8_t tile = player.rack[slot];
+    int16_t score = placementScore(column, row, tile);
+    if (!gameState.moveValid) return false;
+    recordPlace(slot, tile, column, row);
+    placeBoardTile(column, row, tile);
+    player.rack[slot] = -1;
+    changeScore(score);
+    gameState.placedThisTurn += 1;
+    tilePlacedThisTurn = true;
+    // The new tile comes before the bonus: taking one on the seventh
+    // placement costs the bonus.
+    offerNewTile(slot, column, row);
+    checkBonus();
+    gameState.turnActed = true;
+    return true;
+}
+
+void dragTileToBoard(int slot)
+{
+    waitForRelease();
+    soundEffect(1);
+    mouseHide();
+    gameState.moveValid = false;
+    unsigned size = ImageSize(0, 0, 23, 23);
+    std::vector<uint8_t> tileImage(size), behindImage(size);
+    const Rect &slotRect = currentPlayerRecord().slotRect[slot];
+    int sx = slotRect.x1, sy = slotRect.y1;
+    GetImage(sx, sy, sx + 23, sy + 23, tileImage.data());
+    clearRackSlot(slot);
+    glidePointerToSlot(slot, "FAST");
+    int mx, my;
+    for (;;) {
+        // The pointer is held inside the screen so the carried tile, which
+        // hangs up and left of it, never leaves it.
+        mx = clamp(int16_t(mouseX()), 30, 630);
+        my = clamp(int16_t(mouseY()), 30, 460);
+        mouseMoveTo(mx, my);
+        GetImage(mx - 23, my - 23, mx, my, behindImage.data());
+        PutImage(mx - 23, my - 23, tileImage.data(), 0);
+        delayMs(125);
+        PutImage(mx - 23, my - 23, behindImage.data(), 0);
+        // Only the button at the end of a frame counts: a click shorter
+        // than the frame's wait goes unseen.
+        if (mouseButtons() == 1) break;
+    }
+    int column, row;
+    boardSquareAt(mx - 12, my - 12, column, row);
+    bool placed = column > 0 && placeDroppedTile(slot, column, row);
+    if (!placed)
+        returnDroppedTile(mx - 23, my - 23, sx, sy, tileImage.data(), behindImage.data());
+    mouseShow();
+    glidePointerToSlot(4, "FAST");
+    soundEffect(1);
+    waitForRelease();
+}
+
+static void restoreCommandBar()
+{
+    if (!gameState.computerTurn) applyButtonMask("222222001111");
+    markCurrentPlayer("ON");
+    buttons[3].active = gameState.tilesInBag > 0 && !tilePlacedThisTurn;
+    if (!gameState.computerTurn) drawButton(3);
+}
+
+enum class TurnOutcome { goOn, restoreBar, endTurn, gameOver };
+
+// One pass of the command buttons, in the order they are tested; the first
+// that answers decides.
+static TurnOutcome testCommands()
+{
+    if (buttonActivated(1, keyText)) {
+        showHallOfFame();
+        return TurnOutcome::restoreBar;
+    }
+    if (buttonActivated(2, keyText)) {
+        showTilesLeftBoard();
+        return TurnOutcome::restoreBar;
+    }
+    if (buttonActivated(3, keyText)) {
+        exchangeTiles();
+        return TurnOutcome::endTurn;
+    }
+    if (buttonActivated(4, keyText)) {
+        if (askYesNo("Want to Quit ?") == "YES") {
+            finalScoring();
+            recordEnd("quit");
+            return TurnOutcome::gameOver;
+        }
+        showTilesLeft();
+        applyButtonMask("222222001111");
+        return TurnOutcome::restoreBar;
+    }
+    if (buttonActivated(5, keyText)) {
+        giveHint();
+        return TurnOutcome::restoreBar;
+    }
+    // The options box puts the command bar back itself, and the same pass
+    // goes on to the PASS test with the key read before it opened.
+    if (buttonActivated(6, keyText)) optionsBox();
+    if (buttonActivated(gameState.currentPlayer + 8, keyText) || emptySlotCount() == 7)
+        return TurnOutcome::endTurn;
+    return TurnOutcome::goOn;
+}
+
+void playTurn()
+{
+    mouseShow();
+    gameState.placedThisTurn = 0;
+    tilePlacedThisTurn = false;
+    gameState.computerTurn = isComputerName(currentPlayerRecord().name);
+    recordTurn();
+    if (!gameState.computerTurn) glidePointerToSlot(4, "FAST");
+    restoreCommandBar();
+    for (;;) {
+        if (tilePlacedThisTurn && buttons[3].active) {
+            buttons[3].active = false;
+            drawButton(3);
+        }
+        if (gameState.computerTurn) {
+            playComputerTurn();
+            return;
+        }
+        int slot = clickedRackSlot();
+        if (slot > 0) dragTileToBoard(slot);
+        readKeyText(true);
+        TurnOutcome outcome = testCommands();
+        if (outcome == TurnOutcome::gameOver) return;
+        if (outcome == TurnOutcome::endTurn) break;
+        if (outcome == TurnOutcome::restoreBar) restoreCommandBar();
+    }
+    refillRack();
+    recordTurnEnd();
+    markCurrentPlayer("OFF");
+}
