@@ -153,10 +153,4 @@ void applySpeedName(const std::string &speed)
     }
 }
 
-// TEMPORARY until frontend/options.cpp defines speedName.
-extern std::string speedName __attribute__((weak));
-
-void applySpeed()
-{
-    if (&speedName != nullptr) applySpeedName(speedName);
-}
+void applySpeed() { applySpeedName(speedName); }

@@ -147,6 +147,14 @@ void dragTileToBoard(int slot)
     waitForRelease();
 }
 
+static void barExchangeAfterPlacement()
+{
+    if (tilePlacedThisTurn && buttons[3].active) {
+        buttons[3].active = false;
+        drawButton(3);
+    }
+}
+
 static void restoreCommandBar()
 {
     if (!gameState.computerTurn) applyButtonMask("222222001111");
@@ -205,16 +213,17 @@ void playTurn()
     if (!gameState.computerTurn) glidePointerToSlot(4, "FAST");
     restoreCommandBar();
     for (;;) {
-        if (tilePlacedThisTurn && buttons[3].active) {
-            buttons[3].active = false;
-            drawButton(3);
-        }
+        barExchangeAfterPlacement();
         if (gameState.computerTurn) {
             playComputerTurn();
             return;
         }
         int slot = clickedRackSlot();
-        if (slot > 0) dragTileToBoard(slot);
+        if (slot > 0) {
+            dragTileToBoard(slot);
+            // A key typed while the tile was carried is read in this pass.
+            barExchangeAfterPlacement();
+        }
         readKeyText(true);
         TurnOutcome outcome = testCommands();
         if (outcome == TurnOutcome::gameOver) return;

@@ -5,12 +5,13 @@
 #include "platform/headless/headless.h"
 
 #include "platform/console.h"
+#include "platform/console_model.h"
 #include "platform/graphics.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <deque>
-#include <iostream>
 
 std::function<void(ReadKind)> headlessOnRead;
 
@@ -372,11 +373,12 @@ void backendConsoleClear()
     clearConsoleModel();
 }
 
-void backendConsoleWrite(int column, int row, int colour, const std::string &text)
+namespace {
+
+// Puts text into the model's row from the column on, cut at the right edge;
+// the row becomes the one being written on.
+void putOnRow(int column, int row, const std::string &text)
 {
-    traceLine(clock.nowMs, "\"console\",\"row\":" + std::to_string(row) + ",\"col\":" +
-                               std::to_string(column) + ",\"colour\":" +
-                               std::to_string(colour) + ",\"text\":" + jsonText(text));
     if (row < 1 || row > 25 || column < 1 || column > 80) return;
     if (console.cells[row].empty()) console.cells[row] = blankRow();
     if (row != console.pendingRow) {
@@ -384,10 +386,19 @@ void backendConsoleWrite(int column, int row, int colour, const std::string &tex
         console.pendingRow = row;
         if (logs.keep) logs.consoleRows.emplace_back();
     }
-    console.cells[row].replace(column - 1, std::min(text.size(), size_t(81 - column)), text,
-                               0, std::min(text.size(), size_t(81 - column)));
-    if (logs.keep && !logs.consoleRows.empty())
-        logs.consoleRows.back() = plainRow(console.cells[row]);
+    const size_t length = std::min(text.size(), size_t(81 - column));
+    console.cells[row].replace(size_t(column - 1), length, text, 0, length);
+    if (logs.keep) logs.consoleRows.back() = plainRow(console.cells[row]);
+}
+
+} // namespace
+
+void backendConsoleWrite(int column, int row, int colour, const std::string &text)
+{
+    traceLine(clock.nowMs, "\"console\",\"row\":" + std::to_string(row) + ",\"col\":" +
+                               std::to_string(column) + ",\"colour\":" +
+                               std::to_string(colour) + ",\"text\":" + jsonText(text));
+    putOnRow(column, row, text);
 }
 
 // The row being written on moves up with the rest, so it is finished first.
@@ -407,15 +418,10 @@ void backendConsoleClearLine(int column, int row)
         logs.consoleRows.back() = plainRow(console.cells[row]);
 }
 
-bool backendConsoleReadLine(std::string &line)
+namespace {
+
+bool readStandardInputLine(std::string &line)
 {
-    line.clear();
-    if (!console.standardStreams) {
-        if (console.input.empty()) return false;
-        line = console.input.front();
-        console.input.pop_front();
-        return true;
-    }
     std::fflush(stdout);
     int c;
     bool any = false;
@@ -426,6 +432,24 @@ bool backendConsoleReadLine(std::string &line)
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return any;
+}
+
+} // namespace
+
+// The typed line shows after the prompt, as the console's own editing would
+// have echoed it; it is the user's, not the program's, so it is not traced.
+bool backendConsoleReadLine(std::string &line)
+{
+    line.clear();
+    if (console.standardStreams) {
+        if (!readStandardInputLine(line)) return false;
+    } else {
+        if (console.input.empty()) return false;
+        line = console.input.front();
+        console.input.pop_front();
+    }
+    if (!line.empty()) putOnRow(consoleModel.column, consoleModel.row, line);
+    return true;
 }
 
 // ---- System --------------------------------------------------------------

@@ -1,3 +1,10 @@
-// placeholder, replaced by the SDL backend
+// The real game: a window through SDL. It reads no command line and no
+// environment; everything it needs is in its current directory.
 #include "game/mainloop.h"
-int main() { mainLoop(); }
+#include "platform/sdl/sdl_backend.h"
+
+int main()
+{
+    sdlStartBackend();
+    mainLoop();
+}

@@ -35,6 +35,7 @@ struct Display {
     SDL_Texture *picture = nullptr;
     SDL_Texture *pointer = nullptr;
     int openingScale = 1;
+    int windowedWidth = pictureWidth, windowedHeight = pictureHeight;
     std::vector<uint32_t> rgb;      // when the texture's pitch is not 640 pixels
     uint64_t uploadedChanges = 0;
     bool uploaded = false;
@@ -213,20 +214,9 @@ void pushExtendedKey(uint8_t scanCode)
     }
 }
 
-// Characters as typed, one byte each; what Latin-1 cannot hold is dropped.
 void pushText(const char *text)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
-    while (*p != 0) {
-        uint32_t code = *p;
-        int more = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
-        if (more > 0) code &= 0x3F >> more;
-        ++p;
-        for (; more > 0 && (*p & 0xC0) == 0x80; --more, ++p) code = (code << 6) | (*p & 0x3F);
-        if (more > 0) continue;
-        bool printable = (code >= 32 && code < 127) || (code >= 160 && code <= 255);
-        if (printable) pushKey(static_cast<uint8_t>(code));
-    }
+    for (char c : latin1FromUtf8(text)) pushKey(static_cast<uint8_t>(c));
 }
 
 // The PC scan code of an extended key, 0 for any other key. The keypad
@@ -269,7 +259,15 @@ void toggleFullscreen()
 {
     bool full = (SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                 SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!full) {
+        SDL_GetWindowSize(display.window, &display.windowedWidth, &display.windowedHeight);
+        SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(display.window, 0);
+        // Without a window manager SDL can miss the way back; the size it
+        // had is set again so that the picture and the pointer fit it.
+        SDL_SetWindowSize(display.window, display.windowedWidth, display.windowedHeight);
+    }
     display.stale = true;
 }
 

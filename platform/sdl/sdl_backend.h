@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 struct SDL_Window;
 
@@ -45,6 +46,15 @@ constexpr int16_t squareAmplitude = 6000;
 void sdlOpenSpeaker();
 void sdlCloseSpeaker();
 bool sdlSpeakerOpen();
+
+// ---- Text ------------------------------------------------------------
+
+// UTF-8 as the game's single bytes: printable Latin-1 characters only,
+// everything else dropped.
+std::string latin1FromUtf8(const std::string &text);
+// The game's bytes for a UTF-8 terminal: 205 is the double line, other
+// high bytes Latin-1, control characters blanks.
+std::string utf8FromGameText(const std::string &text);
 
 // ---- Console ---------------------------------------------------------
 

@@ -1,0 +1,158 @@
+// The game record: one JSON line for each event of a game, written from the
+// global records as they stand, so that a referee outside the program can
+// check every move. Each line is flushed at once: a run that is stopped
+// still leaves a record that is whole up to its last event.
+#include "game/record.h"
+
+#include "game/state.h"
+
+#include <cstdio>
+
+std::FILE *recordFile = nullptr;
+
+namespace {
+
+std::string jsonText(const std::string &text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string number(int value) { return std::to_string(value); }
+
+std::string rackList(const Player &player)
+{
+    std::string out = "[";
+    for (int slot = 1; slot <= 7; ++slot) {
+        if (slot > 1) out += ",";
+        out += number(player.rack[slot]);
+    }
+    return out + "]";
+}
+
+// Row 1 first, column 1 first in each row.
+std::string boardRows()
+{
+    std::string out = "[";
+    for (int row = 1; row <= 14; ++row) {
+        out += row > 1 ? ",[" : "[";
+        for (int column = 1; column <= 14; ++column) {
+            if (column > 1) out += ",";
+            out += number(board[column][row].value);
+        }
+        out += "]";
+    }
+    return out + "]";
+}
+
+std::string playerField() { return "\"player\":" + number(gameState.currentPlayer); }
+
+void writeEvent(const std::string &event, const std::string &fields)
+{
+    if (recordFile == nullptr) return;
+    std::fprintf(recordFile, "{\"ev\":\"%s\"%s%s}\n", event.c_str(), fields.empty() ? "" : ",",
+                 fields.c_str());
+    std::fflush(recordFile);
+}
+
+} // namespace
+
+void recordGame()
+{
+    if (recordFile == nullptr) return;
+    std::string names = "[";
+    for (int p = 1; p <= gameState.playerCount; ++p) {
+        if (p > 1) names += ",";
+        names += jsonText(players[p].name);
+    }
+    writeEvent("game", "\"players\":" + names + "]");
+}
+
+void recordDeal(int player)
+{
+    if (recordFile == nullptr) return;
+    writeEvent("deal", "\"player\":" + number(player) + ",\"rack\":" + rackList(players[player]) +
+                           ",\"bag\":" + number(gameState.tilesInBag));
+}
+
+void recordTurn()
+{
+    if (recordFile == nullptr) return;
+    const Player &player = currentPlayerRecord();
+    writeEvent("turn", playerField() + ",\"computer\":" +
+                           (isComputerName(player.name) ? "true" : "false") +
+                           ",\"rack\":" + rackList(player) + ",\"score\":" +
+                           number(player.score));
+}
+
+void recordPlace(int slot, int tile, int column, int row)
+{
+    if (recordFile == nullptr) return;
+    writeEvent("place", playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" +
+                            number(tile) + ",\"col\":" + number(column) + ",\"row\":" +
+                            number(row) + ",\"rack\":" + rackList(currentPlayerRecord()) +
+                            ",\"board\":" + boardRows());
+}
+
+void recordNewTile(int slot, int tile)
+{
+    if (recordFile == nullptr) return;
+    writeEvent("newtile",
+               playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" + number(tile));
+}
+
+void recordGiveBack(int slot, int tile, const char *why)
+{
+    if (recordFile == nullptr) return;
+    writeEvent("giveback", playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" +
+                               number(tile) + ",\"why\":" + jsonText(why));
+}
+
+void recordTurnEnd()
+{
+    if (recordFile == nullptr) return;
+    const Player &player = currentPlayerRecord();
+    writeEvent("turnend", playerField() + ",\"rack\":" + rackList(player) + ",\"score\":" +
+                              number(player.score) + ",\"bag\":" +
+                              number(gameState.tilesInBag));
+}
+
+void recordFinal()
+{
+    if (recordFile == nullptr) return;
+    std::string scores = "[", racks = "[";
+    for (int p = 1; p <= gameState.playerCount; ++p) {
+        if (p > 1) {
+            scores += ",";
+            racks += ",";
+        }
+        scores += number(players[p].score);
+        racks += rackList(players[p]);
+    }
+    writeEvent("final", "\"scores\":" + scores + "],\"racks\":" + racks + "]");
+}
+
+void recordHall(int playerCount, const std::string &name, int score)
+{
+    if (recordFile == nullptr) return;
+    writeEvent("hall", "\"players\":" + number(playerCount) + ",\"name\":" + jsonText(name) +
+                           ",\"score\":" + number(score));
+}
+
+void recordEnd(const char *why)
+{
+    if (recordFile == nullptr) return;
+    writeEvent("end", "\"why\":" + jsonText(why));
+}

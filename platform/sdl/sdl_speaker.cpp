@@ -1,0 +1,99 @@
+// The speaker: one square-wave voice played by SDL's audio thread. The
+// program's thread only sets the wanted frequency; without an audio device
+// the program goes on silently with the same timing.
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend.h"
+
+std::atomic<int> speakerFrequency{0};
+
+namespace {
+
+constexpr int speakerRate = 48000;
+// 512 samples at 48 kHz keep the tone within about 11 ms of the program.
+constexpr int speakerBufferSamples = 512;
+constexpr double rampSeconds = 0.002;
+
+struct Speaker {
+    bool tried = false;
+    SDL_AudioDeviceID device = 0;
+    SquareVoice voice; // the audio thread's own once the device runs
+};
+Speaker speaker;
+
+void SDLCALL playSpeaker(void *userdata, Uint8 *stream, int length)
+{
+    auto *voice = static_cast<SquareVoice *>(userdata);
+    int requested = speakerFrequency.load(std::memory_order_relaxed);
+    fillSquareWave(*voice, requested, reinterpret_cast<int16_t *>(stream), length / 2);
+}
+
+} // namespace
+
+void fillSquareWave(SquareVoice &voice, int requested, int16_t *out, int count)
+{
+    const double rampStep = 1.0 / (rampSeconds * voice.sampleRate);
+    const double target = requested > 0 ? 1.0 : 0.0;
+    // Above half the sample rate a square wave is noise.
+    if (requested > 0) voice.frequency = std::min(requested, voice.sampleRate / 2);
+    const double step = static_cast<double>(voice.frequency) / voice.sampleRate;
+    for (int i = 0; i < count; ++i) {
+        if (voice.gain < target) voice.gain = std::min(target, voice.gain + rampStep);
+        if (voice.gain > target) voice.gain = std::max(target, voice.gain - rampStep);
+        if (voice.gain <= 0) {
+            out[i] = 0;
+            voice.phase = 0;
+            continue;
+        }
+        double level = voice.phase < 0.5 ? 1.0 : -1.0;
+        out[i] = static_cast<int16_t>(std::lround(level * squareAmplitude * voice.gain));
+        voice.phase += step;
+        voice.phase -= std::floor(voice.phase);
+    }
+}
+
+void sdlOpenSpeaker()
+{
+    if (speaker.tried) return;
+    speaker.tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    speaker.voice = SquareVoice{};
+    speaker.voice.sampleRate = speakerRate;
+    SDL_AudioSpec wanted{};
+    wanted.freq = speakerRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = speakerBufferSamples;
+    wanted.callback = playSpeaker;
+    wanted.userdata = &speaker.voice;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to the device, the voice keeps its rate.
+    speaker.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (speaker.device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(speaker.device, 0);
+}
+
+void sdlCloseSpeaker()
+{
+    speakerFrequency.store(0, std::memory_order_relaxed);
+    if (speaker.device != 0) SDL_CloseAudioDevice(speaker.device);
+    speaker.device = 0;
+}
+
+bool sdlSpeakerOpen() { return speaker.device != 0; }
+
+void backendToneOn(int frequency)
+{
+    sdlOpenSpeaker();
+    speakerFrequency.store(std::max(frequency, 0), std::memory_order_relaxed);
+}
+
+void backendToneOff() { speakerFrequency.store(0, std::memory_order_relaxed); }

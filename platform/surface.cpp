@@ -1,0 +1,327 @@
+// The indexed 640 x 480 picture and the classic drawing operations on it.
+// Every operation clips at the screen edges, counts one change and tells the
+// backend once, however many pixels it touched.
+#include "platform/backend.h"
+#include "platform/font.h"
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+Surface surface;
+
+namespace {
+
+// The drawing state of the graphics library.
+struct DrawState {
+    int colour = 15;
+    int lineStyle = solidLine;
+    int thickness = normWidth;
+    int fillPattern = solidFill;
+    int fillColour = 15;
+    int x = 0, y = 0; // the current position of MoveTo and LineTo
+};
+DrawState draw;
+
+int graphResult = grOk;
+bool started = false;
+
+// Where palette entries 6 and 8-15 look by default: the EGA layout the VGA keeps.
+constexpr uint8_t defaultEntryRegister[16] = {0, 1, 2, 3, 4, 5, 20, 7,
+                                              56, 57, 58, 59, 60, 61, 62, 63};
+
+// One dot of a dotted line every four steps along it, two on and two off,
+// counted from the line's first point so that a redraw hits the same pixels.
+constexpr int dotPeriod = 4;
+constexpr int dotsOn = 2;
+
+// The light back-slash hatching: a two-pixel diagonal every eight pixels,
+// aligned to the screen so that neighbouring bars join seamlessly.
+bool hatchBitSet(int x, int y) { return ((x - y) & 7) < 2; }
+
+// Each block saved by GetImage starts with its width and height, 16 bits each,
+// low byte first.
+constexpr unsigned imageHeaderSize = 4;
+constexpr int maxImageSide = 65535;
+
+bool onScreen(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight; }
+
+void plot(int x, int y, int colour)
+{
+    if (onScreen(x, y)) surface.pixels[y][x] = static_cast<uint8_t>(colour & 15);
+}
+
+void pictureChanged()
+{
+    surface.changes += 1;
+    backendPictureChanged();
+}
+
+// A point of a styled line: three pixels across the line when thick, spread
+// across the line's minor axis.
+void plotStyled(int x, int y, bool steep)
+{
+    if (draw.thickness != thickWidth) {
+        plot(x, y, draw.colour);
+        return;
+    }
+    for (int d = -1; d <= 1; ++d) {
+        if (steep) plot(x + d, y, draw.colour);
+        else plot(x, y + d, draw.colour);
+    }
+}
+
+// Bresenham from (x1, y1) to (x2, y2), both ends included; visit(x, y, step).
+template <typename Visit>
+void walkLine(int x1, int y1, int x2, int y2, Visit visit)
+{
+    int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    for (int step = 0;; ++step) {
+        visit(x1, y1, step);
+        if (x1 == x2 && y1 == y2) break;
+        int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x1 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y1 += sy;
+        }
+    }
+}
+
+void drawStyledLine(int x1, int y1, int x2, int y2)
+{
+    bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    bool dotted = draw.lineStyle == dottedLine;
+    walkLine(x1, y1, x2, y2, [&](int x, int y, int step) {
+        if (!dotted || step % dotPeriod < dotsOn) plotStyled(x, y, steep);
+    });
+}
+
+int fillColourAt(int x, int y)
+{
+    switch (draw.fillPattern) {
+    case emptyFill: return 0;
+    case ltBkSlashFill: return hatchBitSet(x, y) ? draw.fillColour : 0;
+    default: return draw.fillColour;
+    }
+}
+
+// A block's corners in order, its sides, and whether the header can hold them.
+struct Block {
+    int left, top, width, height;
+};
+
+Block blockOf(int x1, int y1, int x2, int y2)
+{
+    int left = std::min(x1, x2), top = std::min(y1, y2);
+    long width = static_cast<long>(std::max(x1, x2)) - left + 1;
+    long height = static_cast<long>(std::max(y1, y2)) - top + 1;
+    if (width > maxImageSide || height > maxImageSide) return {left, top, 0, 0};
+    return {left, top, static_cast<int>(width), static_cast<int>(height)};
+}
+
+void resetDrawState()
+{
+    draw = DrawState{};
+}
+
+} // namespace
+
+void drawSolidLine(int x1, int y1, int x2, int y2, int colour)
+{
+    walkLine(x1, y1, x2, y2, [&](int x, int y, int) { plot(x, y, colour); });
+}
+
+// Register n holds the EGA colour of its bits rgbRGB: the upper-case bits
+// give two thirds of full strength, the lower-case ones one third.
+void surfaceReset()
+{
+    std::memset(surface.pixels, 0, sizeof surface.pixels);
+    for (int n = 0; n < 64; ++n) {
+        surface.registers[n][0] = static_cast<uint8_t>(((n >> 2) & 1) * 42 + ((n >> 5) & 1) * 21);
+        surface.registers[n][1] = static_cast<uint8_t>(((n >> 1) & 1) * 42 + ((n >> 4) & 1) * 21);
+        surface.registers[n][2] = static_cast<uint8_t>((n & 1) * 42 + ((n >> 3) & 1) * 21);
+    }
+    std::memcpy(surface.entryRegister, defaultEntryRegister, sizeof surface.entryRegister);
+    surface.changes += 1;
+}
+
+void surfaceToRgb(uint32_t *out)
+{
+    uint32_t entryRgb[16];
+    for (int entry = 0; entry < 16; ++entry) {
+        const uint8_t *rgb = surface.registers[surface.entryRegister[entry] & 63];
+        uint32_t value = 0;
+        for (int c = 0; c < 3; ++c) {
+            unsigned v = rgb[c] & 63;
+            value = (value << 8) | ((v << 2) | (v >> 4));
+        }
+        entryRgb[entry] = value;
+    }
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x)
+            *out++ = entryRgb[surface.pixels[y][x] & 15];
+}
+
+// The font is loaded before the display opens, so that a wrong directory
+// typed at the driver prompt never flashes a window open and shut.
+void InitGraph(const std::string &driverDirectory)
+{
+    started = false;
+    if (!loadStrokeFont(driverDirectory + strokeFontFileName)) {
+        graphResult = grFileNotFound;
+        return;
+    }
+    if (!backendOpenDisplay()) {
+        graphResult = grNotDetected;
+        return;
+    }
+    surfaceReset();
+    resetDrawState();
+    resetTextStyle();
+    graphResult = grOk;
+    started = true;
+    backendPictureChanged();
+}
+
+int GraphResult() { return graphResult; }
+
+void CloseGraph()
+{
+    if (!started) return;
+    started = false;
+    backendCloseDisplay();
+}
+
+bool graphicsStarted() { return started; }
+
+void ClearViewPort()
+{
+    std::memset(surface.pixels, 0, sizeof surface.pixels);
+    draw.x = 0;
+    draw.y = 0;
+    pictureChanged();
+}
+
+void SetColor(int colour) { draw.colour = colour & 15; }
+
+int GetColor() { return draw.colour; }
+
+void SetLineStyle(int style, unsigned, int thickness)
+{
+    draw.lineStyle = style == dottedLine ? dottedLine : solidLine;
+    draw.thickness = thickness == thickWidth ? thickWidth : normWidth;
+}
+
+void MoveTo(int x, int y)
+{
+    draw.x = x;
+    draw.y = y;
+}
+
+void LineTo(int x, int y)
+{
+    drawStyledLine(draw.x, draw.y, x, y);
+    draw.x = x;
+    draw.y = y;
+    pictureChanged();
+}
+
+void LineRel(int dx, int dy) { LineTo(draw.x + dx, draw.y + dy); }
+
+void Line(int x1, int y1, int x2, int y2)
+{
+    drawStyledLine(x1, y1, x2, y2);
+    pictureChanged();
+}
+
+void Rectangle(int x1, int y1, int x2, int y2)
+{
+    drawStyledLine(x1, y1, x2, y1);
+    drawStyledLine(x2, y1, x2, y2);
+    drawStyledLine(x2, y2, x1, y2);
+    drawStyledLine(x1, y2, x1, y1);
+    pictureChanged();
+}
+
+void SetFillStyle(int pattern, int colour)
+{
+    draw.fillPattern = (pattern == emptyFill || pattern == ltBkSlashFill) ? pattern : solidFill;
+    draw.fillColour = colour & 15;
+}
+
+void Bar(int x1, int y1, int x2, int y2)
+{
+    int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), screenWidth - 1);
+    int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), screenHeight - 1);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            surface.pixels[y][x] = static_cast<uint8_t>(fillColourAt(x, y));
+    pictureChanged();
+}
+
+void PutPixel(int x, int y, int colour)
+{
+    plot(x, y, colour);
+    pictureChanged();
+}
+
+int GetPixel(int x, int y) { return onScreen(x, y) ? surface.pixels[y][x] : 0; }
+
+unsigned ImageSize(int x1, int y1, int x2, int y2)
+{
+    Block block = blockOf(x1, y1, x2, y2);
+    if (block.width == 0) return 0;
+    return imageHeaderSize + static_cast<unsigned>(block.width) * static_cast<unsigned>(block.height);
+}
+
+void GetImage(int x1, int y1, int x2, int y2, void *buffer)
+{
+    Block block = blockOf(x1, y1, x2, y2);
+    if (buffer == nullptr || block.width == 0) return;
+    auto *bytes = static_cast<uint8_t *>(buffer);
+    bytes[0] = static_cast<uint8_t>(block.width & 0xFF);
+    bytes[1] = static_cast<uint8_t>(block.width >> 8);
+    bytes[2] = static_cast<uint8_t>(block.height & 0xFF);
+    bytes[3] = static_cast<uint8_t>(block.height >> 8);
+    uint8_t *out = bytes + imageHeaderSize;
+    for (int row = 0; row < block.height; ++row)
+        for (int column = 0; column < block.width; ++column)
+            *out++ = static_cast<uint8_t>(GetPixel(block.left + column, block.top + row));
+}
+
+void PutImage(int x, int y, const void *buffer, int)
+{
+    if (buffer == nullptr) return;
+    const auto *bytes = static_cast<const uint8_t *>(buffer);
+    int width = bytes[0] | (bytes[1] << 8);
+    int height = bytes[2] | (bytes[3] << 8);
+    const uint8_t *in = bytes + imageHeaderSize;
+    long firstColumn = std::max(0L, -static_cast<long>(x));
+    long lastColumn = std::min(static_cast<long>(width), static_cast<long>(screenWidth) - x);
+    long firstRow = std::max(0L, -static_cast<long>(y));
+    long lastRow = std::min(static_cast<long>(height), static_cast<long>(screenHeight) - y);
+    for (long row = firstRow; row < lastRow; ++row) {
+        const uint8_t *source = in + static_cast<size_t>(row) * width;
+        for (long column = firstColumn; column < lastColumn; ++column)
+            surface.pixels[y + row][x + column] = source[column] & 15;
+    }
+    pictureChanged();
+}
+
+void SetRGBPalette(int colourRegister, int red, int green, int blue)
+{
+    if (colourRegister < 0 || colourRegister > 63) return;
+    surface.registers[colourRegister][0] = static_cast<uint8_t>(std::clamp(red, 0, 63));
+    surface.registers[colourRegister][1] = static_cast<uint8_t>(std::clamp(green, 0, 63));
+    surface.registers[colourRegister][2] = static_cast<uint8_t>(std::clamp(blue, 0, 63));
+    surface.changes += 1;
+    backendRegisterWritten(colourRegister);
+    backendPictureChanged();
+}

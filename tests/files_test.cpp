@@ -1,0 +1,226 @@
+// The shared data-file object: messages, reading rules, failure statuses and
+// the rewrite that never leaves a half-written file.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "frontend/files.h"
+#include "platform/headless/headless.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headlessReset();
+        char pattern[] = "/tmp/korvelin-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = std::string(pattern) + "/";
+    }
+    void TearDown() override
+    {
+        closeFile(dataFile);
+        fs::remove_all(directory);
+    }
+
+    void put(const std::string &name, const std::string &bytes)
+    {
+        std::ofstream(directory + name, std::ios::binary) << bytes;
+    }
+    std::string get(const std::string &name)
+    {
+        std::ifstream in(directory + name, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    int filesInDirectory()
+    {
+        int count = 0;
+        for (auto &entry : fs::directory_iterator(directory)) {
+            (void)entry;
+            count++;
+        }
+        return count;
+    }
+
+    std::string directory;
+};
+
+// Files may grow to this many bytes only; a longer write fails.
+void limitFileSize(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST(FileMessage, TableAndOtherNumbers)
+{
+    const std::pair<int, const char *> cases[] = {
+        {0, "OK"},
+        {2, "File ~N~O~T Found"},
+        {3, "Path ~N~O~T Found"},
+        {100, "Disk Read Error"},
+        {152, "Drive ~N~O~T Ready"},
+        {5, "IO-Error Code: 5"},
+        {104, "IO-Error Code: 104"},
+    };
+    for (auto [number, message] : cases) EXPECT_EQ(fileMessage(number), message) << number;
+}
+
+TEST_F(FilesTest, OpenFailuresBecomeMessages)
+{
+    fs::create_directory(directory + "FOLDER");
+    EXPECT_EQ(openForReading(dataFile, directory, "MISSING.TXT"), "File ~N~O~T Found");
+    EXPECT_FALSE(dataFile.open);
+    EXPECT_EQ(openForReading(dataFile, directory + "NOWHERE/", "A.TXT"), "Path ~N~O~T Found");
+    EXPECT_EQ(openForReading(dataFile, directory, "FOLDER"), "IO-Error Code: 5");
+    EXPECT_EQ(openForWriting(dataFile, directory + "NOWHERE/", "A.TXT"), "Path ~N~O~T Found");
+    EXPECT_EQ(openForWriting(dataFile, directory, "FOLDER"), "IO-Error Code: 5");
+    put("A.TXT", "x\r\n");
+    EXPECT_EQ(openForReading(dataFile, directory, "A.TXT"), "OK");
+    EXPECT_TRUE(dataFile.open);
+    EXPECT_EQ(dataFile.path, directory + "A.TXT");
+}
+
+TEST_F(FilesTest, LinesEndAtCrLfOrLfAndReadingPastTheEndGivesEmptyAndZero)
+{
+    put("A.TXT", "first\r\nsecond\nthird\r\n  42 rest of line\r\n-7\n");
+    openForReading(dataFile, directory, "A.TXT");
+    EXPECT_EQ(readLine(dataFile), "first");
+    EXPECT_EQ(readLine(dataFile), "second");
+    EXPECT_EQ(readLine(dataFile), "third");
+    EXPECT_EQ(readNumberLine(dataFile), 42);
+    EXPECT_EQ(readNumberLine(dataFile), -7);
+    EXPECT_EQ(readLine(dataFile), "");
+    EXPECT_EQ(readNumberLine(dataFile), 0);
+    EXPECT_EQ(readLine(dataFile), "");
+    closeFile(dataFile);
+}
+
+TEST_F(FilesTest, LongLinesAreCutAndTheirRestSkipped)
+{
+    put("A.TXT", std::string(300, 'x') + "\r\nABCDEFGHIJKLMN\r\nnext\r\n");
+    openForReading(dataFile, directory, "A.TXT");
+    EXPECT_EQ(readLine(dataFile), std::string(255, 'x'));
+    EXPECT_EQ(readLine(dataFile, 10), "ABCDEFGHIJ");
+    EXPECT_EQ(readLine(dataFile), "next");
+    closeFile(dataFile);
+}
+
+TEST_F(FilesTest, NumbersSkipBlankAndEmptyLinesBeforeThem)
+{
+    put("A.TXT", "\r\n\r\n   5\r\nafter\r\n12\r\n");
+    openForReading(dataFile, directory, "A.TXT");
+    EXPECT_EQ(readNumberLine(dataFile), 5);
+    EXPECT_EQ(readLine(dataFile), "after");
+    // A number at the very end, without a line end.
+    EXPECT_EQ(readNumberLine(dataFile), 12);
+    closeFile(dataFile);
+}
+
+TEST_F(FilesTest, ReadingAFileThatDidNotOpenStopsWith104)
+{
+    EXPECT_EXIT(
+        {
+            openForReading(dataFile, directory, "MISSING.TXT");
+            readLine(dataFile);
+        },
+        ::testing::ExitedWithCode(104), "korvelin: cannot read .*MISSING.TXT \\(exit status 104\\)");
+}
+
+TEST_F(FilesTest, WritingAFileThatDidNotOpenStopsWith105)
+{
+    EXPECT_EXIT(
+        {
+            openForWriting(dataFile, directory + "NOWHERE/", "A.TXT");
+            writeLine(dataFile, "x");
+        },
+        ::testing::ExitedWithCode(105), "cannot write .*NOWHERE/A.TXT \\(exit status 105\\)");
+}
+
+TEST_F(FilesTest, ANumberThatIsNotDecimalStopsWith106)
+{
+    for (const char *text : {"abc\r\n", "12abc\r\n", "-\r\n", "0x10\r\n"}) {
+        put("A.TXT", text);
+        EXPECT_EXIT(
+            {
+                openForReading(dataFile, directory, "A.TXT");
+                readNumberLine(dataFile);
+            },
+            ::testing::ExitedWithCode(106), "A.TXT \\(exit status 106\\)")
+            << text;
+    }
+}
+
+TEST_F(FilesTest, WritingGivesCrLfLinesAndReplacesTheOldFileOnClose)
+{
+    put("A.TXT", "old contents that are longer\r\n");
+    EXPECT_EQ(openForWriting(dataFile, directory, "A.TXT"), "OK");
+    writeLine(dataFile, "one");
+    writeLine(dataFile, "");
+    writeLine(dataFile, "three");
+    // Until the close the old file stays as it was.
+    EXPECT_EQ(get("A.TXT"), "old contents that are longer\r\n");
+    closeFile(dataFile);
+    EXPECT_EQ(get("A.TXT"), "one\r\n\r\nthree\r\n");
+    EXPECT_EQ(filesInDirectory(), 1);
+    EXPECT_FALSE(dataFile.open);
+}
+
+TEST_F(FilesTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
+{
+    put("A.TXT", "OLD\r\n");
+    EXPECT_EXIT(
+        {
+            limitFileSize(1000);
+            openForWriting(dataFile, directory, "A.TXT");
+            for (int i = 0; i < 100; i++) writeLine(dataFile, std::string(100, 'n'));
+            closeFile(dataFile);
+        },
+        ::testing::ExitedWithCode(101), "cannot write .*A.TXT \\(exit status 101\\)");
+    EXPECT_EQ(get("A.TXT"), "OLD\r\n");
+    EXPECT_EQ(filesInDirectory(), 1);
+}
+
+TEST_F(FilesTest, AFileThatMayNotBeWrittenIsNotReplaced)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    put("A.TXT", "OLD\r\n");
+    fs::permissions(directory + "A.TXT", fs::perms::owner_read);
+    EXPECT_EQ(openForWriting(dataFile, directory, "A.TXT"), "IO-Error Code: 5");
+    EXPECT_EXIT(writeLine(dataFile, "x"), ::testing::ExitedWithCode(105), "");
+    EXPECT_EQ(get("A.TXT"), "OLD\r\n");
+}
+
+TEST_F(FilesTest, OneObjectServesFilesInTurn)
+{
+    put("A.TXT", "a\r\n");
+    put("B.TXT", "b\r\n");
+    openForReading(dataFile, directory, "A.TXT");
+    // A file left open by mistake is closed by the next open.
+    openForReading(dataFile, directory, "B.TXT");
+    EXPECT_EQ(readLine(dataFile), "b");
+    closeFile(dataFile);
+    openForWriting(dataFile, directory, "C.TXT");
+    openForReading(dataFile, directory, "A.TXT");
+    EXPECT_EQ(readLine(dataFile), "a");
+    closeFile(dataFile);
+    // The unfinished C.TXT was dropped.
+    EXPECT_EQ(filesInDirectory(), 2);
+}
+
+} // namespace

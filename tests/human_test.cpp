@@ -1,0 +1,257 @@
+#include "game/rules.h"
+#include "platform/mouse.h"
+#include "screen/boxes.h"
+#include "turns/human.h"
+#include "turns_fixture.h"
+
+namespace {
+
+class Human : public TurnTest {
+protected:
+    void SetUp() override
+    {
+        TurnTest::SetUp();
+        // Tile 6 fits on the Double square (2, 2) by 2 + 4, for 12 points.
+        putTile(3, 2, 2);
+        putTile(4, 2, 4);
+        setRack(1, {6, 1, 2, 3, 5, 7, 8});
+        takeSnapshot();
+    }
+    std::vector<uint8_t> snapshot;
+    void takeSnapshot()
+    {
+        snapshot.assign(&surface.pixels[0][0], &surface.pixels[0][0] + 480 * 640);
+    }
+    // The picture is as it was, apart from the message box.
+    bool pictureUnchangedOutsideMessageBox()
+    {
+        const Rect &m = messageBoxRect;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                bool inBox = x >= m.x1 - 1 && x <= m.x2 + 5 && y >= m.y1 - 5 && y <= m.y2 + 1;
+                if (!inBox && surface.pixels[y][x] != snapshot[size_t(y * 640 + x)]) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " changed";
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(Human, FinderAndSlotHitTestsAreHalfOpen)
+{
+    struct Case {
+        int x, y, column, row;
+    } cases[] = {
+        {20, 20, 1, 1},   {42, 42, 1, 1},   {43, 30, 0, 0},    {30, 43, 0, 0},
+        {44, 30, 0, 0},   {45, 45, 2, 2},   {345, 345, 14, 14}, {368, 345, 0, 0},
+        {19, 30, 0, 0},   {500, 300, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int column = -1, row = -1;
+        boardSquareAt(c.x, c.y, column, row);
+        EXPECT_EQ(column, c.column) << c.x << ", " << c.y;
+        EXPECT_EQ(row, c.row) << c.x << ", " << c.y;
+    }
+    currentPlayerRecord().rack[2] = -1;
+    struct Click {
+        int x, y, buttons, slot;
+    } clicks[] = {
+        {396, 59, 1, 1},  {418, 81, 1, 1}, {419, 70, 1, 0}, {396, 82, 1, 0},
+        {400, 70, 2, 0},  {400, 70, 3, 0}, {430, 70, 1, 0}, {590, 70, 1, 7},
+    };
+    for (const Click &c : clicks) {
+        headlessSetPointer(c.x, c.y);
+        headlessSetButtons(c.buttons);
+        EXPECT_EQ(clickedRackSlot(), c.slot) << c.x << ", " << c.y << " buttons " << c.buttons;
+    }
+}
+
+TEST_F(Human, InvalidDropsComeBackAndChangeNothing)
+{
+    struct Case {
+        const char *where;
+        int x, y;
+    } cases[] = {
+        {"outside the board", 500, 300},
+        // The point under the tile's middle on x1 + 23 of column 6.
+        {"a gap between squares", cellOf(6, 1).rect.x1 + 23 + 12, dropY(9)},
+        {"an occupied square", dropX(3), dropY(2)},
+        {"a square where it does not fit", dropX(10), dropY(10)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        headlessTexts().clear();
+        headlessTones().clear();
+        std::vector<int> board = boardValues(), rack = rackOf(1);
+        int16_t score = players[1].score;
+        dropAt(c.x, c.y);
+        dragTileToBoard(1);
+        EXPECT_TRUE(steps.empty());
+        EXPECT_TRUE(drawn("Invalid Move !"));
+        EXPECT_TRUE(buzzed());
+        EXPECT_EQ(boardValues(), board);
+        EXPECT_EQ(rackOf(1), rack);
+        EXPECT_EQ(players[1].score, score);
+        EXPECT_EQ(gameState.placedThisTurn, 0);
+        EXPECT_FALSE(gameState.turnActed);
+        EXPECT_TRUE(pictureUnchangedOutsideMessageBox());
+        EXPECT_TRUE(drawn("Tiles Left: " + std::to_string(gameState.tilesInBag)));
+        // Pick-up and end-of-drag clicks.
+        EXPECT_EQ(clicksFrom(0), 2);
+        EXPECT_EQ(input.x, 408 + 32 * 3);
+        EXPECT_EQ(input.y, 83);
+    }
+}
+
+TEST_F(Human, AValidDropPlacesAndPays)
+{
+    dropAt(dropX(2), dropY(2));
+    dragTileToBoard(1);
+    EXPECT_EQ(cellOf(2, 2).value, 6);
+    EXPECT_EQ(players[1].rack[1], -1);
+    EXPECT_EQ(players[1].score, 12);
+    EXPECT_EQ(gameState.placedThisTurn, 1);
+    EXPECT_TRUE(gameState.turnActed);
+    EXPECT_FALSE(drawn("Invalid Move !"));
+    EXPECT_FALSE(drawn("Want A New Tile ?"));
+}
+
+// One frame of a carry: the pointer put at (x, y) while the frame reads it,
+// where the frame left it noted at its end, the button pressed there on drop.
+Step frame(std::vector<std::pair<int, int>> &held, uint64_t &pressedAt, int x, int y, bool drop)
+{
+    return [&held, &pressedAt, x, y, drop](ReadKind kind) {
+        if (kind == ReadKind::mousePosition) {
+            headlessSetPointer(x, y);
+            return false;
+        }
+        if (kind != ReadKind::mouseButtons) return false;
+        held.emplace_back(input.x, input.y);
+        if (drop) {
+            headlessSetButtons(1);
+            pressedAt = headlessNowMs();
+        }
+        return true;
+    };
+}
+
+TEST_F(Human, TheCarriedTileStaysOnTheScreen)
+{
+    std::vector<std::pair<int, int>> held;
+    release();
+    steps.push_back(frame(held, pressedAt, 5, 5, false));
+    steps.push_back(frame(held, pressedAt, 639, 479, false));
+    steps.push_back(frame(held, pressedAt, 200, 31, true));
+    release();
+    dragTileToBoard(1);
+    EXPECT_EQ(held, (std::vector<std::pair<int, int>>{{30, 30}, {630, 460}, {200, 31}}));
+    EXPECT_TRUE(drawn("Invalid Move !"));
+}
+
+TEST_F(Human, AClickShorterThanAFrameGoesUnseen)
+{
+    release();
+    // Frame 1 over the square where the tile fits, the button down during
+    // the frame and up again before its end.
+    steps.push_back([this](ReadKind kind) {
+        if (kind == ReadKind::mousePosition) {
+            headlessSetPointer(dropX(2), dropY(2));
+            headlessSetButtons(1);
+            pressedAt = headlessNowMs();
+            return false;
+        }
+        if (kind != ReadKind::mouseButtons) return false;
+        headlessSetButtons(0);
+        return true;
+    });
+    std::vector<std::pair<int, int>> held;
+    steps.push_back(frame(held, pressedAt, 500, 300, true));
+    release();
+    dragTileToBoard(1);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(cellOf(2, 2).value, -1);
+    EXPECT_TRUE(drawn("Invalid Move !"));
+    EXPECT_EQ(players[1].rack[1], 6);
+}
+
+class HumanTurn : public Human {};
+
+TEST_F(HumanTurn, APlacementBarsTheExchangeForTheRestOfTheTurn)
+{
+    ASSERT_GT(gameState.tilesInBag, 0);
+    dragTo(1, dropX(2), dropY(2));
+    key('x');
+    then([] {
+        EXPECT_FALSE(buttons[3].active);
+    });
+    // The tiles-left board and back restore the bar; EXCHANGE stays barred.
+    key('t');
+    key('t');
+    key('x');
+    key('p');
+    playTurn();
+    EXPECT_FALSE(drawn("- EXCHANGE TILES -"));
+    EXPECT_EQ(players[1].score, 12);
+    EXPECT_EQ(cellOf(2, 2).value, 6);
+    // The turn ended with a refill.
+    EXPECT_EQ(emptySlotCount(), 0);
+}
+
+TEST_F(HumanTurn, ExchangeIsOfferedBeforeAnyPlacement)
+{
+    ASSERT_GT(gameState.tilesInBag, 0);
+    key('x');
+    key('p');
+    playTurn();
+    EXPECT_TRUE(drawn("- EXCHANGE TILES -"));
+}
+
+TEST_F(HumanTurn, QuitAnsweredNoPutsTheBarBack)
+{
+    key('q');
+    key('n');
+    then([] {
+        for (int n = 1; n <= 6; ++n) EXPECT_TRUE(buttons[n].active) << n;
+        EXPECT_FALSE(buttons[7].active);
+        EXPECT_FALSE(buttons[8].active);
+        EXPECT_TRUE(buttons[9].active);
+    });
+    key('p');
+    playTurn();
+    EXPECT_TRUE(drawn("Want to Quit ?"));
+    EXPECT_EQ(gameState.endChoice, 0);
+    EXPECT_EQ(rackOf(1), (std::vector<int>{6, 1, 2, 3, 5, 7, 8}));
+}
+
+TEST_F(HumanTurn, PlayingTheLastTileEndsTheTurn)
+{
+    setRack(1, {-1, -1, -1, 6, -1, -1, -1});
+    int inBag = gameState.tilesInBag;
+    dragTo(4, dropX(2), dropY(2));
+    playTurn();
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(cellOf(2, 2).value, 6);
+    EXPECT_EQ(emptySlotCount(), 0);
+    EXPECT_EQ(gameState.tilesInBag, inBag - 7);
+}
+
+TEST_F(HumanTurn, ExtendedKeysAreSwallowedWhole)
+{
+    // F10 gives 0 and 68; a lone 68 would be the letter D.
+    headlessPushKey(0);
+    headlessPushKey(68);
+    headlessPushKey('x');
+    readKeyText(true);
+    EXPECT_EQ(keyText, "");
+    readKeyText(true);
+    EXPECT_EQ(keyText, "X");
+    readKeyText(true);
+    EXPECT_EQ(keyText, "");
+    headlessPushKey(0);
+    readKeyText(false);
+    EXPECT_EQ(keyText, std::string(1, '\0'));
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/mainloop.h"
+#include "game/random.h"
+#include "screen/buttons.h"
+#include "frontend/startup.h"
+#include "game/state.h"
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+// The turns a round gave, and what each scripted turn does.
+std::vector<int> movers;
+int quitter = 0;     // this player's turn ends the game
+int placer = 0;      // this player places a tile
+
+void scriptedTurn()
+{
+    movers.push_back(gameState.currentPlayer);
+    if (gameState.currentPlayer == placer) gameState.turnActed = true;
+    if (gameState.currentPlayer == quitter) {
+        gameState.endChoice = 2;
+        gameState.currentPlayer = gameState.playerCount;
+    }
+}
+
+class Rounds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headlessReset();
+        movers.clear();
+        quitter = placer = 0;
+        gameState.endChoice = 0;
+        gameState.roundCount = 0;
+        gameState.firstRound = true;
+        gameState.playerCount = 4;
+    }
+    // A seed whose first draw opens the first round with this player.
+    void seedForOpener(int player)
+    {
+        for (uint32_t seed = 1;; seed++) {
+            seedRandom(seed);
+            if (randomInt(gameState.playerCount) + 1 == player) {
+                seedRandom(seed);
+                return;
+            }
+        }
+    }
+};
+
+TEST_F(Rounds, TheOpenerIsEvenlyDrawn)
+{
+    for (int count : {2, 3, 4}) {
+        SCOPED_TRACE(count);
+        const int games = 4000;
+        std::vector<int> opened(count + 1, 0);
+        for (int seed = 1; seed <= games; seed++) {
+            seedRandom(uint32_t(seed));
+            gameState.playerCount = uint8_t(count);
+            gameState.firstRound = true;
+            int p = roundStartPlayer();
+            ASSERT_GE(p, 1);
+            ASSERT_LE(p, count);
+            opened[p]++;
+            EXPECT_FALSE(gameState.firstRound);
+            EXPECT_EQ(roundStartPlayer(), 1) << "later rounds open with player 1";
+        }
+        // about 4.5 standard deviations either side
+        double expected = double(games) / count;
+        for (int p = 1; p <= count; p++) EXPECT_NEAR(opened[p], expected, 0.1 * expected) << p;
+    }
+}
+
+TEST_F(Rounds, TheFirstRoundRunsFromTheDrawnPlayerOnly)
+{
+    seedForOpener(3);
+    playRound(scriptedTurn);
+    EXPECT_EQ(movers, (std::vector<int>{3, 4}));
+    EXPECT_EQ(gameState.roundCount, 1);
+    movers.clear();
+    placer = 2;
+    playRound(scriptedTurn);
+    EXPECT_EQ(movers, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(gameState.roundCount, 1) << "a round with a placement is not counted";
+    EXPECT_FALSE(gameState.firstRound);
+}
+
+TEST_F(Rounds, ATurnThatEndsTheGameEndsTheRound)
+{
+    gameState.firstRound = false;
+    quitter = 2;
+    playRound(scriptedTurn);
+    EXPECT_EQ(movers, (std::vector<int>{1, 2}));
+}
+
+TEST_F(Rounds, ATurnThatSetsEndChoiceStopsTheRoundEvenMidway)
+{
+    // a terminated computer-only game leaves currentPlayer where it was
+    gameState.firstRound = false;
+    auto terminateAtOne = [] {
+        movers.push_back(gameState.currentPlayer);
+        gameState.endChoice = 2;
+        gameState.roundCount = 2;
+    };
+    playRound(+terminateAtOne);
+    EXPECT_EQ(movers, (std::vector<int>{1}));
+    EXPECT_EQ(gameState.roundCount, 3);
+}
+
+TEST(FinalScore, ThePenaltyIsTheSumOfTheRackTiles)
+{
+    const int8_t rack[8] = {0, 90, 0, -1, 5, -1, -1, 2};
+    std::copy(rack, rack + 8, players[2].rack);
+    EXPECT_EQ(rackPenalty(2), 97);
+    for (int slot = 1; slot <= 7; slot++) players[2].rack[slot] = -1;
+    EXPECT_EQ(rackPenalty(2), 0);
+    for (int slot = 1; slot <= 7; slot++) players[2].rack[slot] = 90;
+    EXPECT_EQ(rackPenalty(2), 630);
+}
+
+// Computer opponents only, so nobody enters the hall of fame and its file
+// is only read.
+class FinalScoring : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headlessReset();
+        InitGraph("");
+        setUpScreen();
+        dataDirectory = std::string(KORVELIN_SOURCE_DIR) + "/data/";
+        gameState.playerCount = 3;
+        gameState.currentPlayer = 2;
+        const int8_t racks[4][8] = {{},
+                                    {0, 90, 0, -1, 5, -1, -1, 2},
+                                    {0, -1, -1, -1, -1, -1, -1, -1},
+                                    {0, 10, 20, 30, 40, 50, 60, 70}};
+        for (int p = 1; p <= 3; p++) {
+            players[p].name = "COMP" + std::to_string(p);
+            players[p].score = 100;
+            std::copy(racks[p], racks[p] + 8, players[p].rack);
+        }
+    }
+    // The hall of fame's exit key, then the answers to the two questions.
+    void answer(const std::string &keys)
+    {
+        for (char k : keys) headlessPushKey(uint8_t(k));
+    }
+};
+
+TEST_F(FinalScoring, TakesThePenaltiesAndAsksForTheSamePlayers)
+{
+    answer("FYY");
+    finalScoring();
+    EXPECT_EQ(players[1].score, 3);
+    EXPECT_EQ(players[2].score, 100);
+    EXPECT_EQ(players[3].score, -180) << "a score may go negative";
+    EXPECT_EQ(gameState.endChoice, 2);
+    EXPECT_EQ(gameState.currentPlayer, 3);
+}
+
+TEST_F(FinalScoring, NewPlayersOrBackToTheTitle)
+{
+    answer("FYN");
+    finalScoring();
+    EXPECT_EQ(gameState.endChoice, 1);
+    EXPECT_NE(GetPixel(200, 200), 0) << "the screen stays";
+
+    answer("FN");
+    finalScoring();
+    EXPECT_EQ(gameState.endChoice, 3);
+    for (int y = 0; y < 480; y += 40)
+        for (int x = 0; x < 640; x += 40) EXPECT_EQ(GetPixel(x, y), 0) << x << ", " << y;
+}
+
+} // namespace
