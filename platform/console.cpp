@@ -1,14 +1,15 @@
 // The 80 x 25 text console: the model of cells and cursor, shown through the
 // backend's console hooks.
-#include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/backend.h"
 #include "platform/console_model.h"
 
 #include <cstring>
 
 ConsoleModel consoleModel;
 
-namespace {
+namespace
+{
 
 void blankCells(int row, int fromColumn)
 {
@@ -21,8 +22,10 @@ void blankCells(int row, int fromColumn)
 void scrollUp()
 {
     for (int row = 1; row < consoleRows; ++row) {
-        std::memcpy(consoleModel.chars[row], consoleModel.chars[row + 1], sizeof consoleModel.chars[row]);
-        std::memcpy(consoleModel.colours[row], consoleModel.colours[row + 1], sizeof consoleModel.colours[row]);
+        std::memcpy(consoleModel.chars[row], consoleModel.chars[row + 1],
+                    sizeof consoleModel.chars[row]);
+        std::memcpy(consoleModel.colours[row], consoleModel.colours[row + 1],
+                    sizeof consoleModel.colours[row]);
     }
     blankCells(consoleRows, 1);
     backendConsoleScroll();
@@ -32,14 +35,17 @@ void scrollUp()
 void newRow()
 {
     consoleModel.column = 1;
-    if (consoleModel.row < consoleRows) consoleModel.row += 1;
-    else scrollUp();
+    if (consoleModel.row < consoleRows)
+        consoleModel.row += 1;
+    else
+        scrollUp();
 }
 
 struct ModelInit {
     ModelInit()
     {
-        for (int row = 1; row <= consoleRows; ++row) blankCells(row, 1);
+        for (int row = 1; row <= consoleRows; ++row)
+            blankCells(row, 1);
     }
 };
 ModelInit modelInit;
@@ -48,7 +54,8 @@ ModelInit modelInit;
 
 void textClear()
 {
-    for (int row = 1; row <= consoleRows; ++row) blankCells(row, 1);
+    for (int row = 1; row <= consoleRows; ++row)
+        blankCells(row, 1);
     consoleModel.column = 1;
     consoleModel.row = 1;
     backendConsoleClear();
@@ -69,7 +76,10 @@ void textClearLine()
     backendConsoleClearLine(column, consoleModel.row);
 }
 
-void textColour(int colour) { consoleModel.colour = colour & 31; }
+void textColour(int colour)
+{
+    consoleModel.colour = colour & 31;
+}
 
 // The wrap waits for the character after a full row, so that filling the
 // last row does not scroll the screen before anything else is written.
@@ -78,7 +88,8 @@ void textWrite(const std::string &text)
     std::string run;
     int runColumn = consoleModel.column;
     auto flush = [&] {
-        if (!run.empty()) backendConsoleWrite(runColumn, consoleModel.row, consoleModel.colour, run);
+        if (!run.empty())
+            backendConsoleWrite(runColumn, consoleModel.row, consoleModel.colour, run);
         run.clear();
     };
     for (char c : text) {
@@ -88,7 +99,8 @@ void textWrite(const std::string &text)
         }
         if (run.empty()) runColumn = consoleModel.column;
         consoleModel.chars[consoleModel.row][consoleModel.column] = static_cast<uint8_t>(c);
-        consoleModel.colours[consoleModel.row][consoleModel.column] = static_cast<uint8_t>(consoleModel.colour);
+        consoleModel.colours[consoleModel.row][consoleModel.column] =
+            static_cast<uint8_t>(consoleModel.colour);
         run += c;
         consoleModel.column += 1;
     }

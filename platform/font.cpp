@@ -17,8 +17,8 @@
 // scaled middle of its unit, floor((2u + 1) * mult / (2 * div)), and a text
 // measures ceil(units * mult / div): the last unit's middle always falls
 // inside that measure, at every scale.
-#include "platform/backend.h"
 #include "platform/font.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
 
 #include <array>
@@ -27,7 +27,8 @@
 #include <iterator>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int firstCode = 32;
 constexpr int lastCode = 126;
@@ -74,7 +75,8 @@ struct LineReader {
 
     void skipBlanks()
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
     }
     bool atEnd()
     {
@@ -134,7 +136,8 @@ bool parseGlyph(const std::string &line, StrokeFont &into, std::array<bool, glyp
         std::vector<Point> stroke;
         while (!reader.atEnd() && !reader.peek('|')) {
             Point point{};
-            if (stroke.size() >= maxPoints || !parsePoint(reader, advance, into.height, point)) return false;
+            if (stroke.size() >= maxPoints || !parsePoint(reader, advance, into.height, point))
+                return false;
             stroke.push_back(point);
         }
         if (stroke.empty()) return false;
@@ -194,7 +197,8 @@ bool parseFont(const std::string &text, StrokeFont &into)
                 return false;
             header = 1;
         } else if (header == 1) {
-            if (!reader.word("height") || !reader.number(into.height) || !reader.atEnd()) return false;
+            if (!reader.word("height") || !reader.number(into.height) || !reader.atEnd())
+                return false;
             if (into.height < 1 || into.height > maxHeight) return false;
             header = 2;
         } else if (!parseGlyph(line, into, seen)) {
@@ -208,7 +212,10 @@ bool parseFont(const std::string &text, StrokeFont &into)
 
 // ---- Measuring and drawing -----------------------------------------------
 
-bool printable(unsigned char c) { return c >= firstCode && c <= lastCode; }
+bool printable(unsigned char c)
+{
+    return c >= firstCode && c <= lastCode;
+}
 
 // A character outside the font advances like a blank and draws nothing.
 const Glyph &glyphOf(unsigned char c)
@@ -219,11 +226,15 @@ const Glyph &glyphOf(unsigned char c)
 int64_t unitsWide(const std::string &text)
 {
     int64_t units = 0;
-    for (unsigned char c : text) units += glyphOf(c).advance;
+    for (unsigned char c : text)
+        units += glyphOf(c).advance;
     return units;
 }
 
-int64_t scaledMeasure(int64_t units, int mult, int div) { return (units * mult + div - 1) / div; }
+int64_t scaledMeasure(int64_t units, int mult, int div)
+{
+    return (units * mult + div - 1) / div;
+}
 
 int scaledPoint(int64_t unit, int mult, int div)
 {
@@ -235,7 +246,8 @@ int scaledPoint(int64_t unit, int mult, int div)
 void drawDot(int px, int py, int colour)
 {
     int halfX = style.multX / (4 * style.divX), halfY = style.multY / (4 * style.divY);
-    for (int dy = -halfY; dy <= halfY; ++dy) drawSolidLine(px - halfX, py + dy, px + halfX, py + dy, colour);
+    for (int dy = -halfY; dy <= halfY; ++dy)
+        drawSolidLine(px - halfX, py + dy, px + halfX, py + dy, colour);
 }
 
 void drawGlyph(int x, int y, int64_t pen, const Glyph &glyph, int colour)
@@ -245,8 +257,10 @@ void drawGlyph(int x, int y, int64_t pen, const Glyph &glyph, int colour)
         for (size_t i = 0; i < stroke.size(); ++i) {
             int px = x + scaledPoint(pen + stroke[i].x, style.multX, style.divX);
             int py = y + scaledPoint(stroke[i].y, style.multY, style.divY);
-            if (stroke.size() == 1) drawDot(px, py, colour);
-            else if (i > 0) drawSolidLine(lastX, lastY, px, py, colour);
+            if (stroke.size() == 1)
+                drawDot(px, py, colour);
+            else if (i > 0)
+                drawSolidLine(lastX, lastY, px, py, colour);
             lastX = px;
             lastY = py;
         }
@@ -266,7 +280,10 @@ bool loadStrokeFont(const std::string &path)
     return true;
 }
 
-void resetTextStyle() { style = TextStyle{}; }
+void resetTextStyle()
+{
+    style = TextStyle{};
+}
 
 // Only the small stroked font exists and only horizontal text is used, so
 // font and direction change nothing.
@@ -284,7 +301,10 @@ void SetUserCharSize(int multX, int divX, int multY, int divY)
     style = TextStyle{0, multX, divX, multY, divY};
 }
 
-int textCharSize() { return style.size; }
+int textCharSize()
+{
+    return style.size;
+}
 
 int TextWidth(const std::string &text)
 {

@@ -11,7 +11,8 @@
 
 Surface surface;
 
-namespace {
+namespace
+{
 
 // The drawing state of the graphics library.
 struct DrawState {
@@ -28,7 +29,7 @@ int graphResult = grOk;
 bool started = false;
 
 // Where palette entries 6 and 8-15 look by default: the EGA layout the VGA keeps.
-constexpr uint8_t defaultEntryRegister[16] = {0, 1, 2, 3, 4, 5, 20, 7,
+constexpr uint8_t defaultEntryRegister[16] = {0,  1,  2,  3,  4,  5,  20, 7,
                                               56, 57, 58, 59, 60, 61, 62, 63};
 
 // One dot of a dotted line every four steps along it, two on and two off,
@@ -38,14 +39,20 @@ constexpr int dotsOn = 2;
 
 // The light back-slash hatching: a two-pixel diagonal every eight pixels,
 // aligned to the screen so that neighbouring bars join seamlessly.
-bool hatchBitSet(int x, int y) { return ((x - y) & 7) < 2; }
+bool hatchBitSet(int x, int y)
+{
+    return ((x - y) & 7) < 2;
+}
 
 // Each block saved by GetImage starts with its width and height, 16 bits each,
 // low byte first.
 constexpr unsigned imageHeaderSize = 4;
 constexpr int maxImageSide = 65535;
 
-bool onScreen(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight; }
+bool onScreen(int x, int y)
+{
+    return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight;
+}
 
 void plot(int x, int y, int colour)
 {
@@ -67,14 +74,15 @@ void plotStyled(int x, int y, bool steep)
         return;
     }
     for (int d = -1; d <= 1; ++d) {
-        if (steep) plot(x + d, y, draw.colour);
-        else plot(x, y + d, draw.colour);
+        if (steep)
+            plot(x + d, y, draw.colour);
+        else
+            plot(x, y + d, draw.colour);
     }
 }
 
 // Bresenham from (x1, y1) to (x2, y2), both ends included; visit(x, y, step).
-template <typename Visit>
-void walkLine(int x1, int y1, int x2, int y2, Visit visit)
+template <typename Visit> void walkLine(int x1, int y1, int x2, int y2, Visit visit)
 {
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
@@ -106,9 +114,12 @@ void drawStyledLine(int x1, int y1, int x2, int y2)
 int fillColourAt(int x, int y)
 {
     switch (draw.fillPattern) {
-    case emptyFill: return 0;
-    case ltBkSlashFill: return hatchBitSet(x, y) ? draw.fillColour : 0;
-    default: return draw.fillColour;
+    case emptyFill:
+        return 0;
+    case ltBkSlashFill:
+        return hatchBitSet(x, y) ? draw.fillColour : 0;
+    default:
+        return draw.fillColour;
     }
 }
 
@@ -190,7 +201,10 @@ void InitGraph(const std::string &driverDirectory)
     backendPictureChanged();
 }
 
-int GraphResult() { return graphResult; }
+int GraphResult()
+{
+    return graphResult;
+}
 
 void CloseGraph()
 {
@@ -199,7 +213,10 @@ void CloseGraph()
     backendCloseDisplay();
 }
 
-bool graphicsStarted() { return started; }
+bool graphicsStarted()
+{
+    return started;
+}
 
 void ClearViewPort()
 {
@@ -209,9 +226,15 @@ void ClearViewPort()
     pictureChanged();
 }
 
-void SetColor(int colour) { draw.colour = colour & 15; }
+void SetColor(int colour)
+{
+    draw.colour = colour & 15;
+}
 
-int GetColor() { return draw.colour; }
+int GetColor()
+{
+    return draw.colour;
+}
 
 void SetLineStyle(int style, unsigned, int thickness)
 {
@@ -233,7 +256,10 @@ void LineTo(int x, int y)
     pictureChanged();
 }
 
-void LineRel(int dx, int dy) { LineTo(draw.x + dx, draw.y + dy); }
+void LineRel(int dx, int dy)
+{
+    LineTo(draw.x + dx, draw.y + dy);
+}
 
 void Line(int x1, int y1, int x2, int y2)
 {
@@ -272,13 +298,17 @@ void PutPixel(int x, int y, int colour)
     pictureChanged();
 }
 
-int GetPixel(int x, int y) { return onScreen(x, y) ? surface.pixels[y][x] : 0; }
+int GetPixel(int x, int y)
+{
+    return onScreen(x, y) ? surface.pixels[y][x] : 0;
+}
 
 unsigned ImageSize(int x1, int y1, int x2, int y2)
 {
     Block block = blockOf(x1, y1, x2, y2);
     if (block.width == 0) return 0;
-    return imageHeaderSize + static_cast<unsigned>(block.width) * static_cast<unsigned>(block.height);
+    return imageHeaderSize +
+           static_cast<unsigned>(block.width) * static_cast<unsigned>(block.height);
 }
 
 void GetImage(int x1, int y1, int x2, int y2, void *buffer)

@@ -8,19 +8,25 @@
 #include "platform/console_model.h"
 #include "platform/headless/headless.h"
 
-namespace {
+namespace
+{
 
 std::string rowText(int row, int from = 1, int to = consoleColumns)
 {
     std::string text;
-    for (int column = from; column <= to; ++column) text += static_cast<char>(consoleModel.chars[row][column]);
+    for (int column = from; column <= to; ++column)
+        text += static_cast<char>(consoleModel.chars[row][column]);
     return text;
 }
 
-std::string blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
+std::string blanks(int count)
+{
+    return std::string(static_cast<size_t>(count), ' ');
+}
 
-class ConsoleTest : public ::testing::Test {
-protected:
+class ConsoleTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();

@@ -17,7 +17,8 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 
-namespace {
+namespace
+{
 
 const std::string fontPath = KORVELIN_SOURCE_DIR "/data/STROKE.FNT";
 
@@ -47,7 +48,12 @@ const std::vector<Style> &styles()
         {"user 8/1 12/1", [] { SetUserCharSize(8, 1, 12, 1); }, 120},
         {"user 3/1 5/1", [] { SetUserCharSize(3, 1, 5, 1); }, 50},
         {"user 16/10 20/10", [] { SetUserCharSize(16, 10, 20, 10); }, 20},
-        {"user 12/5 7/2", [] { SetTextStyle(2, 0, 7); SetUserCharSize(12, 5, 7, 2); }, 35},
+        {"user 12/5 7/2",
+         [] {
+             SetTextStyle(2, 0, 7);
+             SetUserCharSize(12, 5, 7, 2);
+         },
+         35},
     };
     return all;
 }
@@ -73,8 +79,9 @@ Ink inkOnScreen()
     return ink;
 }
 
-class FontTest : public ::testing::Test {
-protected:
+class FontTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -126,9 +133,16 @@ TEST_F(FontTest, EveryCharacterStaysInsideItsMeasureAtEverySize)
 
 TEST_F(FontTest, RealTextsStayInsideTheirMeasure)
 {
-    const char *texts[] = {"** MESSAGE BOX **", "Tiles Left: 106", "<S>tart  <I>nstructions  <A>bout  <E>xit",
-                           " -0025", "Korvelin", "version 1.2", "K O R V E L I N", "Any suggestions are welcomed !!",
-                           "HALL OF FAME", "jumpy gq|}~"};
+    const char *texts[] = {"** MESSAGE BOX **",
+                           "Tiles Left: 106",
+                           "<S>tart  <I>nstructions  <A>bout  <E>xit",
+                           " -0025",
+                           "Korvelin",
+                           "version 1.2",
+                           "K O R V E L I N",
+                           "Any suggestions are welcomed !!",
+                           "HALL OF FAME",
+                           "jumpy gq|}~"};
     for (const Style &style : styles()) {
         SCOPED_TRACE(style.name);
         style.set();
@@ -143,7 +157,8 @@ TEST_F(FontTest, WidthIsTheSumOfTheAdvances)
     for (const Style &style : styles()) {
         style.set();
         if (textCharSize() != 4) continue;
-        EXPECT_EQ(TextWidth("Tiles Left: 106"), TextWidth("Tiles ") + TextWidth("Left: ") + TextWidth("106"));
+        EXPECT_EQ(TextWidth("Tiles Left: 106"),
+                  TextWidth("Tiles ") + TextWidth("Left: ") + TextWidth("106"));
     }
     SetTextStyle(2, 0, 4);
     int units = TextWidth("HINT USED");
@@ -173,7 +188,8 @@ TEST_F(FontTest, CapitalsFitTheButtonCaptions)
         EXPECT_LE(ink.right - ink.left + 1, 5) << letter;
     }
     // Digits all advance alike, so that scores keep their places.
-    for (char c = '0'; c <= '9'; ++c) EXPECT_EQ(TextWidth(std::string(1, c)), TextWidth("0"));
+    for (char c = '0'; c <= '9'; ++c)
+        EXPECT_EQ(TextWidth(std::string(1, c)), TextWidth("0"));
     // The score is cleared from y + 8 at its size; its digits must start there.
     SetUserCharSize(12, 5, 7, 2);
     surfaceReset();
@@ -184,7 +200,8 @@ TEST_F(FontTest, CapitalsFitTheButtonCaptions)
 
 TEST_F(FontTest, CharactersOutsideTheFontAdvanceLikeABlank)
 {
-    for (std::string odd : {std::string(1, '\x01'), std::string(1, '\x7f'), std::string(1, '\xcd'), std::string(1, '\0')}) {
+    for (std::string odd : {std::string(1, '\x01'), std::string(1, '\x7f'), std::string(1, '\xcd'),
+                            std::string(1, '\0')}) {
         EXPECT_EQ(TextWidth(odd), TextWidth(" "));
         surfaceReset();
         OutTextXY(10, 10, odd);
@@ -224,15 +241,17 @@ TEST_F(FontTest, TextIsDrawnInTheCurrentColourWhateverTheLineStyle)
     EXPECT_EQ(GetPixel(5, 1), 0);
 }
 
-class FontFileTest : public FontTest {
-protected:
+class FontFileTest : public FontTest
+{
+  protected:
     std::filesystem::path directory;
     void SetUp() override
     {
         FontTest::SetUp();
-        directory = std::filesystem::temp_directory_path() /
-                    ("korvelin-font-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        directory =
+            std::filesystem::temp_directory_path() /
+            ("korvelin-font-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(directory);
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
@@ -279,11 +298,15 @@ TEST_F(FontFileTest, DamagedFilesAreRefused)
         {"no bar", replaced(good, "\n46 2 | 0,8", "\n46 2 0,8")},
         {"letters in a number", replaced(good, "\n46 2 ", "\n46 2x ")},
         {"huge advance", replaced(good, "\n46 2 ", "\n46 99999999999 ")},
-        {"too many points", replaced(good, "\n46 2 | 0,8", "\n46 2 |" + [] {
-             std::string points;
-             for (int i = 0; i < 40; ++i) points += " 0,8";
-             return points;
-         }())},
+        {"too many points", replaced(
+                                good, "\n46 2 | 0,8",
+                                "\n46 2 |" +
+                                    [] {
+                                        std::string points;
+                                        for (int i = 0; i < 40; ++i)
+                                            points += " 0,8";
+                                        return points;
+                                    }())},
         {"endless line", good + "# " + std::string(100000, 'x') + "\n"},
         {"binary", std::string("\x00\xff\x13\x37\n\n\x01", 7)},
     };
@@ -304,7 +327,8 @@ TEST_F(FontFileTest, InitGraphReportsAMissingOrDamagedFontFile)
     write("KORVELIN-STROKE-FONT 1\nheight 10\n65 6 | 9,9\n");
     InitGraph(directory.string() + "/");
     EXPECT_EQ(GraphResult(), grFileNotFound);
-    InitGraph(directory.string()); // the directory text is a prefix: ".../korvelin-font-xSTROKE.FNT"
+    InitGraph(
+        directory.string()); // the directory text is a prefix: ".../korvelin-font-xSTROKE.FNT"
     EXPECT_EQ(GraphResult(), grFileNotFound);
 }
 
@@ -337,14 +361,21 @@ TEST_F(FontFileTest, MutatedFilesNeverBreakTheLoader)
         for (int e = 0; e < edits; ++e) {
             size_t at = random() % text.size();
             switch (random() % 3) {
-            case 0: text[at] = alphabet[random() % alphabet.size()]; break;
-            case 1: text.erase(at, 1 + random() % 5); break;
-            default: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+            case 0:
+                text[at] = alphabet[random() % alphabet.size()];
+                break;
+            case 1:
+                text.erase(at, 1 + random() % 5);
+                break;
+            default:
+                text.insert(at, 1, alphabet[random() % alphabet.size()]);
+                break;
             }
         }
         if (!loadStrokeFont(write(text))) continue;
         SetTextStyle(2, 0, 4);
-        for (int code = 32; code <= 126; ++code) expectInsideBox(5, 5, std::string(1, static_cast<char>(code)));
+        for (int code = 32; code <= 126; ++code)
+            expectInsideBox(5, 5, std::string(1, static_cast<char>(code)));
     }
     ASSERT_TRUE(loadStrokeFont(fontPath));
 }

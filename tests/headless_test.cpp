@@ -23,7 +23,6 @@ class Headless : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(headlessSetStart("2026-01-01 12:00:00.00"));
         headlessReset();
     }
 };
@@ -229,6 +228,11 @@ TEST_F(Headless, ResetEmptiesEverything)
     backendTextDrawn(0, 0, 1, 1, "x");
     backendConsoleWrite(1, 1, 7, "x");
     headlessOnRead = [](ReadKind) {};
+    ASSERT_TRUE(headlessSetStart("2030-05-06 07:08:09.10"));
+    headlessReset();
+    const CalendarDate d = todayDate();
+    EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 20260101);
+    EXPECT_EQ(timeOfDay().hours, 12);
     headlessReset();
     EXPECT_EQ(headlessNowMs(), 0u);
     EXPECT_TRUE(input.keys.empty());

@@ -176,6 +176,26 @@ TEST_F(Human, AClickShorterThanAFrameGoesUnseen)
     EXPECT_EQ(players[1].rack[1], 6);
 }
 
+TEST_F(Human, BothButtonsDoNotDrop)
+{
+    release();
+    steps.push_back([this](ReadKind kind) {
+        if (kind == ReadKind::mousePosition) headlessSetPointer(dropX(2), dropY(2));
+        if (kind != ReadKind::mouseButtons) return false;
+        headlessSetButtons(3);
+        pressedAt = headlessNowMs();
+        return true;
+    });
+    std::vector<std::pair<int, int>> held;
+    steps.push_back(frame(held, pressedAt, 500, 300, false));
+    steps.push_back(frame(held, pressedAt, 500, 300, true));
+    release();
+    dragTileToBoard(1);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(cellOf(2, 2).value, -1);
+    EXPECT_TRUE(drawn("Invalid Move !"));
+}
+
 class HumanTurn : public Human {};
 
 TEST_F(HumanTurn, APlacementBarsTheExchangeForTheRestOfTheTurn)

@@ -7,7 +7,9 @@
 #include "screen/buttons.h"
 #include "frontend/startup.h"
 #include "game/state.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/mouse.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -131,6 +133,7 @@ protected:
         headlessReset();
         InitGraph("");
         setUpScreen();
+        applyButtonMask("222222222222"); // as a game in play leaves them
         dataDirectory = std::string(KORVELIN_SOURCE_DIR) + "/data/";
         gameState.playerCount = 3;
         gameState.currentPlayer = 2;
@@ -144,11 +147,19 @@ protected:
             std::copy(racks[p], racks[p] + 8, players[p].rack);
         }
     }
-    // The hall of fame's exit key, then the answers to the two questions.
+    void TearDown() override { headlessOnRead = nullptr; }
+    // The hall of fame's exit key, then the answers to the two questions,
+    // one at each keyboard read (a button press flushes the keyboard).
     void answer(const std::string &keys)
     {
-        for (char k : keys) headlessPushKey(uint8_t(k));
+        pending = keys;
+        headlessOnRead = [this](ReadKind kind) {
+            if (kind != ReadKind::keyboard || pending.empty() || !input.keys.empty()) return;
+            headlessPushKey(uint8_t(pending[0]));
+            pending.erase(0, 1);
+        };
     }
+    std::string pending;
 };
 
 TEST_F(FinalScoring, TakesThePenaltiesAndAsksForTheSamePlayers)
@@ -164,16 +175,18 @@ TEST_F(FinalScoring, TakesThePenaltiesAndAsksForTheSamePlayers)
 
 TEST_F(FinalScoring, NewPlayersOrBackToTheTitle)
 {
+    SetFillStyle(solidFill, 5);
+    Bar(0, 470, 4, 479);
     answer("FYN");
     finalScoring();
     EXPECT_EQ(gameState.endChoice, 1);
-    EXPECT_NE(GetPixel(200, 200), 0) << "the screen stays";
+    EXPECT_EQ(GetPixel(2, 475), 5) << "the screen stays";
 
     answer("FN");
     finalScoring();
     EXPECT_EQ(gameState.endChoice, 3);
-    for (int y = 0; y < 480; y += 40)
-        for (int x = 0; x < 640; x += 40) EXPECT_EQ(GetPixel(x, y), 0) << x << ", " << y;
+    EXPECT_EQ(GetPixel(2, 475), 0) << "the screen is cleared";
+    EXPECT_LT(mouseVisibility(), 0);
 }
 
 } // namespace

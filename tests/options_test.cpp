@@ -56,7 +56,8 @@ protected:
         all << in.rdbuf();
         return all.str();
     }
-    // The screen of a human player's turn, as the options box finds it.
+    // The screen of a human player's turn, as the options box finds it; the
+    // roles come before the settings, as in a start-up pass.
     void openGameScreen()
     {
         setColourRoles();
@@ -130,8 +131,8 @@ TEST_F(OptionsTest, AMissingSettingsFileStopsTheProgram)
 TEST_F(OptionsTest, ClosingWithoutAChangeStillRewritesTheFile)
 {
     writeSettings("  1 comment\r\nNORMAL and more\r\nON\r\n");
-    readSettings();
     openGameScreen();
+    readSettings();
     type("e");
     optionsBox();
     EXPECT_EQ(settingsFile(), "1\r\nNORMAL\r\nON\r\n");
@@ -144,8 +145,8 @@ TEST_F(OptionsTest, ClosingWithoutAChangeStillRewritesTheFile)
 TEST_F(OptionsTest, EachButtonCyclesItsSetting)
 {
     writeSettings("9\r\nSLOW\r\nON\r\n");
-    readSettings();
     openGameScreen();
+    readSettings();
     type("CC");        // 9 -> 10 -> 1
     type("SSS");       // SLOW -> NORMAL -> FAST -> SLOW
     type("UU");        // ON -> OFF -> ON
@@ -166,8 +167,8 @@ TEST_F(OptionsTest, EachButtonCyclesItsSetting)
 TEST_F(OptionsTest, SetsAboveTenCountOnThroughZero)
 {
     writeSettings("255\r\nSLOW  \r\nON\r\n");
-    readSettings();
     openGameScreen();
+    readSettings();
     type("CCS");
     type("E");
     optionsBox();

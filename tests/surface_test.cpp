@@ -8,10 +8,12 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 
-namespace {
+namespace
+{
 
-class SurfaceTest : public ::testing::Test {
-protected:
+class SurfaceTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -26,27 +28,35 @@ int countColour(int colour)
 {
     int count = 0;
     for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x) count += surface.pixels[y][x] == colour;
+        for (int x = 0; x < screenWidth; ++x)
+            count += surface.pixels[y][x] == colour;
     return count;
 }
 
-bool allZero() { return countColour(0) == screenWidth * screenHeight; }
+bool allZero()
+{
+    return countColour(0) == screenWidth * screenHeight;
+}
 
 // A picture in which every pixel tells its place, to see blocks come back.
 void drawPlaceMarks()
 {
     for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x) surface.pixels[y][x] = static_cast<uint8_t>((x * 7 + y * 3) % 15 + 1);
+        for (int x = 0; x < screenWidth; ++x)
+            surface.pixels[y][x] = static_cast<uint8_t>((x * 7 + y * 3) % 15 + 1);
 }
 
-uint8_t placeMark(int x, int y) { return static_cast<uint8_t>((x * 7 + y * 3) % 15 + 1); }
+uint8_t placeMark(int x, int y)
+{
+    return static_cast<uint8_t>((x * 7 + y * 3) % 15 + 1);
+}
 
 TEST_F(SurfaceTest, RegistersStartWithTheEgaColours)
 {
     struct Case {
         int reg, r, g, b;
     } cases[] = {
-        {0, 0, 0, 0},     {1, 0, 0, 42},    {2, 0, 42, 0},   {4, 42, 0, 0},     {7, 42, 42, 42},
+        {0, 0, 0, 0},     {1, 0, 0, 42},    {2, 0, 42, 0},    {4, 42, 0, 0},    {7, 42, 42, 42},
         {20, 42, 21, 0},  {36, 63, 0, 0},   {56, 21, 21, 21}, {57, 21, 21, 63}, {58, 21, 63, 21},
         {61, 63, 21, 63}, {62, 63, 63, 21}, {63, 63, 63, 63},
     };
@@ -57,7 +67,8 @@ TEST_F(SurfaceTest, RegistersStartWithTheEgaColours)
         EXPECT_EQ(surface.registers[c.reg][2], c.b);
     }
     const int entryRegister[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-    for (int entry = 0; entry < 16; ++entry) EXPECT_EQ(surface.entryRegister[entry], entryRegister[entry]) << entry;
+    for (int entry = 0; entry < 16; ++entry)
+        EXPECT_EQ(surface.entryRegister[entry], entryRegister[entry]) << entry;
 }
 
 TEST_F(SurfaceTest, PaletteWritesRecolourWithoutTouchingPixels)
@@ -88,7 +99,8 @@ TEST_F(SurfaceTest, RectangleIncludesBothCornersInAnyOrder)
     for (const Case &c : cases) {
         surfaceReset();
         Rectangle(c.x1, c.y1, c.x2, c.y2);
-        for (auto [x, y] : {std::pair{10, 20}, {30, 20}, {10, 40}, {30, 40}}) EXPECT_EQ(GetPixel(x, y), 15);
+        for (auto [x, y] : {std::pair{10, 20}, {30, 20}, {10, 40}, {30, 40}})
+            EXPECT_EQ(GetPixel(x, y), 15);
         EXPECT_EQ(countColour(15), 2 * 21 + 2 * 19); // the outline only
         EXPECT_EQ(GetPixel(20, 30), 0);
         EXPECT_EQ(GetPixel(9, 20), 0);
@@ -100,7 +112,8 @@ TEST_F(SurfaceTest, LinesDrawBothEnds)
 {
     struct Case {
         int x1, y1, x2, y2, pixels;
-    } cases[] = {{5, 5, 5, 5, 1}, {0, 0, 9, 0, 10}, {3, 9, 3, 0, 10}, {0, 0, 7, 7, 8}, {20, 10, 0, 15, 21}};
+    } cases[] = {
+        {5, 5, 5, 5, 1}, {0, 0, 9, 0, 10}, {3, 9, 3, 0, 10}, {0, 0, 7, 7, 8}, {20, 10, 0, 15, 21}};
     for (const Case &c : cases) {
         surfaceReset();
         Line(c.x1, c.y1, c.x2, c.y2);
@@ -127,20 +140,23 @@ TEST_F(SurfaceTest, ThickLinesAreThreePixelsAcross)
     SetLineStyle(solidLine, 0, thickWidth);
     Line(10, 50, 30, 50);
     for (int x = 10; x <= 30; ++x)
-        for (int y = 48; y <= 52; ++y) EXPECT_EQ(GetPixel(x, y), (y >= 49 && y <= 51) ? 15 : 0) << x << "," << y;
+        for (int y = 48; y <= 52; ++y)
+            EXPECT_EQ(GetPixel(x, y), (y >= 49 && y <= 51) ? 15 : 0) << x << "," << y;
     EXPECT_EQ(countColour(15), 21 * 3);
 
     surfaceReset();
     Line(100, 10, 100, 20);
     for (int y = 10; y <= 20; ++y)
-        for (int x = 98; x <= 102; ++x) EXPECT_EQ(GetPixel(x, y), (x >= 99 && x <= 101) ? 15 : 0);
+        for (int x = 98; x <= 102; ++x)
+            EXPECT_EQ(GetPixel(x, y), (x >= 99 && x <= 101) ? 15 : 0);
 }
 
 TEST_F(SurfaceTest, DottedFrameIsWipedByRedrawingIt)
 {
     SetFillStyle(solidFill, 7);
     Bar(380, 10, 630, 110);
-    const std::vector<uint8_t> background(&surface.pixels[0][0], &surface.pixels[0][0] + screenWidth * screenHeight);
+    const std::vector<uint8_t> background(&surface.pixels[0][0],
+                                          &surface.pixels[0][0] + screenWidth * screenHeight);
 
     SetLineStyle(dottedLine, 0, thickWidth);
     SetColor(3);
@@ -180,7 +196,8 @@ TEST_F(SurfaceTest, HatchingIsAlignedToTheScreen)
     SetColor(2);
     SetFillStyle(ltBkSlashFill, 11);
     Bar(0, 0, 639, 479);
-    const std::vector<uint8_t> whole(&surface.pixels[0][0], &surface.pixels[0][0] + screenWidth * screenHeight);
+    const std::vector<uint8_t> whole(&surface.pixels[0][0],
+                                     &surface.pixels[0][0] + screenWidth * screenHeight);
     int set = countColour(11);
     EXPECT_EQ(set + countColour(0), screenWidth * screenHeight);
     EXPECT_GT(set, 0);
@@ -234,8 +251,8 @@ TEST_F(SurfaceTest, SavedBlocksComeBackAnywhere)
 
     struct Case {
         int x, y;
-    } places[] = {{0, 0}, {300, 200}, {-7, -5}, {630, 470}, {-23, 479}, {639, -12}, {-24, 0}, {640, 0}, {0, 480},
-                  {-100000, -100000}, {100000, 100000}};
+    } places[] = {{0, 0},   {300, 200}, {-7, -5}, {630, 470},         {-23, 479},      {639, -12},
+                  {-24, 0}, {640, 0},   {0, 480}, {-100000, -100000}, {100000, 100000}};
     for (const Case &p : places) {
         SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
         surfaceReset();

@@ -213,7 +213,7 @@ void headlessReset()
     CloseGraph();
     surfaceReset();
     textClear();
-    clock.nowMs = 0;
+    clock = Clock{};
     tone = Tone{};
     clearConsoleModel();
     console.input.clear();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct Display {
     SDL_Texture *pointer = nullptr;
     int openingScale = 1;
     int windowedWidth = pictureWidth, windowedHeight = pictureHeight;
-    std::vector<uint32_t> rgb;      // when the texture's pitch is not 640 pixels
+    std::vector<uint32_t> rgb;      // the picture in 0xRRGGBB, 640 x 480
+    int textureScale = 0;           // the picture texture holds the picture at this scale
     uint64_t uploadedChanges = 0;
     bool uploaded = false;
     // What the window shows now.
@@ -111,21 +113,69 @@ void waitForEvent(int ms)
     }
 }
 
+// 0xRRGGBB pixels in the window's own format when it has that layout: the
+// software renderer then scales them with a plain stretch instead of a
+// conversion per pixel, ten times faster.
+uint32_t pictureFormat(SDL_Window *window)
+{
+    uint32_t format = SDL_GetWindowPixelFormat(window);
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) return format;
+    return SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The picture at a whole scale, each pixel repeated scale times across and
+// each row scale times down.
+void scalePicture(const uint32_t *rgb, uint8_t *pixels, int pitch, int scale)
+{
+    const size_t rowBytes = static_cast<size_t>(pictureWidth) * scale * 4;
+    for (int y = 0; y < pictureHeight; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * scale * pitch);
+        const uint32_t *source = rgb + y * pictureWidth;
+        if (scale == 1) {
+            std::copy_n(source, pictureWidth, row);
+        } else if (scale == 2) {
+            for (int x = 0; x < pictureWidth; ++x) row[2 * x] = row[2 * x + 1] = source[x];
+        } else {
+            for (int x = 0; x < pictureWidth; ++x) std::fill_n(row + x * scale, scale, source[x]);
+        }
+        for (int copy = 1; copy < scale; ++copy)
+            std::memcpy(reinterpret_cast<uint8_t *>(row) + static_cast<size_t>(copy) * pitch, row, rowBytes);
+    }
+}
+
+// The whole scale at which the renderer shows the picture now.
+int rendererScale()
+{
+    int width = pictureWidth, height = pictureHeight;
+    SDL_GetRendererOutputSize(display.renderer, &width, &height);
+    return std::clamp(std::min(width / pictureWidth, height / pictureHeight), 1, 8);
+}
+
+// The picture texture holds the picture already scaled, so that the
+// renderer only copies it: SDL's own scaling costs several times more.
+bool preparePictureTexture()
+{
+    int scale = rendererScale();
+    if (display.picture != nullptr && display.textureScale == scale) return true;
+    if (display.picture != nullptr) SDL_DestroyTexture(display.picture);
+    display.picture = SDL_CreateTexture(display.renderer, pictureFormat(display.window),
+                                        SDL_TEXTUREACCESS_STREAMING, pictureWidth * scale,
+                                        pictureHeight * scale);
+    display.textureScale = scale;
+    display.uploaded = false;
+    if (display.picture == nullptr) return false;
+    SDL_SetTextureBlendMode(display.picture, SDL_BLENDMODE_NONE);
+    return true;
+}
+
 void uploadPicture()
 {
     void *pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(display.picture, nullptr, &pixels, &pitch) != 0) return;
-    if (pitch == pictureWidth * 4) {
-        surfaceToRgb(static_cast<uint32_t *>(pixels));
-    } else {
-        display.rgb.resize(pictureWidth * pictureHeight);
-        surfaceToRgb(display.rgb.data());
-        for (int y = 0; y < pictureHeight; ++y) {
-            std::copy_n(display.rgb.data() + y * pictureWidth, pictureWidth,
-                        reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(pixels) + y * pitch));
-        }
-    }
+    display.rgb.resize(pictureWidth * pictureHeight);
+    surfaceToRgb(display.rgb.data());
+    scalePicture(display.rgb.data(), static_cast<uint8_t *>(pixels), pitch, display.textureScale);
     SDL_UnlockTexture(display.picture);
     display.uploadedChanges = surface.changes;
     display.uploaded = true;
@@ -366,6 +416,9 @@ void sdlStartBackend()
     // The software renderer costs a fraction of what OpenGL over a software
     // rasteriser does for the same frames, and this picture needs nothing more.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's own shared-memory surface: SDL would otherwise emulate it
+    // with OpenGL whenever OpenGL answers, even on a software rasteriser.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // A click that focuses the window is a click in the game as well.
@@ -384,6 +437,7 @@ uint64_t sdlFramesPresented() { return display.framesPresented; }
 void sdlPresentFrame()
 {
     if (display.renderer == nullptr) return;
+    if (!preparePictureTexture()) return;
     if (!display.uploaded || surface.changes != display.uploadedChanges) uploadPicture();
     SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
     SDL_RenderClear(display.renderer);
@@ -434,13 +488,6 @@ bool backendOpenDisplay()
         destroyDisplay();
         return false;
     }
-    display.picture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight);
-    if (display.picture == nullptr) {
-        destroyDisplay();
-        return false;
-    }
-    SDL_SetTextureBlendMode(display.picture, SDL_BLENDMODE_NONE);
     display.pointer = createPointerTexture(display.renderer);
     SDL_RenderSetLogicalSize(display.renderer, pictureWidth, pictureHeight);
     SDL_RenderSetIntegerScale(display.renderer, SDL_TRUE);
@@ -460,6 +507,10 @@ bool backendOpenDisplay()
     polling = Polling{};
     input.buttons = 0;
     pumpEvents();
+    if (!preparePictureTexture()) {
+        destroyDisplay();
+        return false;
+    }
     sdlPresentFrame();
     return true;
 }

@@ -1,0 +1,4 @@
+#!/bin/bash
+# A few hundred seeded games of computer opponents alone, each checked by
+# the referee. Arguments: korvelin-sim, source folder.
+exec python3 "$2/tools/soak.py" "$1" "$2" 300

@@ -1,0 +1,242 @@
+// The hall of fame: who enters, the sort, the file and the table shown.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/startup.h"
+#include "game/hall.h"
+#include "game/state.h"
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+#include "screen/buttons.h"
+#include "screen/pictures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Row {
+    std::string name, date;
+    int score;
+};
+
+class HallTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headlessReset();
+        headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
+        headlessSetStart("2001-03-03 12:00:00.00");
+        InitGraph(KORVELIN_SOURCE_DIR "/data/");
+        char pattern[] = "/tmp/korvelin-hall-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataDirectory = std::string(pattern) + "/";
+        gameState.playerCount = 2;
+        for (int p = 1; p <= 4; p++) {
+            players[p].name = "P" + std::to_string(p);
+            players[p].score = 0;
+            players[p].hintUsed = false;
+        }
+        headlessOnRead = [this](ReadKind kind) {
+            if (kind == ReadKind::keyboard && input.keys.empty() && !keys.empty()) {
+                headlessPushKey(keys.front());
+                keys.pop_front();
+            }
+        };
+    }
+    void TearDown() override
+    {
+        headlessOnRead = nullptr;
+        fs::remove_all(dataDirectory);
+    }
+
+    // A table of twelve: the scores given, names A, B, C, ...
+    void writeTable(const std::vector<int> &scores, const std::string &name = "HALL2.SCR")
+    {
+        std::ofstream out(dataDirectory + name, std::ios::binary);
+        for (size_t i = 0; i < scores.size(); i++)
+            out << static_cast<char>('A' + i) << "\r\n 1/JAN/2000\r\n" << scores[i] << "\r\n";
+    }
+    std::string fileText(const std::string &name = "HALL2.SCR")
+    {
+        std::ifstream in(dataDirectory + name, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    std::vector<Row> table()
+    {
+        std::vector<Row> rows;
+        std::istringstream in(fileText());
+        std::string name, date, score;
+        while (std::getline(in, name) && std::getline(in, date) && std::getline(in, score)) {
+            name.pop_back();
+            date.pop_back();
+            rows.push_back({name, date, std::stoi(score)});
+        }
+        return rows;
+    }
+    void type(const std::string &codes)
+    {
+        for (char c : codes) keys.push_back(static_cast<uint8_t>(c));
+    }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> result;
+        for (const Row &r : table()) result.push_back(r.name);
+        return result;
+    }
+
+    std::deque<uint8_t> keys;
+};
+
+const std::vector<int> descending = {120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
+
+TEST(PadNumber, Cases)
+{
+    const struct {
+        int value;
+        char fill;
+        int width;
+        const char *text;
+    } cases[] = {
+        {5, ' ', 2, " 5"},      {12, ' ', 2, "12"},     {37, '0', 4, "0037"},
+        {12345, '0', 4, "12345"}, {-25, '0', 4, "0-25"},  {0, '0', 4, "0000"},
+        {-32768, '0', 4, "-3276"}, {7, 'x', 0, "7"},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(padNumber(static_cast<int16_t>(c.value), c.fill, c.width), c.text) << c.value;
+}
+
+TEST(HallText, DatesAndFileNames)
+{
+    EXPECT_EQ(hallDateText(2001, 3, 3), " 3/MAR/2001");
+    EXPECT_EQ(hallDateText(2001, 12, 21), "21/DEC/2001");
+    EXPECT_EQ(hallDateText(1997, 10, 9), " 9/OCT/1997");
+    EXPECT_EQ(hallFileName(2), "HALL2.SCR");
+    EXPECT_EQ(hallFileName(4), "HALL4.SCR");
+}
+
+TEST(HallSort, ExchangeSortOrderOfEqualScores)
+{
+    HallEntry entries[13];
+    const int scores[13] = {0, 9, 6, 6, 6, 5, 4, 3, 2, 1, 1, 1, 8};
+    const char *labels[13] = {"", "N9", "A", "B", "C", "E", "F", "G", "H", "I", "J", "K", "NEW"};
+    for (int i = 1; i <= 12; i++) {
+        entries[i].score = static_cast<int16_t>(scores[i]);
+        entries[i].name = labels[i];
+    }
+    sortHallEntries(entries);
+    const char *expected[13] = {"", "N9", "NEW", "B", "C", "A", "E", "F", "G", "H", "J", "K", "I"};
+    for (int i = 1; i <= 12; i++) EXPECT_EQ(entries[i].name, expected[i]) << i;
+}
+
+TEST_F(HallTest, AnEqualScoreDoesNotEnterOneMoreDoes)
+{
+    writeTable(descending);
+    players[1].score = 10;
+    players[2].score = 11;
+    enterHallOfFame();
+    std::vector<Row> rows = table();
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[10].name, "K");
+    EXPECT_EQ(rows[11].name, "P2");
+    EXPECT_EQ(rows[11].date, " 3/MAR/2001");
+    EXPECT_EQ(rows[11].score, 11);
+    bool announced = false;
+    for (const HeadlessText &t : headlessTexts()) announced |= t.text == "P2 Just Entered";
+    EXPECT_TRUE(announced);
+}
+
+TEST_F(HallTest, ASecondPlayerIsComparedWithTheUpdatedTable)
+{
+    writeTable(descending);
+    players[1].score = 25; // enters; 20 becomes the twelfth score
+    players[2].score = 15; // above the old twelfth, not above the new one
+    enterHallOfFame();
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                                  "J", "P1", "K"}));
+}
+
+TEST_F(HallTest, ComputerOpponentsAndHintUsersNeverEnter)
+{
+    writeTable(descending);
+    gameState.playerCount = 3;
+    writeTable(descending, "HALL3.SCR");
+    const std::string before = fileText("HALL3.SCR");
+    players[1].name = "COMPUTER 1";
+    players[1].score = 900;
+    players[2].score = 800;
+    players[2].hintUsed = true;
+    players[3].name = "COMP";
+    players[3].score = 700;
+    enterHallOfFame();
+    EXPECT_EQ(fileText("HALL3.SCR"), before);
+    EXPECT_TRUE(headlessTones().empty());
+}
+
+TEST_F(HallTest, TheRewrittenFileHasThirtySixCrLfLinesAlsoFromAShortFile)
+{
+    writeTable({50, 40}); // six lines only: the rest reads as empty entries
+    players[1].name = "ABCDEFGHIJ";
+    players[1].score = 45;
+    players[2].score = -3; // not above an empty entry's 0
+    enterHallOfFame();
+    std::string text = fileText();
+    std::string expected = "A\r\n 1/JAN/2000\r\n50\r\nABCDEFGHIJ\r\n 3/MAR/2001\r\n45\r\n"
+                           "B\r\n 1/JAN/2000\r\n40\r\n";
+    for (int i = 4; i <= 12; i++) expected += "\r\n\r\n0\r\n";
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(HallTest, ANonDecimalScoreStopsTheProgram)
+{
+    std::ofstream(dataDirectory + "HALL2.SCR", std::ios::binary) << "A\r\nDATE\r\nlots\r\n";
+    EXPECT_EXIT(enterHallOfFame(), ::testing::ExitedWithCode(106), "HALL2.SCR");
+}
+
+TEST_F(HallTest, AMissingFileStopsTheProgramAtItsFirstRead)
+{
+    EXPECT_EXIT(enterHallOfFame(), ::testing::ExitedWithCode(104), "HALL2.SCR");
+}
+
+TEST_F(HallTest, TableIsShownOverTheBoardAndPutBack)
+{
+    setColourRoles();
+    setUpScreen();
+    gameState.currentPlayer = 1;
+    writeTable({1234, 37, -5});
+    PutPixel(100, 200, 7);
+    type("xT");
+    keys.push_back(0);
+    keys.push_back('F'); // an extended key whose scan code is F: swallowed
+    type("f");
+    showHallOfFame();
+    EXPECT_TRUE(keys.empty());
+    std::vector<HeadlessText> rows;
+    for (const HeadlessText &t : headlessTexts())
+        if ((t.x == 40 || t.x == 188) && t.y >= 121 && t.y <= 297) rows.push_back(t);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_EQ(rows[0].text, " 1. A         ");
+    EXPECT_EQ(rows[0].y, 121);
+    EXPECT_EQ(rows[1].text, " 1/JAN/2000 1234");
+    EXPECT_EQ(rows[3].text, " 1/JAN/2000 0037");
+    EXPECT_EQ(rows[5].text, " 1/JAN/2000 00-5");
+    EXPECT_EQ(rows[22].text, "12.           ");
+    EXPECT_EQ(rows[22].y, 297);
+    EXPECT_EQ(rows[23].text, " 0000");
+    bool subtitle = false;
+    for (const HeadlessText &t : headlessTexts()) subtitle |= t.text == "(2-Players Games)";
+    EXPECT_TRUE(subtitle);
+    EXPECT_EQ(GetPixel(100, 200), 7);
+    EXPECT_TRUE(buttons[1].active);
+    EXPECT_FALSE(buttons[2].active);
+}
+
+} // namespace
