@@ -18,9 +18,10 @@
 namespace {
 
 constexpr uint32_t hundredthsPerDay = 8640000;
-// The fastest NORMAL step: the pace of a flight on the machines the game
-// was made for (a 300-pixel flight of 61 steps in about 1.2 seconds).
-constexpr int fastestBaseDelay = 19;
+// The longest NORMAL step, which every fast machine gets: the pace of a
+// flight on the machines the game was made for (a 300-pixel flight of 61
+// steps in about 1.2 seconds).
+constexpr int longestBaseDelay = 19;
 
 // The block a flight step saves and restores: 24 x 24 pixels.
 void captureBlock(int x, int y, void *image) { GetImage(x, y, x + 23, y + 23, image); }
@@ -34,14 +35,14 @@ int32_t hundredthsSince(uint32_t t0)
     return int32_t(now - t0);
 }
 
-// The passes are counted as on the original machines (13 ms for a few
-// passes, 1 ms more per 943), but any machine that would come out slower
-// than 19 ms per step gets 19: a modern machine makes tens of millions of
-// passes, which the unclamped rule would turn into delays of hours.
+// A slow machine gets the delay its passes give (13 ms for a few passes,
+// 1 ms more per 943), but no machine more than 19 ms: a modern one makes
+// millions of passes, which the unclamped rule would turn into seconds per
+// step (and into garbage once the delay passes 8 bits).
 uint8_t delayForPasses(uint32_t count)
 {
     long measured = std::lround(count * 0.00106 + 13);
-    return uint8_t(std::min<long>(measured, fastestBaseDelay));
+    return uint8_t(std::min<long>(measured, longestBaseDelay));
 }
 
 uint8_t scaledDelay(double factor)

@@ -439,8 +439,13 @@ void sdlPresentFrame()
     if (display.renderer == nullptr) return;
     if (!preparePictureTexture()) return;
     if (!display.uploaded || surface.changes != display.uploadedChanges) uploadPicture();
-    SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(display.renderer);
+    // Only a window of another shape has bars around the picture to clear.
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(display.renderer, &width, &height);
+    if (width != pictureWidth * display.textureScale || height != pictureHeight * display.textureScale) {
+        SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(display.renderer);
+    }
     SDL_RenderCopy(display.renderer, display.picture, nullptr, nullptr);
     bool shown = pointerShown();
     if (shown && display.pointer != nullptr) {

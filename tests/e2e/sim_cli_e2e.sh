@@ -123,5 +123,17 @@ status=$?
 [ "$status" = 122 ] || fail "a wrong expect-exit gave $status, not 122"
 grep -q "line 3" "$work/exit3.err" || fail "a wrong expect-exit does not name its line"
 
+# Standard input answers the console's driver prompt; standard output shows
+# the console's rows, the typed line after the prompt.
+nofont="$(data_folder nofont)"
+rm -f "$nofont/STROKE.FNT"
+printf '%s\n' "$source_dir/data/" |
+    (cd "$nofont" && "$sim" --script "$work/ready.txt" >"$work/nofont.out" 2>"$work/nofont.err")
+status=$?
+[ "$status" = 123 ] || fail "the driver prompt answered on standard input gave $status"
+grep -qxF "Enter New Directory:  $source_dir/data/" "$work/nofont.out" ||
+    fail "standard output lacks the answered prompt: $(cat "$work/nofont.out")"
+grep -qx '═*' "$work/nofont.out" || fail "standard output lacks the status line's double line"
+
 if [ "$failures" != 0 ]; then exit 1; fi
 echo "ok"

@@ -1,0 +1,3 @@
+#!/bin/bash
+# The whole road from the title to the exit. Arguments: korvelin-sim, source folder.
+exec python3 "$2/tests/e2e/whole_road.py" "$1" "$2"
