@@ -19,7 +19,8 @@
 
 TextFile dataFile;
 
-namespace {
+namespace
+{
 
 // The failure numbers of the program's data files, after the PC ones.
 constexpr int fileNotFound = 2;
@@ -43,7 +44,8 @@ std::string parentDirectory(const std::string &path)
 
 bool isDirectory(const std::string &path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -52,13 +54,18 @@ bool isDirectory(const std::string &path)
 int openFailureNumber(int error, const std::string &path)
 {
     switch (error) {
-    case ENOENT: return isDirectory(parentDirectory(path)) ? fileNotFound : pathNotFound;
-    case ENOTDIR: return pathNotFound;
+    case ENOENT:
+        return isDirectory(parentDirectory(path)) ? fileNotFound : pathNotFound;
+    case ENOTDIR:
+        return pathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR: return accessDenied;
-    case EIO: return diskReadError;
-    default: return error;
+    case EISDIR:
+        return accessDenied;
+    case EIO:
+        return diskReadError;
+    default:
+        return error;
     }
 }
 
@@ -68,9 +75,12 @@ int writeFailureNumber(int error)
     case ENOSPC:
     case EIO:
     case EFBIG:
-    case EDQUOT: return diskWriteError;
-    case 0: return diskWriteError;
-    default: return error;
+    case EDQUOT:
+        return diskWriteError;
+    case 0:
+        return diskWriteError;
+    default:
+        return error;
     }
 }
 
@@ -96,8 +106,14 @@ std::string openResult(TextFile &file, int number)
     return fileMessage(number);
 }
 
-bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(int c)
+{
+    return c == '\n' || c == '\r';
+}
+bool isBlank(int c)
+{
+    return c == ' ' || c == '\t';
+}
 
 void checkReadError(const TextFile &file)
 {
@@ -109,19 +125,28 @@ void requireInput(const TextFile &file)
     if (!file.open || file.writing) fileFailure(file, notOpenForInput);
 }
 
-void failWrite(const TextFile &file, int error) { fileFailure(file, writeFailureNumber(error)); }
+void failWrite(const TextFile &file, int error)
+{
+    fileFailure(file, writeFailureNumber(error));
+}
 
 } // namespace
 
 std::string fileMessage(int number)
 {
     switch (number) {
-    case 0: return "OK";
-    case 2: return "File ~N~O~T Found";
-    case 3: return "Path ~N~O~T Found";
-    case 100: return "Disk Read Error";
-    case 152: return "Drive ~N~O~T Ready";
-    default: return "IO-Error Code: " + numberText(number);
+    case 0:
+        return "OK";
+    case 2:
+        return "File ~N~O~T Found";
+    case 3:
+        return "Path ~N~O~T Found";
+    case 100:
+        return "Disk Read Error";
+    case 152:
+        return "Drive ~N~O~T Ready";
+    default:
+        return "IO-Error Code: " + numberText(number);
     }
 }
 
@@ -142,7 +167,8 @@ std::string openForWriting(TextFile &file, const std::string &directory, const s
     abandon(file);
     file.path = directory + name;
     file.writing = true;
-    struct stat old {};
+    struct stat old {
+    };
     bool exists = stat(file.path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return openResult(file, accessDenied);
     // A file that may not be written stays as it is, even though the
@@ -200,7 +226,8 @@ long readNumberLine(TextFile &file)
 {
     requireInput(file);
     int c = std::getc(file.handle);
-    while (c != EOF && (isBlank(c) || isLineEnd(c))) c = std::getc(file.handle);
+    while (c != EOF && (isBlank(c) || isLineEnd(c)))
+        c = std::getc(file.handle);
     checkReadError(file);
     if (c == EOF) return 0;
 
@@ -210,7 +237,8 @@ long readNumberLine(TextFile &file)
         if (word.size() <= longestLine) word.push_back(static_cast<char>(c));
         c = std::getc(file.handle);
     }
-    while (c != EOF && c != '\n') c = std::getc(file.handle);
+    while (c != EOF && c != '\n')
+        c = std::getc(file.handle);
     checkReadError(file);
 
     bool ok = false;

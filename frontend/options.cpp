@@ -19,7 +19,8 @@
 
 std::string speedName;
 
-namespace {
+namespace
+{
 
 const char *const settingsFile = "KORVELIN.INI";
 constexpr int longestSpeedName = 6;
@@ -68,7 +69,8 @@ void drawOptionsBox()
     const std::string title = "**  OPTIONS BOX  **";
     OutTextXY((box.x1 + box.x2 - TextWidth(title)) / 2, box.y1, title);
     Line(box.x1, box.y1 + 16, box.x2, box.y1 + 16);
-    for (int item = 1; item <= 3; item++) showOptionValue(item);
+    for (int item = 1; item <= 3; item++)
+        showOptionValue(item);
     for (int n = coloursButton; n <= exitButton; n++) {
         drawButton(n);
         buttons[n].active = true;

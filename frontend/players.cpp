@@ -12,7 +12,8 @@
 #include "screen/boxes.h"
 #include "turns/sound.h"
 
-namespace {
+namespace
+{
 
 constexpr char enterKey = 13;
 constexpr char backspaceKey = 8;

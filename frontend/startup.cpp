@@ -18,7 +18,8 @@
 
 std::string dataDirectory;
 
-namespace {
+namespace
+{
 
 // A typed directory may be as long as the system allows.
 constexpr int longestTypedDirectory = 4096;

@@ -46,7 +46,10 @@ std::string trimRight(const std::string &text)
     return text.substr(0, last + 1);
 }
 
-std::string numberText(long number) { return std::to_string(number); }
+std::string numberText(long number)
+{
+    return std::to_string(number);
+}
 
 // An optional sign and at least one digit, nothing else; a value beyond the
 // range of long is no number either.

@@ -15,7 +15,8 @@
 #include "screen/buttons.h"
 #include "turns/sound.h"
 
-namespace {
+namespace
+{
 
 constexpr int escapeKey = 27;
 constexpr int instructionPages = 11;
@@ -29,7 +30,10 @@ char upperKey(uint8_t code)
 }
 
 // 230 + 0.3 i, halves up, without the doubt of a binary fraction.
-int versionPlace(int start, int i) { return (start * 10 + 3 * i + 5) / 10; }
+int versionPlace(int start, int i)
+{
+    return (start * 10 + 3 * i + 5) / 10;
+}
 
 void drawTitle()
 {
@@ -75,8 +79,8 @@ void drawInstructionFrame(int page)
     SetColor(14);
     Line(0, 450, 640, 450);
     Line(0, 452, 640, 452);
-    OutTextXY(130, 456, "<N>ext Page   <P>revious Page   <E>xit          page:" + numberText(page) +
-                            "/11");
+    OutTextXY(130, 456,
+              "<N>ext Page   <P>revious Page   <E>xit          page:" + numberText(page) + "/11");
     showInstructionPage(page);
 }
 
@@ -102,11 +106,18 @@ void titleMenu()
         char letter = waitForLetter("SIAE");
         keyText = std::string(1, letter);
         switch (letter) {
-        case 'S': return;
-        case 'A': showAbout(); break;
-        case 'I': showInstructions(); break;
-        case 'E': leaveProgram();
-        default: break; // Escape draws the title again
+        case 'S':
+            return;
+        case 'A':
+            showAbout();
+            break;
+        case 'I':
+            showInstructions();
+            break;
+        case 'E':
+            leaveProgram();
+        default:
+            break; // Escape draws the title again
         }
     }
 }
@@ -116,7 +127,8 @@ void showAbout()
     ClearViewPort();
     SetColor(15);
     SetTextStyle(2, 0, 10);
-    for (int offset = -3; offset <= 2; offset++) centredText(58 + offset, offset, "K O R V E L I N");
+    for (int offset = -3; offset <= 2; offset++)
+        centredText(58 + offset, offset, "K O R V E L I N");
     SetTextStyle(2, 0, 6);
     centredText(130, 0, "by ");
     centredText(170, 0, "The Korvelin developers");
@@ -149,7 +161,8 @@ void showInstructions()
         keyText = std::string(1, letter);
         if (letter == 'E') break;
         // At the last page N stays there; at the first P stays there.
-        if ((letter == 'N' || letter == 'Q') && page == instructionPages) page = instructionPages - 1;
+        if ((letter == 'N' || letter == 'Q') && page == instructionPages)
+            page = instructionPages - 1;
         if (letter == 'P') page = page - 2 < 0 ? 0 : page - 2;
     }
     ClearViewPort();
@@ -160,9 +173,11 @@ void showInstructions()
 void showInstructionPage(int page)
 {
     openForReading(dataFile, dataDirectory, "KORVELIN.TXT");
-    for (int skipped = 0; skipped < linesPerPage * (page - 1); skipped++) readLine(dataFile);
+    for (int skipped = 0; skipped < linesPerPage * (page - 1); skipped++)
+        readLine(dataFile);
     SetColor(15);
-    for (int r = 1; r <= linesPerPage; r++) OutTextXY(1, 20 * (r - 1) + 1, readLine(dataFile));
+    for (int r = 1; r <= linesPerPage; r++)
+        OutTextXY(1, 20 * (r - 1) + 1, readLine(dataFile));
     closeFile(dataFile);
 }
 

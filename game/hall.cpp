@@ -22,7 +22,8 @@
 #include "screen/pictures.h"
 #include "turns/sound.h"
 
-namespace {
+namespace
+{
 
 constexpr int tableSize = 12;
 constexpr int longestName = 10;
@@ -116,7 +117,8 @@ void drawHallTable()
         int16_t score = static_cast<int16_t>(readNumberLine(dataFile));
         int y = boxY1 + 50 + 16 * i;
         std::string padding = repeatChar(' ', longestName - static_cast<int>(name.size()));
-        OutTextXY(boxX1 + 12, y, padNumber(static_cast<int16_t>(i), ' ', 2) + ". " + name + padding);
+        OutTextXY(boxX1 + 12, y,
+                  padNumber(static_cast<int16_t>(i), ' ', 2) + ". " + name + padding);
         OutTextXY(boxX1 + 160, y, date + " " + padNumber(score, '0', 4));
     }
     closeFile(dataFile);
@@ -124,7 +126,10 @@ void drawHallTable()
 
 } // namespace
 
-std::string hallFileName(int playerCount) { return "HALL" + numberText(playerCount) + ".SCR"; }
+std::string hallFileName(int playerCount)
+{
+    return "HALL" + numberText(playerCount) + ".SCR";
+}
 
 std::string hallDateText(int year, int month, int day)
 {

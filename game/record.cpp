@@ -10,7 +10,8 @@
 
 std::FILE *recordFile = nullptr;
 
-namespace {
+namespace
+{
 
 std::string jsonText(const std::string &text)
 {
@@ -30,7 +31,10 @@ std::string jsonText(const std::string &text)
     return out + "\"";
 }
 
-std::string number(int value) { return std::to_string(value); }
+std::string number(int value)
+{
+    return std::to_string(value);
+}
 
 std::string rackList(const Player &player)
 {
@@ -57,7 +61,10 @@ std::string boardRows()
     return out + "]";
 }
 
-std::string playerField() { return "\"player\":" + number(gameState.currentPlayer); }
+std::string playerField()
+{
+    return "\"player\":" + number(gameState.currentPlayer);
+}
 
 void writeEvent(const std::string &event, const std::string &fields)
 {
@@ -91,18 +98,17 @@ void recordTurn()
 {
     if (recordFile == nullptr) return;
     const Player &player = currentPlayerRecord();
-    writeEvent("turn", playerField() + ",\"computer\":" +
-                           (isComputerName(player.name) ? "true" : "false") +
-                           ",\"rack\":" + rackList(player) + ",\"score\":" +
-                           number(player.score));
+    writeEvent("turn", playerField() +
+                           ",\"computer\":" + (isComputerName(player.name) ? "true" : "false") +
+                           ",\"rack\":" + rackList(player) + ",\"score\":" + number(player.score));
 }
 
 void recordPlace(int slot, int tile, int column, int row)
 {
     if (recordFile == nullptr) return;
-    writeEvent("place", playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" +
-                            number(tile) + ",\"col\":" + number(column) + ",\"row\":" +
-                            number(row) + ",\"rack\":" + rackList(currentPlayerRecord()) +
+    writeEvent("place", playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" + number(tile) +
+                            ",\"col\":" + number(column) + ",\"row\":" + number(row) +
+                            ",\"rack\":" + rackList(currentPlayerRecord()) +
                             ",\"board\":" + boardRows());
 }
 
@@ -116,8 +122,8 @@ void recordNewTile(int slot, int tile)
 void recordGiveBack(int slot, int tile, const char *why)
 {
     if (recordFile == nullptr) return;
-    writeEvent("giveback", playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" +
-                               number(tile) + ",\"why\":" + jsonText(why));
+    writeEvent("giveback", playerField() + ",\"slot\":" + number(slot) +
+                               ",\"tile\":" + number(tile) + ",\"why\":" + jsonText(why));
 }
 
 void recordTurnEnd()
@@ -125,8 +131,7 @@ void recordTurnEnd()
     if (recordFile == nullptr) return;
     const Player &player = currentPlayerRecord();
     writeEvent("turnend", playerField() + ",\"rack\":" + rackList(player) + ",\"score\":" +
-                              number(player.score) + ",\"bag\":" +
-                              number(gameState.tilesInBag));
+                              number(player.score) + ",\"bag\":" + number(gameState.tilesInBag));
 }
 
 void recordFinal()

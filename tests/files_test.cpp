@@ -17,10 +17,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-class FilesTest : public ::testing::Test {
-protected:
+class FilesTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -78,7 +80,8 @@ TEST(FileMessage, TableAndOtherNumbers)
         {5, "IO-Error Code: 5"},
         {104, "IO-Error Code: 104"},
     };
-    for (auto [number, message] : cases) EXPECT_EQ(fileMessage(number), message) << number;
+    for (auto [number, message] : cases)
+        EXPECT_EQ(fileMessage(number), message) << number;
 }
 
 TEST_F(FilesTest, OpenFailuresBecomeMessages)
@@ -139,7 +142,8 @@ TEST_F(FilesTest, ReadingAFileThatDidNotOpenStopsWith104)
             openForReading(dataFile, directory, "MISSING.TXT");
             readLine(dataFile);
         },
-        ::testing::ExitedWithCode(104), "korvelin: cannot read .*MISSING.TXT \\(exit status 104\\)");
+        ::testing::ExitedWithCode(104),
+        "korvelin: cannot read .*MISSING.TXT \\(exit status 104\\)");
 }
 
 TEST_F(FilesTest, WritingAFileThatDidNotOpenStopsWith105)
@@ -188,7 +192,8 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
         {
             limitFileSize(1000);
             openForWriting(dataFile, directory, "A.TXT");
-            for (int i = 0; i < 100; i++) writeLine(dataFile, std::string(100, 'n'));
+            for (int i = 0; i < 100; i++)
+                writeLine(dataFile, std::string(100, 'n'));
             closeFile(dataFile);
         },
         ::testing::ExitedWithCode(101), "cannot write .*A.TXT \\(exit status 101\\)");

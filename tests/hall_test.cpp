@@ -19,15 +19,17 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct Row {
     std::string name, date;
     int score;
 };
 
-class HallTest : public ::testing::Test {
-protected:
+class HallTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -84,12 +86,14 @@ protected:
     }
     void type(const std::string &codes)
     {
-        for (char c : codes) keys.push_back(static_cast<uint8_t>(c));
+        for (char c : codes)
+            keys.push_back(static_cast<uint8_t>(c));
     }
     std::vector<std::string> names()
     {
         std::vector<std::string> result;
-        for (const Row &r : table()) result.push_back(r.name);
+        for (const Row &r : table())
+            result.push_back(r.name);
         return result;
     }
 
@@ -106,8 +110,8 @@ TEST(PadNumber, Cases)
         int width;
         const char *text;
     } cases[] = {
-        {5, ' ', 2, " 5"},      {12, ' ', 2, "12"},     {37, '0', 4, "0037"},
-        {12345, '0', 4, "12345"}, {-25, '0', 4, "0-25"},  {0, '0', 4, "0000"},
+        {5, ' ', 2, " 5"},         {12, ' ', 2, "12"},    {37, '0', 4, "0037"},
+        {12345, '0', 4, "12345"},  {-25, '0', 4, "0-25"}, {0, '0', 4, "0000"},
         {-32768, '0', 4, "-3276"}, {7, 'x', 0, "7"},
     };
     for (auto c : cases)
@@ -134,7 +138,8 @@ TEST(HallSort, ExchangeSortOrderOfEqualScores)
     }
     sortHallEntries(entries);
     const char *expected[13] = {"", "N9", "NEW", "B", "C", "A", "E", "F", "G", "H", "J", "K", "I"};
-    for (int i = 1; i <= 12; i++) EXPECT_EQ(entries[i].name, expected[i]) << i;
+    for (int i = 1; i <= 12; i++)
+        EXPECT_EQ(entries[i].name, expected[i]) << i;
 }
 
 TEST_F(HallTest, AnEqualScoreDoesNotEnterOneMoreDoes)
@@ -150,7 +155,8 @@ TEST_F(HallTest, AnEqualScoreDoesNotEnterOneMoreDoes)
     EXPECT_EQ(rows[11].date, " 3/MAR/2001");
     EXPECT_EQ(rows[11].score, 11);
     bool announced = false;
-    for (const HeadlessText &t : headlessTexts()) announced |= t.text == "P2 Just Entered";
+    for (const HeadlessText &t : headlessTexts())
+        announced |= t.text == "P2 Just Entered";
     EXPECT_TRUE(announced);
 }
 
@@ -160,8 +166,8 @@ TEST_F(HallTest, ASecondPlayerIsComparedWithTheUpdatedTable)
     players[1].score = 25; // enters; 20 becomes the twelfth score
     players[2].score = 15; // above the old twelfth, not above the new one
     enterHallOfFame();
-    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H", "I",
-                                                  "J", "P1", "K"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J",
+                                                 "P1", "K"}));
 }
 
 TEST_F(HallTest, ComputerOpponentsAndHintUsersNeverEnter)
@@ -191,7 +197,8 @@ TEST_F(HallTest, TheRewrittenFileHasThirtySixCrLfLinesAlsoFromAShortFile)
     std::string text = fileText();
     std::string expected = "A\r\n 1/JAN/2000\r\n50\r\nABCDEFGHIJ\r\n 3/MAR/2001\r\n45\r\n"
                            "B\r\n 1/JAN/2000\r\n40\r\n";
-    for (int i = 4; i <= 12; i++) expected += "\r\n\r\n0\r\n";
+    for (int i = 4; i <= 12; i++)
+        expected += "\r\n\r\n0\r\n";
     EXPECT_EQ(text, expected);
 }
 
@@ -232,7 +239,8 @@ TEST_F(HallTest, TableIsShownOverTheBoardAndPutBack)
     EXPECT_EQ(rows[22].y, 297);
     EXPECT_EQ(rows[23].text, " 0000");
     bool subtitle = false;
-    for (const HeadlessText &t : headlessTexts()) subtitle |= t.text == "(2-Players Games)";
+    for (const HeadlessText &t : headlessTexts())
+        subtitle |= t.text == "(2-Players Games)";
     EXPECT_TRUE(subtitle);
     EXPECT_EQ(GetPixel(100, 200), 7);
     EXPECT_TRUE(buttons[1].active);

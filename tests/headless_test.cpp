@@ -17,14 +17,13 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
-class Headless : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        headlessReset();
-    }
+class Headless : public ::testing::Test
+{
+  protected:
+    void SetUp() override { headlessReset(); }
 };
 
 std::string readFile(const std::string &path)
@@ -106,11 +105,11 @@ TEST_F(Headless, TheDateRollsOverAtMidnight)
 
 TEST_F(Headless, MalformedStartsAreRefused)
 {
-    for (const char *start : {"", "2026-02-30 12:00:00.00", "2026-02-29 12:00:00.00",
-                              "2026-13-01 12:00:00.00", "2026-00-10 12:00:00.00",
-                              "2026-01-01 24:00:00.00", "2026-01-01 12:60:00.00",
-                              "2026-1-01 12:00:00.00", "2026-01-01 12:00:00", "2026-01-01T12:00:00.00",
-                              "2026-01-01 12:00:00.00 "}) {
+    for (const char *start :
+         {"", "2026-02-30 12:00:00.00", "2026-02-29 12:00:00.00", "2026-13-01 12:00:00.00",
+          "2026-00-10 12:00:00.00", "2026-01-01 24:00:00.00", "2026-01-01 12:60:00.00",
+          "2026-1-01 12:00:00.00", "2026-01-01 12:00:00", "2026-01-01T12:00:00.00",
+          "2026-01-01 12:00:00.00 "}) {
         EXPECT_FALSE(headlessSetStart(start)) << start;
     }
     EXPECT_TRUE(headlessSetStart("2024-02-29 23:59:59.99"));
@@ -306,7 +305,8 @@ TEST_F(Headless, TheDisplayCanBeMadeToFail)
 uint32_t bigEndian(const std::string &bytes, size_t at)
 {
     uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = (value << 8) | uint8_t(bytes[at + i]);
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | uint8_t(bytes[at + i]);
     return value;
 }
 
@@ -315,7 +315,8 @@ uint32_t referenceCrc(const std::string &bytes)
     uint32_t c = 0xffffffffu;
     for (unsigned char byte : bytes) {
         c ^= byte;
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
     }
     return ~c;
 }
@@ -388,7 +389,8 @@ TEST_F(Headless, PngIsAValid640By480PictureThroughTheRegisters)
     EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 4, 130}));
     EXPECT_EQ(pixel(639, 479), (std::vector<int>{0, 85, 170}));
     EXPECT_EQ(pixel(1, 0), (std::vector<int>{0, 0, 0})); // entry 0, register 0: black
-    for (int y = 0; y < 480; ++y) EXPECT_EQ(raw[size_t(y) * (1 + 640 * 3)], 0) << y;
+    for (int y = 0; y < 480; ++y)
+        EXPECT_EQ(raw[size_t(y) * (1 + 640 * 3)], 0) << y;
 }
 
 TEST_F(Headless, PngToAnUnwritablePlaceFails)
@@ -511,32 +513,37 @@ TEST_F(ScriptDeathTest, StatusesOfTheScriptsEnds)
     EXPECT_EXIT(
         {
             load("expect-text Never\n");
-            while (true) keyWaiting();
+            while (true)
+                keyWaiting();
         },
         ::testing::ExitedWithCode(122), "line 1: expect-text \"Never\": not drawn within 60 s");
     EXPECT_EXIT(
         {
             load("expect-no-text Seen\n");
             backendTextDrawn(0, 0, 1, 4, "Seen");
-            while (true) mouseX();
+            while (true)
+                mouseX();
         },
         ::testing::ExitedWithCode(122), "line 1: expect-no-text");
     EXPECT_EXIT(
         {
             load("expect-pixel 5 6 3\n");
-            while (true) mouseX();
+            while (true)
+                mouseX();
         },
         ::testing::ExitedWithCode(122), "line 1: expect-pixel 5 6 3: the pixel holds 0");
     EXPECT_EXIT(
         {
             load("\nend\n");
-            while (true) mouseX();
+            while (true)
+                mouseX();
         },
         ::testing::ExitedWithCode(123), "");
     EXPECT_EXIT(
         {
             headlessSetLimitMs(5000);
-            while (true) keyWaiting();
+            while (true)
+                keyWaiting();
         },
         ::testing::ExitedWithCode(124), "limit");
     EXPECT_EXIT(
@@ -555,7 +562,8 @@ TEST_F(ScriptDeathTest, StatusesOfTheScriptsEnds)
         {
             headlessSetLimitMs(5000);
             load("expect-exit 0\n");
-            while (true) mouseX();
+            while (true)
+                mouseX();
         },
         ::testing::ExitedWithCode(122), "still ran when the limit passed");
 }
@@ -582,11 +590,25 @@ TEST_F(ScriptDeathTest, TimeoutsStopAtTheirOwnMs)
 TEST_F(Headless, MalformedLinesAreNamed)
 {
     const char *scripts[] = {
-        "key a\nkey Nope\n",     "jump 1\n",           "move 640 0\n",      "move 1\n",
-        "click 1 2 sideways\n",  "wait -5\n",           "wait\n",            "pace x\n",
-        "key code 256\n",        "expect-pixel 1 2 16\n", "expect-exit\n",   "end now\n",
-        "up 1\n",                "type\n",              "expect-text\n",     "shot\n",
-        " key a\n",              "key ab\n",            "down left+\n",
+        "key a\nkey Nope\n",
+        "jump 1\n",
+        "move 640 0\n",
+        "move 1\n",
+        "click 1 2 sideways\n",
+        "wait -5\n",
+        "wait\n",
+        "pace x\n",
+        "key code 256\n",
+        "expect-pixel 1 2 16\n",
+        "expect-exit\n",
+        "end now\n",
+        "up 1\n",
+        "type\n",
+        "expect-text\n",
+        "shot\n",
+        " key a\n",
+        "key ab\n",
+        "down left+\n",
     };
     for (const char *text : scripts) {
         std::string error;
@@ -604,8 +626,9 @@ TEST_F(Headless, MalformedLinesAreNamed)
 
 // ---- Game record ---------------------------------------------------------
 
-class Record : public ::testing::Test {
-protected:
+class Record : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         recordFile = std::tmpfile();
@@ -615,11 +638,13 @@ protected:
         for (int p = 1; p <= 4; ++p) {
             players[p].name = "P" + std::to_string(p);
             players[p].score = int16_t(p * 10);
-            for (int s = 1; s <= 7; ++s) players[p].rack[s] = int8_t(s == 3 ? -1 : p + s);
+            for (int s = 1; s <= 7; ++s)
+                players[p].rack[s] = int8_t(s == 3 ? -1 : p + s);
         }
         players[2].name = "COMP \"X\"\\";
         for (int c = 1; c <= 14; ++c)
-            for (int r = 1; r <= 14; ++r) board[c][r].value = -1;
+            for (int r = 1; r <= 14; ++r)
+                board[c][r].value = -1;
         board[2][1].value = 5; // column 2 of row 1
         board[1][2].value = 7; // column 1 of row 2
     }
@@ -634,7 +659,8 @@ protected:
         std::rewind(recordFile);
         std::string text;
         int c;
-        while ((c = std::fgetc(recordFile)) != EOF) text += char(c);
+        while ((c = std::fgetc(recordFile)) != EOF)
+            text += char(c);
         return text;
     }
 };
@@ -673,8 +699,10 @@ TEST_F(Record, APlacementGivesTheBoardRowByRow)
     const std::string text = written();
     EXPECT_NE(text.find("\"computer\":false"), std::string::npos);
     std::string row1 = "[-1,5", row2 = "[7,-1";
-    for (int c = 3; c <= 14; ++c) row1 += ",-1";
-    for (int c = 3; c <= 14; ++c) row2 += ",-1";
+    for (int c = 3; c <= 14; ++c)
+        row1 += ",-1";
+    for (int c = 3; c <= 14; ++c)
+        row2 += ",-1";
     const std::string expected = "{\"ev\":\"place\",\"player\":2,\"slot\":1,\"tile\":3,\"col\":6,"
                                  "\"row\":9,\"rack\":[3,4,-1,6,7,8,9],\"board\":[" +
                                  row1 + "]," + row2 + "],";

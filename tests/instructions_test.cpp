@@ -18,7 +18,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 const std::string installedData = KORVELIN_SOURCE_DIR "/data/";
 const std::string footerStart = "<N>ext Page   <P>revious Page   <E>xit          page:";
@@ -28,12 +29,14 @@ std::vector<std::string> installedLines()
     std::ifstream in(installedData + "KORVELIN.TXT", std::ios::binary);
     std::vector<std::string> lines;
     std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line))
+        lines.push_back(line);
     return lines;
 }
 
-class InstructionsTest : public ::testing::Test {
-protected:
+class InstructionsTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -51,7 +54,8 @@ protected:
 
     void type(const std::string &codes)
     {
-        for (char c : codes) keys.push_back(static_cast<uint8_t>(c));
+        for (char c : codes)
+            keys.push_back(static_cast<uint8_t>(c));
     }
 
     // The page numbers in the order their pages were drawn.
@@ -66,7 +70,8 @@ protected:
     int refusalTones()
     {
         int count = 0;
-        for (const HeadlessTone &t : headlessTones()) count += t.hz == 70 && t.ms == 300;
+        for (const HeadlessTone &t : headlessTones())
+            count += t.hz == 70 && t.ms == 300;
         return count;
     }
 
@@ -133,7 +138,8 @@ TEST_F(InstructionsTest, PageShowsItsTwentyOneLinesAndEmptyLinesBeyondAShortFile
     dataDirectory = std::string(pattern) + "/";
     {
         std::ofstream out(dataDirectory + "KORVELIN.TXT", std::ios::binary);
-        for (int i = 1; i <= 25; i++) out << "L" << i << "\r\n";
+        for (int i = 1; i <= 25; i++)
+            out << "L" << i << "\r\n";
     }
     showInstructionPage(2);
     std::vector<std::string> shown;
@@ -160,8 +166,8 @@ TEST_F(InstructionsTest, TitleRedrawsAfterEscapeAboutAndInstructionsAndReturnsOn
 {
     type("\x1b"); // the title again
     type("a");
-    type("XE");    // About: X refused, E leaves
-    type("IE");    // the instructions and back
+    type("XE"); // About: X refused, E leaves
+    type("IE"); // the instructions and back
     type("Zs");
     titleMenu();
     EXPECT_EQ(keyText, "S");
@@ -200,7 +206,8 @@ TEST_F(InstructionsTest, AboutScreenLeavesOnEscapeWithItsPicture)
     showAbout();
     EXPECT_EQ(keyText, "");
     int titles = 0;
-    for (const HeadlessText &t : headlessTexts()) titles += t.text == "K O R V E L I N";
+    for (const HeadlessText &t : headlessTexts())
+        titles += t.text == "K O R V E L I N";
     EXPECT_EQ(titles, 6);
     // The screen is cleared when About ends.
     EXPECT_EQ(GetPixel(280, 246), 0);

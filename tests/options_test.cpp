@@ -18,10 +18,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-class OptionsTest : public ::testing::Test {
-protected:
+class OptionsTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -69,12 +71,14 @@ protected:
     }
     void type(const std::string &codes)
     {
-        for (char c : codes) keys.push_back(static_cast<uint8_t>(c));
+        for (char c : codes)
+            keys.push_back(static_cast<uint8_t>(c));
     }
     int drawnCount(const std::string &text)
     {
         int count = 0;
-        for (const HeadlessText &t : headlessTexts()) count += t.text == text;
+        for (const HeadlessText &t : headlessTexts())
+            count += t.text == text;
         return count;
     }
 
@@ -147,9 +151,9 @@ TEST_F(OptionsTest, EachButtonCyclesItsSetting)
     writeSettings("9\r\nSLOW\r\nON\r\n");
     openGameScreen();
     readSettings();
-    type("CC");        // 9 -> 10 -> 1
-    type("SSS");       // SLOW -> NORMAL -> FAST -> SLOW
-    type("UU");        // ON -> OFF -> ON
+    type("CC");                     // 9 -> 10 -> 1
+    type("SSS");                    // SLOW -> NORMAL -> FAST -> SLOW
+    type("UU");                     // ON -> OFF -> ON
     type(std::string("\0\x12", 2)); // an extended key whose scan code is E: ignored
     type("U");
     type("E");

@@ -11,20 +11,23 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 
-namespace {
+namespace
+{
 
 constexpr char enter = 13;
 constexpr char backspace = 8;
 
-class PlayersTest : public ::testing::Test {
-protected:
+class PlayersTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
         headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
         InitGraph(KORVELIN_SOURCE_DIR "/data/");
         soundOn = true;
-        for (int n = 1; n <= 4; n++) players[n].name = "OLD";
+        for (int n = 1; n <= 4; n++)
+            players[n].name = "OLD";
         headlessOnRead = [this](ReadKind kind) {
             if (kind == ReadKind::keyboard && input.keys.empty() && !keys.empty()) {
                 headlessPushKey(keys.front());
@@ -36,7 +39,8 @@ protected:
 
     void type(const std::string &codes)
     {
-        for (char c : codes) keys.push_back(static_cast<uint8_t>(c));
+        for (char c : codes)
+            keys.push_back(static_cast<uint8_t>(c));
     }
     bool drawn(const std::string &text)
     {

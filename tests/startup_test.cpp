@@ -18,15 +18,17 @@
 #include "platform/system.h"
 #include "screen/pictures.h"
 
-namespace {
+namespace
+{
 
 struct ConsoleWrite {
     int row, column, colour;
     std::string text;
 };
 
-class StartupTest : public ::testing::Test {
-protected:
+class StartupTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -59,11 +61,11 @@ protected:
     std::FILE *trace = nullptr;
 };
 
-
 std::string rowOf80DoubleLines()
 {
     std::string row;
-    for (int i = 0; i < 80; i++) row += "\u2550";
+    for (int i = 0; i < 80; i++)
+        row += "\u2550";
     return row;
 }
 
@@ -107,7 +109,8 @@ TEST_F(StartupTest, MarkedCharactersAreBrightOrBlinking)
 TEST_F(StartupTest, AStatusOfEightyOrMoreCharactersStartsAtColumnOneAndScrolls)
 {
     std::string text;
-    for (int i = 0; i < 85; i++) text += static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 85; i++)
+        text += static_cast<char>('A' + i % 26);
     showStatusLine(text);
     EXPECT_EQ(headlessConsoleRow(24), text.substr(0, 80));
     EXPECT_EQ(headlessConsoleRow(25), text.substr(80));
@@ -149,7 +152,8 @@ TEST_F(StartupTest, DriverPromptTriesATypedDirectoryAsTypedUntilAnEmptyLine)
     EXPECT_FALSE(graphicsStarted());
     EXPECT_EQ(dataDirectory, "");
     std::string all;
-    for (const std::string &row : headlessConsoleRows()) all += row + "\n";
+    for (const std::string &row : headlessConsoleRows())
+        all += row + "\n";
     EXPECT_NE(all.find("Error Code: -3"), std::string::npos) << all;
     EXPECT_NE(all.find("Can't Find Graphic Drivers in Current Directory: /nowhere/"),
               std::string::npos);
@@ -158,7 +162,8 @@ TEST_F(StartupTest, DriverPromptTriesATypedDirectoryAsTypedUntilAnEmptyLine)
     EXPECT_NE(all.find("Enter New Directory:"), std::string::npos);
     // Two rounds of the alarm tune: four 800 Hz tones each.
     int alarms = 0;
-    for (const HeadlessTone &t : headlessTones()) alarms += t.hz == 800;
+    for (const HeadlessTone &t : headlessTones())
+        alarms += t.hz == 800;
     EXPECT_EQ(alarms, 8);
 }
 

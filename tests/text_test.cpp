@@ -5,7 +5,8 @@
 
 #include "frontend/text.h"
 
-namespace {
+namespace
+{
 
 TEST(Text, RepeatLeftAndRight)
 {
@@ -33,11 +34,8 @@ TEST(Text, TrimRemovesBlanksOnly)
     const struct {
         const char *text, *left, *right;
     } cases[] = {
-        {"  AB C  ", "AB C  ", "  AB C"},
-        {"    ", "", ""},
-        {"", "", ""},
-        {"\tX\t", "\tX\t", "\tX\t"},
-        {"X", "X", "X"},
+        {"  AB C  ", "AB C  ", "  AB C"}, {"    ", "", ""}, {"", "", ""},
+        {"\tX\t", "\tX\t", "\tX\t"},      {"X", "X", "X"},
     };
     for (auto c : cases) {
         EXPECT_EQ(trimLeft(c.text), c.left) << '"' << c.text << '"';
@@ -55,9 +53,9 @@ TEST(Text, NumbersToTextAndBack)
         long value;
         bool ok;
     } cases[] = {
-        {"0", 0, true},       {"007", 7, true},    {"-12", -12, true}, {"+5", 5, true},
-        {"", 0, false},       {"-", 0, false},     {"1a", 0, false},   {" 1", 0, false},
-        {"99999999999999999999", 0, false},
+        {"0", 0, true},   {"007", 7, true}, {"-12", -12, true},
+        {"+5", 5, true},  {"", 0, false},   {"-", 0, false},
+        {"1a", 0, false}, {" 1", 0, false}, {"99999999999999999999", 0, false},
     };
     for (auto c : cases) {
         bool ok = !c.ok;

@@ -17,7 +17,8 @@ constexpr unsigned headlessQuantumMs = 1;
 
 // Back to the start: clock at the start time, input empty, pointer at
 // (320, 240) hidden, buttons up, tone off, logs empty, surface reset,
-// graphics not started, no script.
+// graphics not started, no script. The start and the limit go back to
+// their defaults too, so call it before headlessSetStart.
 void headlessReset();
 // The virtual date and time at which the clock starts ("2026-01-01 12:00:00.00").
 bool headlessSetStart(const std::string &dateTime);

@@ -17,7 +17,8 @@ std::function<void(ReadKind)> headlessOnRead;
 
 // ---- The machine's state -------------------------------------------------
 
-namespace {
+namespace
+{
 
 constexpr uint64_t msPerDay = 86400000;
 constexpr uint64_t defaultLimitMs = 36000ull * 1000;
@@ -53,7 +54,7 @@ struct Clock {
     uint64_t nowMs = 0;                           // virtual ms since the start
     uint64_t limitMs = defaultLimitMs;
 };
-Clock clock;
+Clock virtualClock;
 
 struct Tone {
     bool sounding = false;
@@ -95,17 +96,17 @@ bool displayAvailable = true;
 // caught at the very ms they pass, even in the middle of a long delay.
 void advanceClock(uint64_t ms)
 {
-    const uint64_t target = clock.nowMs + ms;
+    const uint64_t target = virtualClock.nowMs + ms;
     const uint64_t deadline = scriptDeadlineMs();
-    if (deadline <= target && deadline <= clock.limitMs) {
-        clock.nowMs = deadline;
+    if (deadline <= target && deadline <= virtualClock.limitMs) {
+        virtualClock.nowMs = deadline;
         scriptDeadlinePassed();
     }
-    if (clock.limitMs <= target) {
-        clock.nowMs = clock.limitMs;
+    if (virtualClock.limitMs <= target) {
+        virtualClock.nowMs = virtualClock.limitMs;
         scriptLimitPassed();
     }
-    clock.nowMs = target;
+    virtualClock.nowMs = target;
 }
 
 // ---- Trace ---------------------------------------------------------------
@@ -136,7 +137,10 @@ void traceLine(uint64_t t, const std::string &rest)
 
 // ---- Console -------------------------------------------------------------
 
-std::string blankRow() { return std::string(80, ' '); }
+std::string blankRow()
+{
+    return std::string(80, ' ');
+}
 
 // Plain text of a row: no trailing blanks, the double line as UTF-8.
 std::string plainRow(const std::string &cells)
@@ -146,10 +150,14 @@ std::string plainRow(const std::string &cells)
     if (end == std::string::npos) return out;
     for (size_t i = 0; i <= end; ++i) {
         const unsigned char c = cells[i];
-        if (c == 205) out += "\u2550";
-        else if (c < 0x20) out += ' ';
-        else if (c >= 0x7f) out += '?';
-        else out += static_cast<char>(c);
+        if (c == 205)
+            out += "\u2550";
+        else if (c < 0x20)
+            out += ' ';
+        else if (c >= 0x7f)
+            out += '?';
+        else
+            out += static_cast<char>(c);
     }
     return out;
 }
@@ -167,7 +175,8 @@ void finishPendingRow()
 
 void clearConsoleModel()
 {
-    for (int row = 1; row <= 25; ++row) console.cells[row] = blankRow();
+    for (int row = 1; row <= 25; ++row)
+        console.cells[row] = blankRow();
     console.pendingRow = 0;
 }
 
@@ -177,18 +186,19 @@ void stopTone()
 {
     if (!tone.sounding) return;
     tone.sounding = false;
-    const uint64_t ms = clock.nowMs - tone.startMs;
+    const uint64_t ms = virtualClock.nowMs - tone.startMs;
     if (logs.keep) logs.tones.push_back({tone.startMs, tone.hz, ms});
-    traceLine(tone.startMs, "\"tone\",\"hz\":" + std::to_string(tone.hz) +
-                                ",\"ms\":" + std::to_string(ms));
+    traceLine(tone.startMs,
+              "\"tone\",\"hz\":" + std::to_string(tone.hz) + ",\"ms\":" + std::to_string(ms));
 }
 
 void closeRunFiles(int status)
 {
-    traceLine(clock.nowMs, "\"exit\",\"status\":" + std::to_string(status));
+    traceLine(virtualClock.nowMs, "\"exit\",\"status\":" + std::to_string(status));
     if (runFiles.trace != nullptr) std::fclose(runFiles.trace);
     runFiles.trace = nullptr;
-    for (std::FILE *file : runFiles.closeAtEnd) std::fclose(file);
+    for (std::FILE *file : runFiles.closeAtEnd)
+        std::fclose(file);
     runFiles.closeAtEnd.clear();
 }
 
@@ -213,7 +223,7 @@ void headlessReset()
     CloseGraph();
     surfaceReset();
     textClear();
-    clock = Clock{};
+    virtualClock = Clock{};
     tone = Tone{};
     clearConsoleModel();
     console.input.clear();
@@ -247,15 +257,22 @@ bool headlessSetStart(const std::string &dateTime)
     int checkYear, checkMonth, checkDay;
     civilFromDays(daysFromCivil(year, month, day), checkYear, checkMonth, checkDay);
     if (checkDay != day) return false; // the 31st of a short month, the 29th of February
-    clock.startDay = daysFromCivil(year, month, day);
-    clock.startTimeMs = ((hours * 60ull + minutes) * 60 + seconds) * 1000 + hundredths * 10ull;
-    clock.nowMs = 0;
+    virtualClock.startDay = daysFromCivil(year, month, day);
+    virtualClock.startTimeMs =
+        ((hours * 60ull + minutes) * 60 + seconds) * 1000 + hundredths * 10ull;
+    virtualClock.nowMs = 0;
     return true;
 }
 
-uint64_t headlessNowMs() { return clock.nowMs; }
+uint64_t headlessNowMs()
+{
+    return virtualClock.nowMs;
+}
 
-void headlessPushKey(uint8_t code) { input.keys.push_back(code); }
+void headlessPushKey(uint8_t code)
+{
+    input.keys.push_back(code);
+}
 
 void headlessSetPointer(int x, int y)
 {
@@ -263,11 +280,23 @@ void headlessSetPointer(int x, int y)
     input.y = y;
 }
 
-void headlessSetButtons(int buttons) { input.buttons = buttons; }
+void headlessSetButtons(int buttons)
+{
+    input.buttons = buttons;
+}
 
-std::vector<HeadlessTone> &headlessTones() { return logs.tones; }
-std::vector<HeadlessText> &headlessTexts() { return logs.texts; }
-std::vector<std::string> &headlessConsoleRows() { return logs.consoleRows; }
+std::vector<HeadlessTone> &headlessTones()
+{
+    return logs.tones;
+}
+std::vector<HeadlessText> &headlessTexts()
+{
+    return logs.texts;
+}
+std::vector<std::string> &headlessConsoleRows()
+{
+    return logs.consoleRows;
+}
 
 std::string headlessConsoleRow(int row)
 {
@@ -276,20 +305,41 @@ std::string headlessConsoleRow(int row)
     return plainRow(console.cells[row]);
 }
 
-void headlessKeepLogs(bool keep) { logs.keep = keep; }
+void headlessKeepLogs(bool keep)
+{
+    logs.keep = keep;
+}
 
 void headlessSetConsoleInput(const std::vector<std::string> &lines)
 {
     console.input.assign(lines.begin(), lines.end());
 }
 
-void headlessSetDisplayAvailable(bool available) { displayAvailable = available; }
+void headlessSetDisplayAvailable(bool available)
+{
+    displayAvailable = available;
+}
 
-void headlessSetTrace(std::FILE *file) { runFiles.trace = file; }
-void headlessCloseAtEnd(std::FILE *file) { runFiles.closeAtEnd.push_back(file); }
-void headlessSetFinalShot(const std::string &path) { runFiles.finalShot = path; }
-void headlessSetLimitMs(uint64_t ms) { clock.limitMs = ms; }
-void headlessUseStandardStreams() { console.standardStreams = true; }
+void headlessSetTrace(std::FILE *file)
+{
+    runFiles.trace = file;
+}
+void headlessCloseAtEnd(std::FILE *file)
+{
+    runFiles.closeAtEnd.push_back(file);
+}
+void headlessSetFinalShot(const std::string &path)
+{
+    runFiles.finalShot = path;
+}
+void headlessSetLimitMs(uint64_t ms)
+{
+    virtualClock.limitMs = ms;
+}
+void headlessUseStandardStreams()
+{
+    console.standardStreams = true;
+}
 
 // ---- Picture -------------------------------------------------------------
 
@@ -299,22 +349,25 @@ void backendRegisterWritten(int colourRegister)
 {
     if (colourRegister < 0 || colourRegister > 63) return;
     const uint8_t *rgb = surface.registers[colourRegister];
-    traceLine(clock.nowMs, "\"palette\",\"register\":" + std::to_string(colourRegister) +
-                               ",\"rgb\":[" + std::to_string(rgb[0]) + "," +
-                               std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + "]");
+    traceLine(virtualClock.nowMs, "\"palette\",\"register\":" + std::to_string(colourRegister) +
+                                      ",\"rgb\":[" + std::to_string(rgb[0]) + "," +
+                                      std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + "]");
 }
 
 void backendTextDrawn(int x, int y, int colour, int size, const std::string &text)
 {
-    if (logs.keep) logs.texts.push_back({clock.nowMs, x, y, colour, size, text});
-    traceLine(clock.nowMs, "\"text\",\"x\":" + std::to_string(x) + ",\"y\":" +
-                               std::to_string(y) + ",\"colour\":" + std::to_string(colour) +
-                               ",\"size\":" + std::to_string(size) + ",\"text\":" +
-                               jsonText(text));
+    if (logs.keep) logs.texts.push_back({virtualClock.nowMs, x, y, colour, size, text});
+    traceLine(virtualClock.nowMs,
+              "\"text\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                  ",\"colour\":" + std::to_string(colour) + ",\"size\":" + std::to_string(size) +
+                  ",\"text\":" + jsonText(text));
     scriptTextDrawn(text);
 }
 
-bool backendOpenDisplay() { return displayAvailable; }
+bool backendOpenDisplay()
+{
+    return displayAvailable;
+}
 void backendCloseDisplay() {}
 
 // ---- Input ---------------------------------------------------------------
@@ -328,7 +381,10 @@ void backendPoll(ReadKind kind)
 
 // getKey's wait is a keyboard read at every quantum, so the script can give
 // the key it waits for.
-void backendWaitForKey() { backendPoll(ReadKind::keyboard); }
+void backendWaitForKey()
+{
+    backendPoll(ReadKind::keyboard);
+}
 
 void backendPointerMoved() {}
 void backendPointerVisibilityChanged() {}
@@ -339,15 +395,18 @@ void backendToneOn(int frequency)
 {
     stopTone();
     tone.sounding = true;
-    tone.startMs = clock.nowMs;
+    tone.startMs = virtualClock.nowMs;
     tone.hz = frequency;
 }
 
-void backendToneOff() { stopTone(); }
+void backendToneOff()
+{
+    stopTone();
+}
 
 void backendDelay(unsigned ms)
 {
-    traceLine(clock.nowMs, "\"delay\",\"ms\":" + std::to_string(ms));
+    traceLine(virtualClock.nowMs, "\"delay\",\"ms\":" + std::to_string(ms));
     advanceClock(ms);
 }
 
@@ -355,10 +414,10 @@ void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &ye
                 int &day)
 {
     advanceClock(headlessQuantumMs);
-    const uint64_t sinceMidnight = clock.startTimeMs + clock.nowMs;
+    const uint64_t sinceMidnight = virtualClock.startTimeMs + virtualClock.nowMs;
     const uint64_t timeMs = sinceMidnight % msPerDay;
-    civilFromDays(clock.startDay + static_cast<int64_t>(sinceMidnight / msPerDay), year, month,
-                  day);
+    civilFromDays(virtualClock.startDay + static_cast<int64_t>(sinceMidnight / msPerDay), year,
+                  month, day);
     hours = static_cast<int>(timeMs / 3600000);
     minutes = static_cast<int>(timeMs / 60000 % 60);
     seconds = static_cast<int>(timeMs / 1000 % 60);
@@ -373,7 +432,8 @@ void backendConsoleClear()
     clearConsoleModel();
 }
 
-namespace {
+namespace
+{
 
 // Puts text into the model's row from the column on, cut at the right edge;
 // the row becomes the one being written on.
@@ -395,9 +455,9 @@ void putOnRow(int column, int row, const std::string &text)
 
 void backendConsoleWrite(int column, int row, int colour, const std::string &text)
 {
-    traceLine(clock.nowMs, "\"console\",\"row\":" + std::to_string(row) + ",\"col\":" +
-                               std::to_string(column) + ",\"colour\":" +
-                               std::to_string(colour) + ",\"text\":" + jsonText(text));
+    traceLine(virtualClock.nowMs,
+              "\"console\",\"row\":" + std::to_string(row) + ",\"col\":" + std::to_string(column) +
+                  ",\"colour\":" + std::to_string(colour) + ",\"text\":" + jsonText(text));
     putOnRow(column, row, text);
 }
 
@@ -405,7 +465,8 @@ void backendConsoleWrite(int column, int row, int colour, const std::string &tex
 void backendConsoleScroll()
 {
     finishPendingRow();
-    for (int row = 1; row < 25; ++row) console.cells[row] = console.cells[row + 1];
+    for (int row = 1; row < 25; ++row)
+        console.cells[row] = console.cells[row + 1];
     console.cells[25] = blankRow();
 }
 
@@ -418,7 +479,8 @@ void backendConsoleClearLine(int column, int row)
         logs.consoleRows.back() = plainRow(console.cells[row]);
 }
 
-namespace {
+namespace
+{
 
 bool readStandardInputLine(std::string &line)
 {
@@ -454,6 +516,9 @@ bool backendConsoleReadLine(std::string &line)
 
 // ---- System --------------------------------------------------------------
 
-void backendExit(int status) { headlessStop(scriptExitStatus(status)); }
+void backendExit(int status)
+{
+    headlessStop(scriptExitStatus(status));
+}
 
 void backendFileReplaced(const std::string &) {}

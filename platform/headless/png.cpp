@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+namespace
+{
 
 constexpr int width = 640;
 constexpr int height = 480;
@@ -18,7 +19,8 @@ std::array<uint32_t, 256> crcTable()
     std::array<uint32_t, 256> table{};
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
         table[n] = c;
     }
     return table;
@@ -28,7 +30,8 @@ uint32_t crc32(const std::vector<uint8_t> &bytes, size_t from)
 {
     static const std::array<uint32_t, 256> table = crcTable();
     uint32_t c = 0xffffffffu;
-    for (size_t i = from; i < bytes.size(); ++i) c = table[(c ^ bytes[i]) & 0xff] ^ (c >> 8);
+    for (size_t i = from; i < bytes.size(); ++i)
+        c = table[(c ^ bytes[i]) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
 }
 
@@ -44,7 +47,8 @@ uint32_t adler32(const std::vector<uint8_t> &bytes)
 
 void putBigEndian(std::vector<uint8_t> &out, uint32_t value)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(value >> shift));
 }
 
 void putChunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data)
@@ -65,9 +69,11 @@ void resolvePicture(std::vector<uint32_t> &rgb)
     if (rgb[0] != untouched) return;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint8_t *reg = surface.registers[surface.entryRegister[surface.pixels[y][x] & 15]];
+            const uint8_t *reg =
+                surface.registers[surface.entryRegister[surface.pixels[y][x] & 15]];
             uint32_t value = 0;
-            for (int i = 0; i < 3; ++i) value = (value << 8) | uint32_t((reg[i] << 2) | (reg[i] >> 4));
+            for (int i = 0; i < 3; ++i)
+                value = (value << 8) | uint32_t((reg[i] << 2) | (reg[i] >> 4));
             rgb[y * width + x] = value;
         }
     }

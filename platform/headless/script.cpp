@@ -6,11 +6,23 @@
 #include <cinttypes>
 #include <deque>
 
-namespace {
+namespace
+{
 
 enum class StepKind {
-    key, move, click, down, up, wait, pace,
-    expectText, expectNoText, expectPixel, expectExit, shot, end
+    key,
+    move,
+    click,
+    down,
+    up,
+    wait,
+    pace,
+    expectText,
+    expectNoText,
+    expectPixel,
+    expectExit,
+    shot,
+    end
 };
 
 struct Step {
@@ -19,8 +31,8 @@ struct Step {
     std::vector<uint8_t> codes; // key: the codes put into the buffer at once
     int x = 0, y = 0;
     int buttons = 1;
-    uint64_t number = 0;        // wait, pace: ms; expect-pixel: entry; expect-exit: status
-    std::string text;           // expect-text, expect-no-text, shot
+    uint64_t number = 0; // wait, pace: ms; expect-pixel: entry; expect-exit: status
+    std::string text;    // expect-text, expect-no-text, shot
 };
 
 // A click moves at one mouse read, presses at the next, and releases at the
@@ -38,11 +50,11 @@ struct Script {
     uint64_t paceMs = defaultPaceMs;
     uint64_t earliestMs = defaultPaceMs; // the next step is not applied before
     ClickPhase click = ClickPhase::none;
-    bool expectWaiting = false;          // an expect-text is applied and waits
+    bool expectWaiting = false; // an expect-text is applied and waits
     bool expectFound = false;
     uint64_t expectDeadlineMs = UINT64_MAX;
     bool exitAwaited = false;
-    std::deque<std::string> texts;       // drawn since the previous expect line
+    std::deque<std::string> texts; // drawn since the previous expect line
 };
 Script script;
 
@@ -115,8 +127,10 @@ bool parseKey(const std::string &argument, std::vector<uint8_t> &codes)
     }
     for (const KeyName &key : keyNames) {
         if (!sameNameIgnoringCase(argument, key.name)) continue;
-        if (key.extended) codes = {0, uint8_t(key.code)};
-        else codes = {uint8_t(key.code)};
+        if (key.extended)
+            codes = {0, uint8_t(key.code)};
+        else
+            codes = {uint8_t(key.code)};
         return true;
     }
     return false;
@@ -130,10 +144,14 @@ bool parseButtons(const std::string &text, int &buttons)
     while (true) {
         size_t plus = text.find('+', at);
         const std::string name = text.substr(at, plus == std::string::npos ? plus : plus - at);
-        if (name == "left") buttons |= 1;
-        else if (name == "right") buttons |= 2;
-        else if (name == "middle") buttons |= 4;
-        else return false;
+        if (name == "left")
+            buttons |= 1;
+        else if (name == "right")
+            buttons |= 2;
+        else if (name == "middle")
+            buttons |= 4;
+        else
+            return false;
         if (plus == std::string::npos) return true;
         at = plus + 1;
     }
@@ -150,8 +168,7 @@ bool parsePoint(const std::vector<std::string> &args, Step &step)
 
 // One line into steps (a `type` line gives one step per character); false
 // with the reason when the line is malformed.
-bool parseLine(const std::string &line, int number, std::vector<Step> &steps,
-               std::string &reason)
+bool parseLine(const std::string &line, int number, std::vector<Step> &steps, std::string &reason)
 {
     const size_t space = line.find(' ');
     const std::string command = line.substr(0, space);
@@ -248,7 +265,10 @@ bool parseLine(const std::string &line, int number, std::vector<Step> &steps,
 
 // ---- Running it ----------------------------------------------------------
 
-bool isKeyboardStep(StepKind kind) { return kind == StepKind::key; }
+bool isKeyboardStep(StepKind kind)
+{
+    return kind == StepKind::key;
+}
 
 bool isMouseStep(StepKind kind)
 {
@@ -256,7 +276,10 @@ bool isMouseStep(StepKind kind)
            kind == StepKind::up;
 }
 
-std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+std::string quoted(const std::string &text)
+{
+    return "\"" + text + "\"";
+}
 
 // The texts of the window, latest last, for a failure message.
 std::string seenTexts()
@@ -316,8 +339,7 @@ void applyExpectText(const Step &step)
 void applyShot(const Step &step)
 {
     if (headlessWritePng(step.text)) return;
-    std::fprintf(stderr, "korvelin-sim: line %d: cannot write %s\n", step.line,
-                 step.text.c_str());
+    std::fprintf(stderr, "korvelin-sim: line %d: cannot write %s\n", step.line, step.text.c_str());
     headlessStop(125);
 }
 
@@ -435,7 +457,10 @@ bool headlessLoadScript(const std::string &text, std::string &error)
     return true;
 }
 
-void scriptReset() { script = Script{}; }
+void scriptReset()
+{
+    script = Script{};
+}
 
 void scriptAtRead(ReadKind kind)
 {
@@ -461,8 +486,7 @@ void scriptAtRead(ReadKind kind)
 void scriptTextDrawn(const std::string &text)
 {
     if (script.next >= script.steps.size()) return;
-    if (script.expectWaiting && !script.expectFound &&
-        text == script.steps[script.next].text) {
+    if (script.expectWaiting && !script.expectFound && text == script.steps[script.next].text) {
         // What follows the match is what the next expect line looks at.
         script.expectFound = true;
         script.texts.clear();
@@ -472,23 +496,26 @@ void scriptTextDrawn(const std::string &text)
     if (script.texts.size() > textWindowSize) script.texts.pop_front();
 }
 
-uint64_t scriptDeadlineMs() { return script.expectFound ? UINT64_MAX : script.expectDeadlineMs; }
+uint64_t scriptDeadlineMs()
+{
+    return script.expectFound ? UINT64_MAX : script.expectDeadlineMs;
+}
 
 void scriptDeadlinePassed()
 {
     const Step &step = script.steps[script.next];
-    failExpect(step, "expect-text " + quoted(step.text) +
-                         ": not drawn within 60 s; drawn since the previous expect line: " +
-                         seenTexts());
+    failExpect(step,
+               "expect-text " + quoted(step.text) +
+                   ": not drawn within 60 s; drawn since the previous expect line: " + seenTexts());
 }
 
 void scriptLimitPassed()
 {
     if (script.next < script.steps.size() &&
         script.steps[script.next].kind == StepKind::expectExit) {
-        failExpect(script.steps[script.next],
-                   "expect-exit " + std::to_string(script.steps[script.next].number) +
-                       ": the program still ran when the limit passed");
+        failExpect(script.steps[script.next], "expect-exit " +
+                                                  std::to_string(script.steps[script.next].number) +
+                                                  ": the program still ran when the limit passed");
     }
     std::fprintf(stderr, "korvelin-sim: the limit passed at %" PRIu64 " virtual ms\n",
                  headlessNowMs());

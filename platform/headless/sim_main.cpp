@@ -9,7 +9,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr int malformed = 125;
 
@@ -21,10 +22,9 @@ struct Options {
 [[noreturn]] void usage(const std::string &problem)
 {
     std::fprintf(stderr, "korvelin-sim: %s\n", problem.c_str());
-    std::fprintf(stderr,
-                 "usage: korvelin-sim [--script FILE] [--start \"YYYY-MM-DD HH:MM:SS.CC\"] "
-                 "[--trace FILE] [--record FILE] [--final-shot FILE.png] "
-                 "[--limit VIRTUAL_SECONDS]\n");
+    std::fprintf(stderr, "usage: korvelin-sim [--script FILE] [--start \"YYYY-MM-DD HH:MM:SS.CC\"] "
+                         "[--trace FILE] [--record FILE] [--final-shot FILE.png] "
+                         "[--limit VIRTUAL_SECONDS]\n");
     std::exit(malformed);
 }
 
@@ -49,12 +49,18 @@ Options parseCommandLine(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         std::string *text = nullptr;
-        if (name == "--script") text = &options.script;
-        else if (name == "--start") text = &options.start;
-        else if (name == "--trace") text = &options.trace;
-        else if (name == "--record") text = &options.record;
-        else if (name == "--final-shot") text = &options.finalShot;
-        else if (name != "--limit") usage("unknown argument \"" + name + "\"");
+        if (name == "--script")
+            text = &options.script;
+        else if (name == "--start")
+            text = &options.start;
+        else if (name == "--trace")
+            text = &options.trace;
+        else if (name == "--record")
+            text = &options.record;
+        else if (name == "--final-shot")
+            text = &options.finalShot;
+        else if (name != "--limit")
+            usage("unknown argument \"" + name + "\"");
         if (i + 1 >= argc) usage(name + " needs a value");
         const std::string value = argv[++i];
         if (text != nullptr) {
@@ -73,7 +79,8 @@ bool readWholeFile(const std::string &path, std::string &text)
     if (file == nullptr) return false;
     char buffer[4096];
     size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, count);
     const bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;

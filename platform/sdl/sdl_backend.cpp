@@ -535,9 +535,10 @@ void backendPoll(ReadKind kind)
     if (display.window == nullptr) return;
     bool tight = sdlMicroseconds() - polling.lastReadUs < tightPollUs &&
                  surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead;
-    if (tight) waitForEvent(1);
+    // The wait pumps the events itself: when it saw none there is none.
+    bool events = !tight || SDL_WaitEventTimeout(nullptr, 1) != 0;
     if (kind == ReadKind::mouseButtons) releaseSeenClicks();
-    pumpEvents();
+    if (events) pumpEvents();
     presentIfDue();
     if (kind == ReadKind::mouseButtons) polling.unseenPresses = 0;
     polling.lastReadUs = sdlMicroseconds();

@@ -350,6 +350,12 @@ TEST_F(SdlWindow, MovingThePointerMovesTheRealOne)
 
 TEST_F(SdlWindow, TonesPlayAndStopWhileTheProgramWaits)
 {
+    // The test runs with SDL's dummy driver, whose audio thread plays the
+    // voice like a sound card's would.
+    const char *driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver != nullptr && std::string(driver) == "dummy") {
+        EXPECT_TRUE(sdlSpeakerOpen());
+    }
     // With or without an audio device the waits keep their length.
     for (int hz : {2000, 105, 0, 800}) {
         uint64_t start = sdlMicroseconds();
