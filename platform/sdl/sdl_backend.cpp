@@ -23,6 +23,7 @@ constexpr uint64_t frameIntervalUs = 16000;
 // Reads closer together than this, with nothing drawn or waited between,
 // are a polling loop that would otherwise burn a core.
 constexpr uint64_t tightPollUs = 2000;
+constexpr uint64_t longIdleUs = 250000;
 // The clock is looked at only every so many drawing operations.
 constexpr unsigned drawsPerClockCheck = 16;
 // Like the BIOS buffer: type-ahead beyond this is dropped, so a held key
@@ -53,6 +54,7 @@ Display display;
 
 struct Polling {
     uint64_t lastReadUs = 0;
+    uint64_t idleSinceUs = 0;       // when the current polling loop began
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
     // A click can come and go within one pump; the press is held until a
@@ -533,10 +535,15 @@ void backendCloseDisplay()
 void backendPoll(ReadKind kind)
 {
     if (display.window == nullptr) return;
-    bool tight = sdlMicroseconds() - polling.lastReadUs < tightPollUs &&
+    uint64_t now = sdlMicroseconds();
+    bool tight = now - polling.lastReadUs < tightPollUs &&
                  surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead;
+    if (!tight) polling.idleSinceUs = now;
+    // An event ends the wait at once, so a longer wait once the loop has
+    // idled a while delays no click or key; it only saves wake-ups.
+    int waitMs = now - polling.idleSinceUs < longIdleUs ? 1 : 3;
     // The wait pumps the events itself: when it saw none there is none.
-    bool events = !tight || SDL_WaitEventTimeout(nullptr, 1) != 0;
+    bool events = !tight || SDL_WaitEventTimeout(nullptr, waitMs) != 0;
     if (kind == ReadKind::mouseButtons) releaseSeenClicks();
     if (events) pumpEvents();
     presentIfDue();

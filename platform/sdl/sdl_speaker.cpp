@@ -5,8 +5,12 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/backend.h"
 
@@ -57,11 +61,34 @@ void fillSquareWave(SquareVoice &voice, int requested, int16_t *out, int count)
     }
 }
 
-void sdlOpenSpeaker()
+namespace {
+
+// The sound libraries SDL tries in turn report every missing sound card on
+// standard error, which is the terminal the console shows; a machine
+// without sound is no fault of the game's, so their reports are dropped.
+int silenceStandardError()
 {
-    if (speaker.tried) return;
-    speaker.tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+        dup2(quiet, STDERR_FILENO);
+        close(quiet);
+    }
+    return saved;
+}
+
+void restoreStandardError(int saved)
+{
+    if (saved < 0) return;
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+bool openSpeakerDevice()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     speaker.voice = SquareVoice{};
     speaker.voice.sampleRate = speakerRate;
     SDL_AudioSpec wanted{};
@@ -76,9 +103,21 @@ void sdlOpenSpeaker()
     speaker.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (speaker.device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return false;
     }
     SDL_PauseAudioDevice(speaker.device, 0);
+    return true;
+}
+
+} // namespace
+
+void sdlOpenSpeaker()
+{
+    if (speaker.tried) return;
+    speaker.tried = true;
+    int saved = silenceStandardError();
+    openSpeakerDevice();
+    restoreStandardError(saved);
 }
 
 void sdlCloseSpeaker()
