@@ -29,21 +29,6 @@ constexpr int speedButton = 14;
 constexpr int soundButton = 15;
 constexpr int exitButton = 16;
 
-// One key of a polling pass; an extended key is read whole and dropped.
-void readOptionsKey()
-{
-    keyText.clear();
-    if (!keyWaiting()) return;
-    uint8_t code = getKey();
-    if (code == 0) {
-        getKey();
-        return;
-    }
-    char c = static_cast<char>(code);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    keyText = std::string(1, c);
-}
-
 // Set numbers go on through 255 and 0; only 11 turns back to 1.
 uint8_t nextColourSet(uint8_t set)
 {
@@ -119,7 +104,7 @@ void optionsBox()
     drawOptionsBox();
     bool done = false;
     while (!done) {
-        readOptionsKey();
+        readKeyText(true);
         if (buttonActivated(coloursButton, keyText)) {
             colourSet = nextColourSet(colourSet);
             applyColourSet();

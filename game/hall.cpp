@@ -82,21 +82,6 @@ void enterPlayer(const Player &player, HallEntry entries[13])
     recordHall(gameState.playerCount, player.name, player.score);
 }
 
-// One key of a polling pass; an extended key is read whole and dropped.
-void readHallKey()
-{
-    keyText.clear();
-    if (!keyWaiting()) return;
-    uint8_t code = getKey();
-    if (code == 0) {
-        getKey();
-        return;
-    }
-    char c = static_cast<char>(code);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    keyText = std::string(1, c);
-}
-
 void drawHallTable()
 {
     drawBox(boxX1, boxY1, boxX2, boxY2, inkColour, faceColour, solidFill);
@@ -170,7 +155,7 @@ void showHallOfFame()
     showMessage("Click On", "HALL OF FAME", "to Exit");
     mouseShow();
     do {
-        readHallKey();
+        readKeyText(true);
     } while (!buttonActivated(hallButton, keyText));
     mouseHide();
     PutImage(boxX1, boxY1, saved.data(), 0);

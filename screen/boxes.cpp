@@ -78,7 +78,7 @@ std::string askYesNo(const std::string &question)
     soundEffect(6);
     bool yes = false, no = false;
     do {
-        readButtonKey();
+        readKeyText(false);
         yes = buttonActivated(7, keyText);
         no = buttonActivated(8, keyText);
     } while (!yes && !no);

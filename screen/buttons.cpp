@@ -219,8 +219,14 @@ void animateButtonPress(int n)
     flushKeys();
 }
 
-void readButtonKey()
+void readKeyText(bool swallowExtended)
 {
     keyText.clear();
-    if (keyWaiting()) keyText = std::string(1, upperLetter(static_cast<char>(getKey())));
+    if (!keyWaiting()) return;
+    uint8_t code = getKey();
+    if (swallowExtended && code == 0) {
+        getKey();
+        return;
+    }
+    keyText = std::string(1, upperLetter(static_cast<char>(code)));
 }

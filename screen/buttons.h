@@ -26,7 +26,9 @@ void drawCaptionLine(int n, int y, const std::string &text);
 // Twelve digits: 0 deaf, not redrawn; 1 deaf, drawn inactive; 2 active, drawn.
 void applyButtonMask(const std::string &mask);
 bool buttonActivated(int n, const std::string &key);
-// One keyboard read of a polling pass into keyText, upper-cased; the zero
-// code of an extended key is kept like any other code.
-void readButtonKey();
+// One keyboard read of a polling pass into keyText: the waiting code as one
+// upper-cased character, or empty. With swallowExtended the zero code of an
+// extended key and its scan code are both read and keyText stays empty;
+// without it the zero is kept like any other code.
+void readKeyText(bool swallowExtended);
 void animateButtonPress(int n);

@@ -67,7 +67,7 @@ void showTilesLeftBoard()
     showMessage("Click On", "TILES LEFT", "to Exit");
     mouseShow();
     do {
-        readButtonKey();
+        readKeyText(false);
     } while (!buttonActivated(2, keyText));
     mouseHide();
     PutImage(w.x1, w.y1, saved.data(), 0);

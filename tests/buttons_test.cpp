@@ -194,7 +194,7 @@ TEST_F(Buttons, DeafButtonsKeepTheirPicture)
     EXPECT_EQ(before, after);
     EXPECT_FALSE(buttons[9].active);
     headlessPushKey('P');
-    readButtonKey();
+    readKeyText(false);
     EXPECT_FALSE(buttonActivated(9, keyText));
 }
 
@@ -229,11 +229,11 @@ TEST_F(Buttons, LowerCaseHotKeyActivates)
 {
     applyButtonMask("222222001111");
     headlessPushKey('x');
-    readButtonKey();
+    readKeyText(false);
     EXPECT_EQ(keyText, "X");
     EXPECT_FALSE(buttonActivated(2, keyText));
     EXPECT_TRUE(buttonActivated(3, keyText));
-    readButtonKey();
+    readKeyText(false);
     EXPECT_EQ(keyText, "");
 }
 
@@ -241,9 +241,9 @@ TEST_F(Buttons, ExtendedKeyZeroIsReadAsACode)
 {
     headlessPushKey(0);
     headlessPushKey(72);
-    readButtonKey();
+    readKeyText(false);
     EXPECT_EQ(keyText, std::string(1, '\0'));
-    readButtonKey();
+    readKeyText(false);
     EXPECT_EQ(keyText, "H");
 }
 
@@ -276,7 +276,7 @@ TEST_F(Buttons, PressLeavesTheButtonAsItWas)
     std::vector<uint8_t> before(ImageSize(x1, y1, x2, y2));
     GetImage(x1, y1, x2, y2, before.data());
     headlessPushKey('T');
-    readButtonKey();
+    readKeyText(false);
     EXPECT_TRUE(buttonActivated(2, keyText));
     std::vector<uint8_t> after(before.size());
     GetImage(x1, y1, x2, y2, after.data());

@@ -57,19 +57,6 @@ int clickedRackSlot()
     return 0;
 }
 
-void readKeyText(bool swallowExtended)
-{
-    keyText.clear();
-    if (!keyWaiting()) return;
-    uint8_t code = getKey();
-    if (swallowExtended && code == 0) {
-        getKey();
-        return;
-    }
-    if (code >= 'a' && code <= 'z') code = uint8_t(code - 'a' + 'A');
-    keyText = std::string(1, char(code));
-}
-
 static void waitForRelease()
 {
     while (mouseButtons() != 0) {

@@ -10,7 +10,3 @@ void boardSquareAt(int x, int y, int &column, int &row);
 // The slot of the current player's rack under a left click that holds a
 // tile, or 0.
 int clickedRackSlot();
-// One keyboard read of a polling pass into keyText: upper-cased; when
-// swallowExtended, the zero code of an extended key and its scan code are
-// both read and keyText is left empty.
-void readKeyText(bool swallowExtended);

@@ -83,6 +83,12 @@ void headlessUseStandardStreams();
 // Ends the run with the status: a sounding tone stops, the trace gets its
 // exit event, the files are closed and the final picture is written.
 [[noreturn]] void headlessStop(int status);
+// When set, every end of the run (the program's exitProgram, an expect
+// failure, the limit) first calls it with the status. A handler that does
+// not return (the fuzz targets throw from it, to take the next input in the
+// same process) keeps the process alive; one that returns lets it end as
+// usual. headlessReset clears it.
+extern void (*headlessExitHandler)(int status);
 
 // ---- Between the headless backend's own files ----------------------------
 

@@ -2,6 +2,7 @@
 // or from in-process tests, the trace, and a plain 80 x 25 text console.
 // No wall clock, no randomness, no threads: the same start and script give
 // the same run, byte for byte.
+#include "platform/json.h"
 #include "platform/headless/headless.h"
 
 #include "platform/console.h"
@@ -111,24 +112,6 @@ void advanceClock(uint64_t ms)
 
 // ---- Trace ---------------------------------------------------------------
 
-std::string jsonText(const std::string &text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 void traceLine(uint64_t t, const std::string &rest)
 {
     if (runFiles.trace == nullptr) return;
@@ -204,8 +187,11 @@ void closeRunFiles(int status)
 
 } // namespace
 
+void (*headlessExitHandler)(int status) = nullptr;
+
 [[noreturn]] void headlessStop(int status)
 {
+    if (headlessExitHandler != nullptr) headlessExitHandler(status);
     stopTone();
     finishPendingRow();
     closeRunFiles(status);
@@ -233,6 +219,7 @@ void headlessReset()
     logs.consoleRows.clear();
     displayAvailable = true;
     headlessOnRead = nullptr;
+    headlessExitHandler = nullptr;
     scriptReset();
     input = InputState{};
 }

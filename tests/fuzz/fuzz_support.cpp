@@ -1,0 +1,116 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frontend/files.h"
+#include "frontend/startup.h"
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+#include "screen/pictures.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// libFuzzer may close standard error to silence the program's own failure
+// lines (-close_fd_mask=2); findings still go out through this copy of it.
+int reportFd = -1;
+
+std::string makeFolder()
+{
+    reportFd = dup(2);
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                          "/korvelin-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) finding("cannot make a private folder");
+    std::atexit([] { fs::remove_all(fuzzFolder()); });
+    return pattern + "/";
+}
+
+[[noreturn]] void programEnded(int status)
+{
+    throw ProgramEnded{status};
+}
+
+// What the process would have done at its end: the open file goes, and a
+// file being written leaves no temporary behind.
+void dropDataFile()
+{
+    if (dataFile.handle != nullptr) std::fclose(dataFile.handle);
+    if (dataFile.writing && !dataFile.tempPath.empty()) std::remove(dataFile.tempPath.c_str());
+    dataFile = TextFile{};
+}
+
+} // namespace
+
+const std::string &fuzzFolder()
+{
+    static const std::string folder = makeFolder();
+    return folder;
+}
+
+void resetMachine()
+{
+    headlessReset();
+    headlessExitHandler = programEnded;
+    // No reader waits this long: a reader still running then hangs.
+    headlessSetLimitMs(10 * 60 * 1000);
+    InitGraph(KORVELIN_SOURCE_DIR "/data/");
+    if (GraphResult() != grOk) finding("the graphics do not start with the source tree's font");
+    setColourRoles();
+    colourSet = 1;
+    dataDirectory = fuzzFolder();
+    dropDataFile();
+}
+
+void putDataFile(const std::string &name, const uint8_t *data, size_t size)
+{
+    std::ofstream out(fuzzFolder() + name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    if (!out) finding("cannot write the input to " + name);
+}
+
+std::string dataFileBytes(const std::string &name)
+{
+    std::ifstream in(fuzzFolder() + name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+int otherFilesInFolder(const std::string &name)
+{
+    int count = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(fuzzFolder()))
+        if (entry.path().filename() != name) count++;
+    return count;
+}
+
+int runReader(void (*reader)())
+{
+    try {
+        reader();
+    } catch (const ProgramEnded &end) {
+        dropDataFile();
+        if (end.status == 124) finding("the reader still ran after ten virtual minutes");
+        if (end.status != 100 && end.status != 104 && end.status != 105 && end.status != 106)
+            finding("the program ended with exit status " + std::to_string(end.status));
+        return end.status;
+    }
+    return readerReturned;
+}
+
+void finding(const std::string &what)
+{
+    std::string line = "FINDING: " + what + "\n";
+    if (write(reportFd >= 0 ? reportFd : 2, line.data(), line.size()) < 0) {
+    }
+    std::abort();
+}

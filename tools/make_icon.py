@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Renders the game's icon from the tile "7" of TILES.TXT in colour set 1:
+every picture pixel becomes a square of SCALE x SCALE pixels, so the icon
+stays as crisp as the tile on the board. The board's face around the raised
+tile is left transparent.
+
+Usage: make_icon.py [TILES.TXT] [OUTPUT_FOLDER]
+writes korvelin-48.png and korvelin-96.png (scales 2 and 4)."""
+import os
+import struct
+import sys
+import zlib
+
+SIZE = 24
+TILE_SEVEN = 8  # pictures 1..22 show the values 0..21
+# Colour set 1, red, green and blue of 6 bits, for each letter's role.
+COLOURS = {
+    "W": (63, 63, 63),  # ink
+    "G": (40, 40, 40),  # slab
+    "B": (0, 0, 40),    # face
+    "R": (35, 0, 0),
+    "I": (0, 0, 52),
+    "C": (63, 0, 0),
+    "H": (63, 63, 0),
+}
+TRANSPARENT = "B"
+
+
+def read_picture(path, number):
+    """The picture's letters, 24 rows of 24, as the game reads them: any
+    other character repeats the letter before it."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").split("\r\n")
+    previous = "B"
+    picture = []
+    for p in range(1, number + 1):
+        picture = []
+        for r in range(SIZE):
+            index = 25 * (p - 1) + r
+            line = lines[index] if index < len(lines) else ""
+            row = []
+            for c in range(SIZE):
+                ch = line[c] if c < len(line) else ""
+                if ch in COLOURS:
+                    previous = ch
+                row.append(previous)
+            picture.append(row)
+    return picture
+
+
+def eight_bits(v):
+    # The same widening as the game's screen: 63 gives 255.
+    return (v << 2) | (v >> 4)
+
+
+def png(picture, scale):
+    rows = []
+    for letters in picture:
+        row = bytearray()
+        for letter in letters:
+            if letter == TRANSPARENT:
+                pixel = bytes((0, 0, 0, 0))
+            else:
+                pixel = bytes(eight_bits(v) for v in COLOURS[letter]) + b"\xff"
+            row += pixel * scale
+        rows += [b"\x00" + bytes(row)] * scale
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    size = SIZE * scale
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+            + chunk(b"IEND", b""))
+
+
+def main():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    tiles = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "TILES.TXT")
+    out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "desktop", "icons")
+    picture = read_picture(tiles, TILE_SEVEN)
+    os.makedirs(out, exist_ok=True)
+    for scale in (2, 4):
+        with open(os.path.join(out, f"korvelin-{SIZE * scale}.png"), "wb") as f:
+            f.write(png(picture, scale))
+
+
+if __name__ == "__main__":
+    main()
