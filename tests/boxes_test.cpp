@@ -10,6 +10,7 @@
 #include "screen/boxes.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ class Boxes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        headlessReset();
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
-        setColourRoles();
+        startMachine();
         setUpScreen();
         gameState = GameState{};
         gameState.playerCount = 2;

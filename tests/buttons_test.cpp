@@ -10,6 +10,7 @@
 #include "screen/boxes.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ class Buttons : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        headlessReset();
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
-        setColourRoles();
-        gameState = GameState{};
-        gameState.playerCount = 2;
-        gameState.currentPlayer = 1;
-        setUpScreen();
+        startGameScreen(2, 1);
     }
     // A left click at (x, y) that is released once the press animation polls.
     void clickAt(int x, int y, int mask = 1)

@@ -4,7 +4,7 @@
 #include "game/rules.h"
 #include "platform/mouse.h"
 #include "turns/computer.h"
-#include "turns_fixture.h"
+#include "tests/support/turns_fixture.h"
 
 namespace {
 

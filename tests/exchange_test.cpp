@@ -1,6 +1,6 @@
 #include "game/rules.h"
 #include "turns/exchange.h"
-#include "turns_fixture.h"
+#include "tests/support/turns_fixture.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "screen/buttons.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -40,13 +41,7 @@ class GameScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        headlessReset();
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
-        setColourRoles();
-        gameState = GameState{};
-        gameState.playerCount = 3;
-        gameState.currentPlayer = 2;
-        setUpScreen();
+        startGameScreen(3, 2);
         makeTestPictures();
         for (int p = 1; p <= 4; ++p) {
             players[p].score = 0;

@@ -2,7 +2,7 @@
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "turns/human.h"
-#include "turns_fixture.h"
+#include "tests/support/turns_fixture.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "screen/pictures.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ class Pictures : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        headlessReset();
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
-        setColourRoles();
+        startMachine();
         char pattern[] = "/tmp/korvelin-pictures-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;

@@ -12,6 +12,7 @@
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
 #include "screen/tilesleft.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -48,13 +49,7 @@ class TilesLeft : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        headlessReset();
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
-        setColourRoles();
-        gameState = GameState{};
-        gameState.playerCount = 2;
-        gameState.currentPlayer = 1;
-        setUpScreen();
+        startGameScreen(2, 1);
         makeTestPictures();
         // Every tile drawn but for slots 3, 5 and 20..30.
         for (int i = 1; i <= 106; ++i) tileBag[i] = -10;

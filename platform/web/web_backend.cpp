@@ -1,0 +1,320 @@
+// The browser backend: the picture on a canvas, input from the page's
+// events, and waits that hand the thread back to the browser. The program
+// runs on the page's one thread; every wait unwinds its stack (Asyncify)
+// until a timer or an event brings it back, so the page never freezes.
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "game/record.h"
+#include "platform/backend.h"
+#include "platform/console_model.h"
+
+namespace {
+
+constexpr int pictureWidth = 640;
+constexpr int pictureHeight = 480;
+// A frame at most every 15 ms: about the display's own rate.
+constexpr double frameIntervalMs = 15;
+// Reads closer together than this, with nothing drawn or waited between,
+// are a polling loop that would otherwise burn a core.
+constexpr double tightPollMs = 2;
+constexpr double longIdleMs = 250;
+// A loop that never waits still gives the browser its turn this often, so
+// that the page stays alive and its events come in.
+constexpr double longestRunMs = 16;
+// A clock read is the only sign of life of some busy loops (the timing
+// calibration); they give way less often.
+constexpr double longestClockRunMs = 50;
+// getKey's wait: a key ends it at once, so its length only counts wake-ups.
+constexpr int keyWaitMs = 100;
+// Like the BIOS buffer: type-ahead beyond this is dropped.
+constexpr size_t keyBufferLimit = 32;
+
+struct Display {
+    bool open = false;
+    std::vector<uint32_t> rgb;   // 0xRRGGBB from the surface
+    std::vector<uint32_t> rgba;  // the canvas's bytes R, G, B, A
+    bool presented = false;
+    uint64_t presentedChanges = 0;
+    double lastPresentMs = -1e9;
+    // What the pointer overlay shows now.
+    bool shownPointer = false;
+    int shownX = -1, shownY = -1;
+};
+Display display;
+
+struct Polling {
+    double lastReadMs = 0;
+    double idleSinceMs = 0;       // when the current polling loop began
+    double lastYieldMs = 0;
+    uint64_t changesAtLastRead = 0;
+    bool waitedSinceRead = false;
+    // A click can come and go within one wait; the press is held until a
+    // button read has seen it, so that the program never misses a click.
+    int unseenPresses = 0;
+    int heldReleases = 0;
+};
+Polling polling;
+
+struct Console {
+    bool changed = true;
+    uint8_t chars[consoleRows * consoleColumns];
+    uint8_t colours[consoleRows * consoleColumns];
+};
+Console console;
+
+bool pointerShown() { return display.open && input.visibility == 0; }
+
+void presentFrame()
+{
+    display.rgb.resize(pictureWidth * pictureHeight);
+    display.rgba.resize(pictureWidth * pictureHeight);
+    surfaceToRgb(display.rgb.data());
+    // Little-endian words: the canvas's R, G, B, A bytes in that order.
+    std::transform(display.rgb.begin(), display.rgb.end(), display.rgba.begin(), [](uint32_t c) {
+        return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    });
+    webPresent(reinterpret_cast<const uint8_t *>(display.rgba.data()));
+    display.presented = true;
+    display.presentedChanges = surface.changes;
+    display.lastPresentMs = webMilliseconds();
+}
+
+void showPointerIfChanged()
+{
+    bool shown = pointerShown();
+    if (shown == display.shownPointer && (!shown || (input.x == display.shownX && input.y == display.shownY)))
+        return;
+    webShowPointer(input.x, input.y, shown ? 1 : 0);
+    display.shownPointer = shown;
+    display.shownX = input.x;
+    display.shownY = input.y;
+}
+
+// What the page shows catches up with the program: the picture when a
+// frame is due (or at once before a long wait), the pointer, the console.
+void refreshPage(bool beforeLongWait)
+{
+    if (display.open) {
+        bool changed = !display.presented || surface.changes != display.presentedChanges;
+        bool due = webMilliseconds() - display.lastPresentMs >= frameIntervalMs;
+        if (changed && (due || beforeLongWait)) presentFrame();
+    }
+    showPointerIfChanged();
+    webShowConsoleIfChanged();
+}
+
+void setPointer(int x, int y)
+{
+    input.x = std::clamp(x, 0, pictureWidth - 1);
+    input.y = std::clamp(y, 0, pictureHeight - 1);
+}
+
+void pushKey(int code, int scanCode)
+{
+    if (code != 0 || scanCode == 0) {
+        if (input.keys.size() < keyBufferLimit) input.keys.push_back(static_cast<uint8_t>(code));
+        return;
+    }
+    if (input.keys.size() + 1 < keyBufferLimit) {
+        input.keys.push_back(0);
+        input.keys.push_back(static_cast<uint8_t>(scanCode));
+    }
+}
+
+void handleEvent(int kind, const int *values)
+{
+    switch (kind) {
+    case webMotion: return setPointer(values[0], values[1]);
+    case webButtonDown:
+        setPointer(values[1], values[2]);
+        input.buttons |= values[0];
+        polling.unseenPresses |= values[0];
+        polling.heldReleases &= ~values[0];
+        return;
+    case webButtonUp:
+        setPointer(values[1], values[2]);
+        if ((polling.unseenPresses & values[0]) != 0)
+            polling.heldReleases |= values[0];
+        else
+            input.buttons &= ~values[0];
+        return;
+    case webKey: return pushKey(values[0], values[1]);
+    default: return;
+    }
+}
+
+// Events come in only while the program waits: the page's handlers queue
+// them and the program takes them when it wakes.
+void takeEvents()
+{
+    int values[4] = {};
+    for (int kind = webNextEvent(values); kind != 0; kind = webNextEvent(values))
+        handleEvent(kind, values);
+}
+
+void yieldToBrowser(int ms, int wakeMask)
+{
+    refreshPage(ms >= frameIntervalMs);
+    webWait(ms, wakeMask);
+    polling.lastYieldMs = webMilliseconds();
+    takeEvents();
+}
+
+void releaseSeenClicks()
+{
+    int release = polling.heldReleases & ~polling.unseenPresses;
+    input.buttons &= ~release;
+    polling.heldReleases &= ~release;
+}
+
+} // namespace
+
+// ---- The backend's own interface -------------------------------------------
+
+void webStartBackend()
+{
+    // A test reads the game's record as the headless twin writes it.
+    if (webTestMode() != 0) recordFile = std::fopen("/record.jsonl", "w");
+    polling.lastYieldMs = webMilliseconds();
+}
+
+void webMarkConsoleChanged() { console.changed = true; }
+
+void webShowConsoleIfChanged()
+{
+    if (!console.changed) return;
+    console.changed = false;
+    for (int row = 1; row <= consoleRows; ++row) {
+        std::copy_n(&consoleModel.chars[row][1], consoleColumns, &console.chars[(row - 1) * consoleColumns]);
+        std::copy_n(&consoleModel.colours[row][1], consoleColumns,
+                    &console.colours[(row - 1) * consoleColumns]);
+    }
+    webShowConsole(console.chars, console.colours);
+}
+
+// ---- Picture -------------------------------------------------------------
+
+// Drawing never waits: the frame goes to the canvas at the program's next
+// wait, the only moment the browser could show it anyway.
+void backendPictureChanged() {}
+
+void backendRegisterWritten(int) {}
+
+void backendTextDrawn(int, int, int, int, const std::string &text)
+{
+    if (webTestMode() != 0) webTextDrawn(text.c_str());
+}
+
+bool backendOpenDisplay()
+{
+    if (display.open) return true;
+    if (webOpenDisplay() == 0) return false;
+    display.open = true;
+    display.presented = false;
+    display.shownPointer = false;
+    polling = Polling{};
+    polling.lastYieldMs = webMilliseconds();
+    input.buttons = 0;
+    refreshPage(true);
+    return true;
+}
+
+void backendCloseDisplay()
+{
+    if (!display.open) return;
+    display.open = false;
+    showPointerIfChanged();
+    webCloseDisplay();
+    input.buttons = 0;
+}
+
+// ---- Input -----------------------------------------------------------------
+
+void backendPoll(ReadKind kind)
+{
+    double now = webMilliseconds();
+    bool tight = now - polling.lastReadMs < tightPollMs &&
+                 surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead;
+    if (!tight) polling.idleSinceMs = now;
+    if (kind == ReadKind::mouseButtons) releaseSeenClicks();
+    if (tight) {
+        // An event ends the wait at once, so a longer wait once the loop
+        // has idled a while delays no click or key; it only saves wake-ups.
+        yieldToBrowser(now - polling.idleSinceMs < longIdleMs ? 1 : 8, wakeOnKey | wakeOnMouse);
+    } else if (now - polling.lastYieldMs >= longestRunMs) {
+        yieldToBrowser(0, 0);
+    }
+    if (kind == ReadKind::mouseButtons) polling.unseenPresses = 0;
+    polling.lastReadMs = webMilliseconds();
+    polling.changesAtLastRead = surface.changes;
+    polling.waitedSinceRead = false;
+}
+
+void backendWaitForKey()
+{
+    yieldToBrowser(keyWaitMs, wakeOnKey);
+    polling.waitedSinceRead = true;
+}
+
+void backendPointerMoved()
+{
+    // Motion the user made before the move must not pull the pointer back.
+    // A page cannot move the real pointer: the game's own follows the
+    // program until the user moves the mouse again.
+    webDropMotion();
+    showPointerIfChanged();
+}
+
+void backendPointerVisibilityChanged() { showPointerIfChanged(); }
+
+// ---- Clock -----------------------------------------------------------------
+
+void backendDelay(unsigned ms)
+{
+    const double end = webMilliseconds() + ms;
+    for (;;) {
+        double left = end - webMilliseconds();
+        if (left <= 0.5) break;
+        refreshPage(left >= frameIntervalMs);
+        emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
+        takeEvents();
+    }
+    polling.lastYieldMs = webMilliseconds();
+    polling.waitedSinceRead = true;
+}
+
+void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
+                int &year, int &month, int &day)
+{
+    if (webMilliseconds() - polling.lastYieldMs >= longestClockRunMs) yieldToBrowser(0, 0);
+    int fields[7] = {};
+    webNow(fields);
+    hours = fields[0];
+    minutes = fields[1];
+    seconds = fields[2];
+    hundredths = fields[3];
+    year = fields[4];
+    month = fields[5];
+    day = fields[6];
+}
+
+// ---- System ----------------------------------------------------------------
+
+void backendExit(int status)
+{
+    webToneOff();
+    if (recordFile != nullptr) std::fflush(recordFile);
+    display.open = false;
+    showPointerIfChanged();
+    webShowConsoleIfChanged();
+    webExit(status);
+}
+
+void backendFileReplaced(const std::string &) { webPersistFiles(); }

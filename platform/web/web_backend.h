@@ -1,0 +1,49 @@
+// What the browser backend's files share among themselves. The program never
+// includes this header. The page's side of each call is in web/library.js.
+#pragma once
+
+#include <cstdint>
+
+// The page's functions, called from the backend.
+extern "C" {
+// The canvas and the pointer overlay: false when the page has no canvas.
+int webOpenDisplay();
+void webCloseDisplay();
+// The picture as 640 x 480 RGBA bytes.
+void webPresent(const uint8_t *rgba);
+// The game's pointer at (x, y) in picture pixels, drawn or not.
+void webShowPointer(int x, int y, int shown);
+// The next input event into kind and values; 0 when none is waiting.
+int webNextEvent(int *values);
+// Drops the pointer motion waiting in the queue.
+void webDropMotion();
+// Sleeps up to ms, waking early on input of the kinds in wakeMask; 0 ms
+// only lets the browser run what is due.
+void webWait(int ms, int wakeMask);
+// Milliseconds of a steady clock.
+double webMilliseconds();
+// Local time and date: hours, minutes, seconds, hundredths, year, month, day.
+void webNow(int *fields);
+void webToneOn(int frequency);
+void webToneOff();
+// The console's 25 rows of 80 cells, characters and colours row by row.
+void webShowConsole(const uint8_t *chars, const uint8_t *colours);
+// Keeps the play folder in the browser's storage.
+void webPersistFiles();
+// True when the page was opened by a test: texts and the record are kept.
+int webTestMode();
+void webTextDrawn(const char *text);
+void webExit(int status);
+}
+
+// Input event kinds from webNextEvent.
+enum WebEvent { webMotion = 1, webButtonDown = 2, webButtonUp = 3, webKey = 4, webResized = 5 };
+// What may end a webWait early.
+constexpr int wakeOnKey = 1;
+constexpr int wakeOnMouse = 2;
+
+// Before the program starts: the record for a test, the console's first look.
+void webStartBackend();
+// Puts the console model on the page when it changed.
+void webShowConsoleIfChanged();
+void webMarkConsoleChanged();
