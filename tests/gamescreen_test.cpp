@@ -15,21 +15,6 @@ namespace {
 
 int pixel(int x, int y) { return surface.pixels[y][x]; }
 
-// Picture p is filled with a colour of its own, its top-left pixel in 15.
-int pictureColour(int p) { return 1 + p % 14; }
-
-void makeTestPictures()
-{
-    for (int p = 1; p <= 53; ++p) {
-        SetFillStyle(solidFill, pictureColour(p));
-        Bar(0, 0, 23, 23);
-        PutPixel(0, 0, 15);
-        tilePictures[p].assign(ImageSize(0, 0, 23, 23), 0);
-        GetImage(0, 0, 23, 23, tilePictures[p].data());
-    }
-    ClearViewPort();
-}
-
 std::vector<uint8_t> grab(int x1, int y1, int x2, int y2)
 {
     std::vector<uint8_t> image(ImageSize(x1, y1, x2, y2));

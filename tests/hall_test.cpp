@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
+#include "tests/support/machine.h"
 
 namespace fs = std::filesystem;
 
@@ -45,12 +46,7 @@ class HallTest : public ::testing::Test
             players[p].score = 0;
             players[p].hintUsed = false;
         }
-        headlessOnRead = [this](ReadKind kind) {
-            if (kind == ReadKind::keyboard && input.keys.empty() && !keys.empty()) {
-                headlessPushKey(keys.front());
-                keys.pop_front();
-            }
-        };
+        feedKeysOneAtATime();
     }
     void TearDown() override
     {
@@ -84,11 +80,7 @@ class HallTest : public ::testing::Test
         }
         return rows;
     }
-    void type(const std::string &codes)
-    {
-        for (char c : codes)
-            keys.push_back(static_cast<uint8_t>(c));
-    }
+    void type(const std::string &codes) { typeKeys(codes); }
     std::vector<std::string> names()
     {
         std::vector<std::string> result;
@@ -97,7 +89,7 @@ class HallTest : public ::testing::Test
         return result;
     }
 
-    std::deque<uint8_t> keys;
+    std::deque<uint8_t> &keys = fedKeys;
 };
 
 const std::vector<int> descending = {120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10};

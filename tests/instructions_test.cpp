@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
+#include "tests/support/machine.h"
 
 namespace fs = std::filesystem;
 
@@ -43,20 +44,11 @@ class InstructionsTest : public ::testing::Test
         headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
         InitGraph(installedData);
         dataDirectory = installedData;
-        headlessOnRead = [this](ReadKind kind) {
-            if (kind == ReadKind::keyboard && input.keys.empty() && !keys.empty()) {
-                headlessPushKey(keys.front());
-                keys.pop_front();
-            }
-        };
+        feedKeysOneAtATime();
     }
     void TearDown() override { headlessOnRead = nullptr; }
 
-    void type(const std::string &codes)
-    {
-        for (char c : codes)
-            keys.push_back(static_cast<uint8_t>(c));
-    }
+    void type(const std::string &codes) { typeKeys(codes); }
 
     // The page numbers in the order their pages were drawn.
     std::vector<int> pagesDrawn()
@@ -75,7 +67,7 @@ class InstructionsTest : public ::testing::Test
         return count;
     }
 
-    std::deque<uint8_t> keys;
+    std::deque<uint8_t> &keys = fedKeys;
 };
 
 TEST_F(InstructionsTest, InstalledFileHasElevenPagesOfTwentyOneCrLfLines)

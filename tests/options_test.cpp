@@ -15,6 +15,7 @@
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
+#include "tests/support/machine.h"
 
 namespace fs = std::filesystem;
 
@@ -34,12 +35,7 @@ class OptionsTest : public ::testing::Test
         dataDirectory = std::string(pattern) + "/";
         gameState.baseDelay = 20;
         gameState.stepDelay = 77;
-        headlessOnRead = [this](ReadKind kind) {
-            if (kind == ReadKind::keyboard && input.keys.empty() && !keys.empty()) {
-                headlessPushKey(keys.front());
-                keys.pop_front();
-            }
-        };
+        feedKeysOneAtATime();
     }
     void TearDown() override
     {
@@ -69,11 +65,7 @@ class OptionsTest : public ::testing::Test
         gameState.computerSolo = false;
         applyButtonMask("222222001111");
     }
-    void type(const std::string &codes)
-    {
-        for (char c : codes)
-            keys.push_back(static_cast<uint8_t>(c));
-    }
+    void type(const std::string &codes) { typeKeys(codes); }
     int drawnCount(const std::string &text)
     {
         int count = 0;
@@ -82,7 +74,7 @@ class OptionsTest : public ::testing::Test
         return count;
     }
 
-    std::deque<uint8_t> keys;
+    std::deque<uint8_t> &keys = fedKeys;
 };
 
 TEST_F(OptionsTest, SettingsFileLines)

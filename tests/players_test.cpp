@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "tests/support/machine.h"
 
 namespace
 {
@@ -28,20 +29,11 @@ class PlayersTest : public ::testing::Test
         soundOn = true;
         for (int n = 1; n <= 4; n++)
             players[n].name = "OLD";
-        headlessOnRead = [this](ReadKind kind) {
-            if (kind == ReadKind::keyboard && input.keys.empty() && !keys.empty()) {
-                headlessPushKey(keys.front());
-                keys.pop_front();
-            }
-        };
+        feedKeysOneAtATime();
     }
     void TearDown() override { headlessOnRead = nullptr; }
 
-    void type(const std::string &codes)
-    {
-        for (char c : codes)
-            keys.push_back(static_cast<uint8_t>(c));
-    }
+    void type(const std::string &codes) { typeKeys(codes); }
     bool drawn(const std::string &text)
     {
         for (const HeadlessText &t : headlessTexts())
@@ -49,7 +41,7 @@ class PlayersTest : public ::testing::Test
         return false;
     }
 
-    std::deque<uint8_t> keys;
+    std::deque<uint8_t> &keys = fedKeys;
 };
 
 TEST_F(PlayersTest, FewerThanTwoNamesAreRefused)

@@ -18,19 +18,6 @@ namespace {
 
 int pixel(int x, int y) { return surface.pixels[y][x]; }
 
-int pictureColour(int p) { return 1 + p % 14; }
-
-void makeTestPictures()
-{
-    for (int p = 1; p <= 53; ++p) {
-        SetFillStyle(solidFill, pictureColour(p));
-        Bar(0, 0, 23, 23);
-        tilePictures[p].assign(ImageSize(0, 0, 23, 23), 0);
-        GetImage(0, 0, 23, 23, tilePictures[p].data());
-    }
-    ClearViewPort();
-}
-
 std::vector<uint8_t> grab(const Rect &r)
 {
     std::vector<uint8_t> image(ImageSize(r.x1, r.y1, r.x2, r.y2));
@@ -85,10 +72,10 @@ TEST_F(TilesLeft, ShowsTheBagInSlotOrderAndRestoresTheScreen)
     headlessOnRead = [&](ReadKind kind) {
         if (kind != ReadKind::keyboard || ++keyboardReads != 3) return;
         // While open: slot 3's tile first, slot 5's second, 13th in row 2.
-        EXPECT_EQ(pixel(w.x1 + 17, w.y1 + 44), pictureColour(tilePictureIndex[1]));
-        EXPECT_EQ(pixel(w.x1 + 17 + 28, w.y1 + 44), pictureColour(tilePictureIndex[2]));
+        EXPECT_EQ(pixel(w.x1 + 18, w.y1 + 44), pictureColour(tilePictureIndex[1]));
+        EXPECT_EQ(pixel(w.x1 + 18 + 28, w.y1 + 44), pictureColour(tilePictureIndex[2]));
         EXPECT_EQ(pixel(w.x1 + 17 + 28 * 2, w.y1 + 44 + 23), pictureColour(tilePictureIndex[15]));
-        EXPECT_EQ(pixel(w.x1 + 17 + 28 * 2, w.y1 + 44 + 28), pictureColour(tilePictureIndex[25]));
+        EXPECT_EQ(pixel(w.x1 + 18 + 28 * 2, w.y1 + 44 + 28), pictureColour(tilePictureIndex[25]));
         EXPECT_EQ(pixel(w.x1 + 17 + 28 * 3, w.y1 + 44 + 28), faceColour);
         EXPECT_EQ(pixel(w.x1 + 17 + 24, w.y1 + 44), faceColour); // the gap
         EXPECT_EQ(pixel(w.x1, w.y1), inkColour);

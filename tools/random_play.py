@@ -126,7 +126,6 @@ class Script:
         self.lines = []
         self.ms = 0           # the least virtual time the lines take
         self.pace = 100
-        self.exited = False
 
     def add(self, line, ms=None):
         self.lines.append(line)
@@ -223,27 +222,37 @@ def gen_names(s):
 
 def gen_title(s):
     """At the title: mostly Start; sometimes About, the instructions, Escape,
-    a stray key, or Exit. Returns the letter that left the title."""
+    a stray key, or Exit. Returns the letter that left the title.
+
+    These screens sound a tone of 300 ms for a key they do not offer, and an
+    extended key gives two codes; a key typed during the tone would wait in
+    the buffer and be flushed by the next screen. So a person waits for the
+    tones to end before the next key."""
     rng = s.rng
+
+    def key(k):
+        s.key(k)
+        s.wait(700)
+
     while True:
         r = rng.random()
         if r < 0.80:
-            s.key(letter(rng, "S"))
+            key(letter(rng, "S"))
             return "S"
         if r < 0.86:
-            s.key(letter(rng, "I"))
+            key(letter(rng, "I"))
             for _ in range(rng.randrange(1, 25)):
-                s.key(rng.choice(["n", "N", "p", "P", "Down", "Esc", "x", "F1", "code 0\nkey x"]))
-            s.key(letter(rng, "E"))
+                key(rng.choice(["n", "N", "n", "p", "P", "Down", "Esc", "x", "F1", "code 0\nkey x"]))
+            key(letter(rng, "E"))
         elif r < 0.90:
-            s.key(letter(rng, "A"))
+            key(letter(rng, "A"))
             for _ in range(rng.randrange(0, 3)):
-                s.key(rng.choice(["s", "Up", "Enter", "code 200"]))
-            s.key(rng.choice(["e", "E", "Esc"]))
+                key(rng.choice(["s", "Up", "Enter", "code 200"]))
+            key(rng.choice(["e", "E", "Esc"]))
         elif r < 0.95:
-            s.key(rng.choice(["Esc", "x", "F5", "Enter", "code 0\nkey 3", "code 255", "Space"]))
+            key(rng.choice(["Esc", "x", "F5", "Enter", "code 0\nkey 3", "code 255", "Space"]))
         elif r < 0.97:
-            s.key(letter(rng, "E"))
+            key(letter(rng, "E"))
             return "E"
 
 
@@ -455,18 +464,18 @@ def gen_after_game(s, solo):
     return "entry"
 
 
-def gen_solo_game(s, budget_ms):
-    """Computers alone: wait, and now and then hold the left button to end
-    the game early."""
+def gen_solo_game(s):
+    """Computers alone: they play until a round passes without a placement,
+    and the keys after the game wait for the hall of fame to read them. Now
+    and then the left button is held to end the game early."""
     rng = s.rng
+    s.ms += 120000
     if rng.random() < 0.4:
-        s.wait(rng.choice([2000, 10000, 30000]))
+        s.wait(rng.choice([2000, 10000, 30000, 60000]))
         s.add(f"move {rng.randrange(640)} {rng.randrange(480)}")
         s.add("down")
         s.wait(rng.choice([1500, 4000]))
         s.add("up")
-    else:
-        s.wait(min(budget_ms, rng.choice([60000, 300000, 900000])))
 
 
 def gen_script(rng, budget_ms):
@@ -474,12 +483,11 @@ def gen_script(rng, budget_ms):
     s = Script(rng)
     state = "title"
     players, solo = 0, False
-    while s.ms < budget_ms * 2 and not s.exited:
+    while s.ms < budget_ms * 2:
         if state == "title":
-            if gen_title(s) == "E":
-                s.exited = True
-                break
-            state = "entry"
+            # After Exit the rest of the script is never read, unless the
+            # guess was wrong and a game is still on: then it plays on.
+            state = "entry" if gen_title(s) == "S" else "game"
         elif state == "entry":
             players, solo = gen_names(s)
             if players == 0:
@@ -489,7 +497,7 @@ def gen_script(rng, budget_ms):
                 state = "game"
         elif state == "game":
             if solo:
-                gen_solo_game(s, budget_ms)
+                gen_solo_game(s)
             else:
                 calm = rng.random() < 0.4
                 steps = rng.choice([30, 100, 300, 1000, 3000]) if calm else rng.randrange(10, 200)

@@ -180,6 +180,7 @@ void releaseSeenClicks()
 
 void webStartBackend()
 {
+    webStartPage();
     // A test reads the game's record as the headless twin writes it.
     if (webTestMode() != 0) recordFile = std::fopen("/record.jsonl", "w");
     polling.lastYieldMs = webMilliseconds();

@@ -6,6 +6,8 @@
 
 // The page's functions, called from the backend.
 extern "C" {
+// Finds the page's elements and listens to its events.
+void webStartPage();
 // The canvas and the pointer overlay: false when the page has no canvas.
 int webOpenDisplay();
 void webCloseDisplay();

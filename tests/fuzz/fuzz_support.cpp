@@ -10,8 +10,11 @@
 
 #include "frontend/files.h"
 #include "frontend/startup.h"
+#include "platform/backend.h"
+#include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/speaker.h"
 #include "screen/pictures.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +29,13 @@ int reportFd = -1;
 std::string makeFolder()
 {
     reportFd = dup(2);
+    // A folder in memory where there is one: the hall's rewrite syncs the
+    // file and its folder, which a disk makes slow.
     const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/korvelin-fuzz-XXXXXX";
+    std::string base = tmp != nullptr && *tmp != '\0' ? tmp
+                       : fs::is_directory("/dev/shm")   ? "/dev/shm"
+                                                        : "/tmp";
+    std::string pattern = base + "/korvelin-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) finding("cannot make a private folder");
     std::atexit([] { fs::remove_all(fuzzFolder()); });
     return pattern + "/";
@@ -52,18 +59,36 @@ void dropDataFile()
 
 const std::string &fuzzFolder()
 {
-    static const std::string folder = makeFolder();
+    // Never destroyed: the handler that removes the folder at exit reads it.
+    static const std::string &folder = *new std::string(makeFolder());
     return folder;
 }
 
 void resetMachine()
 {
-    headlessReset();
-    headlessExitHandler = programEnded;
+    // The full reset and the font's load come once: loading the font for
+    // every input would cost more than most readers, and its coverage would
+    // mix with theirs.
+    static bool machineMade = false;
+    if (!machineMade) {
+        headlessReset();
+        InitGraph(KORVELIN_SOURCE_DIR "/data/");
+        if (GraphResult() != grOk) finding("the graphics do not start with the source tree's font");
+        machineMade = true;
+    }
+    headlessSetStart("2026-01-01 12:00:00.00");
     // No reader waits this long: a reader still running then hangs.
     headlessSetLimitMs(10 * 60 * 1000);
-    InitGraph(KORVELIN_SOURCE_DIR "/data/");
-    if (GraphResult() != grOk) finding("the graphics do not start with the source tree's font");
+    headlessTexts().clear();
+    headlessTones().clear();
+    headlessConsoleRows().clear();
+    headlessOnRead = nullptr;
+    headlessExitHandler = programEnded;
+    toneOff();
+    input = InputState{};
+    surfaceReset();
+    resetTextStyle();
+    SetColor(15);
     setColourRoles();
     colourSet = 1;
     dataDirectory = fuzzFolder();

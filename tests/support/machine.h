@@ -2,6 +2,10 @@
 // screen and of the front end.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <string>
+
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
@@ -25,4 +29,41 @@ inline void startGameScreen(int playerCount, int currentPlayer)
     gameState.playerCount = uint8_t(playerCount);
     gameState.currentPlayer = uint8_t(currentPlayer);
     setUpScreen();
+}
+
+// Keys for the program, given one at a time whenever it reads the keyboard
+// with an empty buffer: a button press flushes the keys that wait, so they
+// cannot all be put there at once.
+inline std::deque<uint8_t> fedKeys;
+
+inline void feedKeysOneAtATime()
+{
+    fedKeys.clear();
+    headlessOnRead = [](ReadKind kind) {
+        if (kind == ReadKind::keyboard && input.keys.empty() && !fedKeys.empty()) {
+            headlessPushKey(fedKeys.front());
+            fedKeys.pop_front();
+        }
+    };
+}
+
+inline void typeKeys(const std::string &codes)
+{
+    for (char c : codes) fedKeys.push_back(static_cast<uint8_t>(c));
+}
+
+// Test pictures: picture p filled with a colour of its own, its top-left
+// pixel in 15, so that a test can tell which picture stands where.
+inline int pictureColour(int p) { return 1 + p % 14; }
+
+inline void makeTestPictures()
+{
+    for (int p = 1; p <= 53; ++p) {
+        SetFillStyle(solidFill, pictureColour(p));
+        Bar(0, 0, 23, 23);
+        PutPixel(0, 0, 15);
+        tilePictures[p].assign(ImageSize(0, 0, 23, 23), 0);
+        GetImage(0, 0, 23, 23, tilePictures[p].data());
+    }
+    ClearViewPort();
 }

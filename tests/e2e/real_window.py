@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""The real game in its window on a private Xvfb server, driven like a
+person with xdotool: the title, About, the instructions, player entry of a
+human and a computer opponent, an invalid drop and a valid one, the options
+box, QUIT, YES, the hall of fame, NO and Exit.
+
+The screens that do not depend on the random seed must equal, pixel for
+pixel, the headless twin's shots of the same moments. The racks and the
+board are read from the window by their tile pictures; the referee's rule
+then picks the squares.
+
+Usage: real_window.py KORVELIN_SIM SOURCE_DIR KORVELIN"""
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "referee"))
+import referee  # noqa: E402
+import simrun  # noqa: E402
+import whole_road  # noqa: E402
+import xwindow as xw  # noqa: E402
+
+TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
+# Where the pointer rests while the picture is read: over the background
+# between the board and the absent third panel, out of every compared place.
+REST = (378, 200)
+MESSAGE_BOX = (193, 382, 380, 460)
+BOTTOM_STRIP = (0, 378, 639, 479)
+HALL_HEADER = (28, 55, 360, 117)
+
+# Colour set 1 as the colour registers give it: the letters of TILES.TXT
+# name palette entries, and set 1 programs their registers.
+SET_ONE = {"W": (63, 63, 63), "R": (35, 0, 0), "G": (40, 40, 40), "I": (0, 0, 52),
+           "B": (0, 0, 40), "C": (63, 0, 0), "H": (63, 63, 0)}
+VALUES = list(range(22)) + referee.BIG
+
+failures = []
+
+
+def check(cond, text):
+    if not cond:
+        failures.append(text)
+    return cond
+
+
+def tile_pictures(path):
+    """The 53 pictures as 24 x 24 x 3 bytes, as the game reads them."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").split("\r\n")
+    previous = "B"
+    pictures = []
+    for p in range(53):
+        block = bytearray()
+        for r in range(24):
+            line = lines[25 * p + r] if 25 * p + r < len(lines) else ""
+            for c in range(24):
+                ch = line[c] if c < len(line) else ""
+                if ch in SET_ONE:
+                    previous = ch
+                block += bytes((v << 2) | (v >> 4) for v in SET_ONE[previous])
+        pictures.append(bytes(block))
+    return pictures
+
+
+def block(picture, x, y):
+    return xw.region(picture, x, y, x + 23, y + 23)
+
+
+def square_xy(col, row):
+    return 20 + 25 * (col - 1), 20 + 25 * (row - 1)
+
+
+def slot_xy(slot):
+    return 396 + 32 * (slot - 1), 59
+
+
+FACE = bytes((0, 0, 160)) * 576
+
+
+class Reader:
+    """Tells tile values and empty squares from their pictures."""
+
+    def __init__(self, pictures):
+        self.value = {pictures[i]: VALUES[i] for i in range(46)}
+        self.empty = {pictures[46 + k]: k for k in range(7)}
+
+    def rack(self, picture):
+        rack = []
+        for s in range(1, 8):
+            b = block(picture, *slot_xy(s))
+            rack.append(-1 if b == FACE else self.value.get(b, None))
+        return rack
+
+    def board(self, picture):
+        """board[row-1][col-1], -1 for empty, None for an unknown picture."""
+        board = [[None] * 14 for _ in range(14)]
+        for row in range(1, 15):
+            for col in range(1, 15):
+                b = block(picture, *square_xy(col, row))
+                if b in self.value:
+                    board[row - 1][col - 1] = self.value[b]
+                elif self.empty.get(b) == referee.kind(col, row):
+                    board[row - 1][col - 1] = -1
+        return board
+
+
+def sim_reference(sim, source, folder):
+    """The headless twin's shots of the moments the real window must match."""
+    script = [
+        f"expect-text {TITLE}", "wait 300", "shot title.png",
+        "key a", "expect-text <E>xit", "wait 300", "shot about.png",
+        "key e", f"expect-text {TITLE}", "wait 300", "shot title-again.png",
+        "key i", "expect-text <N>ext Page   <P>revious Page   <E>xit          page:1/11",
+        "wait 300", "shot instructions.png",
+        "key e", f"expect-text {TITLE}",
+        "key s", "expect-text Enter Names of Players :", "wait 300", "shot entry.png",
+    ] + whole_road.PREFIX[2:] + [
+        "key o", "expect-text **  OPTIONS BOX  **", "wait 300", "shot options.png",
+        "key e", "wait 500",
+        "key q", "expect-text Want to Quit ?", "wait 300", "shot quit.png",
+        "key y", "expect-text ***   Hall Of Fame   ***", "expect-text Click On",
+        "wait 300", "shot hall.png",
+        "key f", "expect-text Want A New Game ?", "wait 300", "shot newgame.png",
+        "key n", f"expect-text {TITLE}", "wait 300", "shot title-last.png",
+        "key e", "expect-exit 0",
+    ]
+    run = simrun.run(sim, folder, script, start=whole_road.START)
+    if not check(run.status == 0, f"the twin's reference run gave {run.status}: {run.stderr}"):
+        return None
+    return {name: xw.read_png(os.path.join(folder, name + ".png"))[2] for name in
+            ("title", "about", "title-again", "instructions", "entry", "options", "quit",
+             "hall", "newgame", "title-last")}
+
+
+def low_hall(folder):
+    # Twelve entries of a very low score, so that ALICE enters whatever her penalty.
+    with open(os.path.join(folder, "HALL2.SCR"), "wb") as f:
+        for _ in range(12):
+            f.write(b"NOBODY\r\n 1/JAN/2000\r\n-30000\r\n")
+
+
+class Road:
+    def __init__(self, window, keep):
+        self.w = window
+        self.keep = keep
+        self.last = None
+
+    def save(self, name, picture):
+        if picture is not None:
+            xw.write_ppm(os.path.join(self.keep, name + ".ppm"), picture)
+
+    def until(self, what, test, timeout=15):
+        picture, ok = xw.wait_for(self.w, test, timeout)
+        self.last = picture
+        if not ok:
+            self.save("real-" + what.replace(" ", "-"), picture)
+            check(False, f"the window never showed {what} (pictures in {self.keep})")
+        return ok
+
+    def screen(self, what, expected, timeout=15):
+        """The whole picture equals the twin's shot."""
+        ok = self.until(what, lambda p: p == expected, timeout)
+        if not ok:
+            self.save("twin-" + what.replace(" ", "-"), expected)
+            if self.last is not None:
+                failures.append(f"  {xw.differing_pixels(self.last, expected)} pixels differ")
+        return ok
+
+    def part(self, what, expected, box, timeout=15):
+        """One rectangle of the picture equals the twin's."""
+        want = xw.region(expected, *box)
+        ok = self.until(what, lambda p: xw.region(p, *box) == want, timeout)
+        if not ok:
+            self.save("twin-" + what.replace(" ", "-"), expected)
+        return ok
+
+    def rest(self):
+        self.w.move(*REST)
+        time.sleep(0.1)
+
+
+def human_turn(picture):
+    """Player 1's marker is on: its dotted frame is drawn in ink."""
+    row = xw.region(picture, 389, 17, 618, 17)
+    return row.count(b"\xff\xff\xff") > 30
+
+
+def drag(road, slot, square):
+    """Carries the tile of the slot to the square and drops it there."""
+    w = road.w
+    sx, sy = simrun.slot_point(1, slot)
+    w.press(sx, sy)
+    if not road.until(f"the tile of slot {slot} picked up",
+                      lambda p: block(p, *slot_xy(slot)) == FACE, 10):
+        return False
+    x, y = simrun.drop_pointer(*square)
+    w.move(x, y)
+    time.sleep(0.5)
+    w.press()
+    return True
+
+
+def play(sim, source, real, work):
+    os.makedirs(os.path.join(work, "twin"))
+    os.makedirs(os.path.join(work, "real"))
+    reference_folder = simrun.play_folder(source, os.path.join(work, "twin"))
+    low_hall(reference_folder)
+    shots = sim_reference(sim, source, reference_folder)
+    if shots is None:
+        return
+    folder = simrun.play_folder(source, os.path.join(work, "real"))
+    low_hall(folder)
+    with open(os.path.join(folder, "KORVELIN.INI"), "rb") as f:
+        settings = f.read()
+    reader = Reader(tile_pictures(os.path.join(source, "data", "TILES.TXT")))
+    keep = os.path.join(work, "pictures")
+    os.makedirs(keep, exist_ok=True)
+
+    server = xw.Server()
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    game = subprocess.Popen([real], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        wid = xw.find_window(game)
+        if not check(wid is not None, "no window named Korvelin"):
+            return
+        road = Road(xw.Window(wid), keep)
+        score = road_through(road, reader, shots)
+        if not failures:
+            status = game.wait(timeout=20)
+            out = game.stdout.read().decode(errors="replace")
+            check(status == 0, f"the game ended with {status}")
+            check("Good bye ..." in out, f"no Good bye on the console: {out!r}")
+            check_files(folder, settings, score)
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+        server.stop()
+    if failures:
+        print("kept:", work)
+
+
+def road_through(road, reader, shots):
+    w = road.w
+    check(w.scale >= 1 and w.width >= 640, f"window of {w.width} x {w.height}")
+    if not road.screen("the title", shots["title"]):
+        return
+    w.focus()
+    for key, name in (("a", "about"), ("e", "title-again"), ("i", "instructions"),
+                      ("e", "title-again"), ("s", "entry")):
+        w.key(key)
+        if not road.screen(name.replace("-", " "), shots[name]):
+            return
+    for name in ("alice", "comp1"):
+        xw.run("xdotool", "type", "--delay", "60", name)
+        w.key("Return")
+    w.key("Return")
+
+    # The first player is drawn at random: the computer may move first.
+    if not road.until("ALICE's turn", human_turn, 180):
+        return
+    road.rest()
+    if not road.until("a steady board", lambda p: None not in reader.rack(p), 10):
+        return
+    picture = road.last
+    rack = reader.rack(picture)
+    board = reader.board(picture)
+    if not check(all(v is not None for row in board for v in row),
+                 f"unknown pictures on the board: {board}"):
+        road.save("real-board", picture)
+        return
+    check(all(board[r - 1][c - 1] == v for (c, r), v in referee.CENTRE.items()),
+          "the centre tiles are not on the board")
+    choice = whole_road.choose(board, rack)
+    if not check(choice is not None, f"no tile of {rack} fits the board"):
+        return
+    slot, tile, valid, invalid = choice
+    resting = xw.region(picture, *MESSAGE_BOX)
+
+    # An invalid drop: the message, then the tile flies back to its slot.
+    if not drag(road, slot, invalid):
+        return
+    if not road.until("a message for the invalid drop",
+                      lambda p: xw.region(p, *MESSAGE_BOX) != resting, 10):
+        return
+    road.rest()
+    if not road.until("the tile back in its slot",
+                      lambda p: reader.rack(p) == rack and reader.board(p) == board
+                      and xw.region(p, *MESSAGE_BOX) == resting, 15):
+        return
+
+    # A valid drop.
+    if not drag(road, slot, valid):
+        return
+    after = [row[:] for row in board]
+    after[valid[1] - 1][valid[0] - 1] = tile
+    rack_after = rack[:]
+    rack_after[slot - 1] = -1
+    road.rest()
+    if referee.kind(*valid) in (1, 2, 3, 4):
+        time.sleep(1.5)
+        w.key("n")  # no new tile
+    if not road.until("the tile placed",
+                      lambda p: reader.rack(p) == rack_after and reader.board(p) == after, 15):
+        return
+    expected_score = referee.score(board, valid[0], valid[1], tile) - sum(
+        v for v in rack_after if v > 0)
+
+    # The options box, opened by its hot key and closed by its EXIT button.
+    road.rest()
+    w.key("o")
+    if not road.part("the options box", shots["options"], BOTTOM_STRIP):
+        return
+    w.press(587, 437)  # EXIT of the options box
+    road.rest()
+    if not road.until("the options box closed",
+                      lambda p: xw.region(p, 386, 382, 625, 456) ==
+                      bytes(3) * (240 * 75) and xw.region(p, *MESSAGE_BOX) == resting):
+        return
+
+    # QUIT and YES by the mouse, the hall of fame dismissed by its button.
+    w.press(*simrun.button_point(4))
+    road.rest()
+    if not road.part("the quit question", shots["quit"], MESSAGE_BOX):
+        return
+    w.press(*simrun.button_point(7))
+    road.rest()
+    if not road.part("the hall of fame", shots["hall"], HALL_HEADER, 30):
+        return
+    if not road.part("the hall of fame's message", shots["hall"], MESSAGE_BOX):
+        return
+    w.press(*simrun.button_point(1))
+    road.rest()
+    if not road.part("the new game question", shots["newgame"], MESSAGE_BOX):
+        return
+    w.press(*simrun.button_point(8))
+    if not road.screen("the title after the game", shots["title-last"]):
+        return
+    w.key("e")
+    return expected_score
+
+
+def check_hall(folder, score):
+    with open(os.path.join(folder, "HALL2.SCR"), "rb") as f:
+        lines = f.read().split(b"\r\n")
+    check(len(lines) == 37 and lines[36] == b"", "HALL2.SCR is not 36 lines")
+    check(lines[0] == b"ALICE", f"the first entry is {lines[0]!r}")
+    today = datetime.date.today()
+    months = "JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC".split()
+    dates = {f"{d.day:2d}/{months[d.month - 1]}/{d.year}".encode()
+             for d in (today, today - datetime.timedelta(days=1))}
+    check(lines[1] in dates, f"the entry's date is {lines[1]!r}")
+    check(lines[2] == str(score).encode(), f"ALICE's score is {lines[2]!r}, not {score}")
+    check(lines[3:36] == [b"NOBODY", b" 1/JAN/2000", b"-30000"] * 11,
+          "the other entries changed")
+
+
+def check_files(folder, settings, score):
+    check_hall(folder, score)
+    with open(os.path.join(folder, "KORVELIN.INI"), "rb") as f:
+        check(f.read() == settings, "the options box did not write the same settings back")
+
+
+def main():
+    sim, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    real = sys.argv[3] if len(sys.argv) > 3 else ""
+    if not real:
+        print("skipped: the real game is not built")
+        return 0
+    missing = xw.missing_tools()
+    if missing:
+        print("skipped: missing", " ".join(missing))
+        return 0
+    work = xw.scratch_folder()
+    play(sim, source, os.path.abspath(real), work)
+    if not failures:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    print(f"real window: {0 if failures else 1} passed, {1 if failures else 0} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

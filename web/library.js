@@ -1,0 +1,455 @@
+// The page's side of the browser backend: the canvas and the pointer overlay,
+// the input events, the waits that give the browser its turn, the clock, the
+// speaker, the console panel and the storage of the play folder.
+// Linked into the program with --js-library.
+
+mergeInto(LibraryManager.library, {
+  $KorvelinPage__deps: ['$callUserCallback', '$FS'],
+  $KorvelinPage: {
+    started: false,
+    canvas: null,
+    context: null,
+    overlay: null,
+    consolePanel: null,
+    events: [],
+    // The program's wait in progress: its kinds of input, its wake-up.
+    wake: null,
+    wakeMask: 0,
+    channel: null,
+    channelWake: null,
+    pointer: { x: 320, y: 240, shown: false },
+    pictureScale: 1,
+    audio: null,
+    oscillator: null,
+    volume: null,
+    frequency: 0,
+    syncing: false,
+    syncAgain: false,
+    texts: [],
+    startDate: 0,
+    startClock: 0,
+
+    // Extended keys give 0 and then the PC scan code.
+    extendedKeys: {
+      ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
+      PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+      F11: 133, F12: 134,
+    },
+    namedKeys: { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 },
+
+    // The PC's codes of a keyboard event [code, scan code], or null for a
+    // key the game does not get (the browser keeps its shortcuts).
+    keyCodes: function (event) {
+      if (event.metaKey || (event.ctrlKey && !event.altKey)) return null;
+      if (event.key in KorvelinPage.namedKeys) return [KorvelinPage.namedKeys[event.key], 0];
+      if (event.key in KorvelinPage.extendedKeys) return [0, KorvelinPage.extendedKeys[event.key]];
+      if (event.key.length !== 1) return null;
+      var code = event.key.charCodeAt(0);
+      // The game's characters are single bytes: printable Latin-1 only.
+      if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) return [code, 0];
+      return null;
+    },
+
+    start: function () {
+      if (KorvelinPage.started) return;
+      KorvelinPage.started = true;
+      KorvelinPage.startDate = Date.now();
+      KorvelinPage.startClock = performance.now();
+      KorvelinPage.canvas = document.getElementById('screen');
+      KorvelinPage.overlay = document.getElementById('pointer');
+      KorvelinPage.consolePanel = document.getElementById('console');
+      KorvelinPage.channel = new MessageChannel();
+      KorvelinPage.channel.port1.onmessage = function () {
+        var wake = KorvelinPage.channelWake;
+        KorvelinPage.channelWake = null;
+        if (wake) wake();
+      };
+      KorvelinPage.drawPointerShape();
+      if (KorvelinPage.canvas) {
+        KorvelinPage.canvas.addEventListener('pointerdown', KorvelinPage.onPointerDown);
+        KorvelinPage.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+      }
+      window.addEventListener('pointermove', KorvelinPage.onPointerMove);
+      window.addEventListener('pointerup', KorvelinPage.onPointerUp);
+      window.addEventListener('keydown', KorvelinPage.onKeyDown);
+      window.addEventListener('resize', KorvelinPage.layout);
+      document.addEventListener('fullscreenchange', KorvelinPage.layout);
+      var button = document.getElementById('fullscreen');
+      if (button) {
+        button.addEventListener('click', function () {
+          KorvelinPage.toggleFullscreen();
+          button.blur();
+        });
+      }
+      Module['korvelinKeyCodes'] = KorvelinPage.keyCodes;
+      Module['korvelinTexts'] = KorvelinPage.texts;
+      Module['korvelinSyncing'] = function () { return KorvelinPage.syncing; };
+      KorvelinPage.layout();
+    },
+
+    // The classic arrow, hot spot at its tip: X outline, o fill.
+    arrowShape: [
+      'X          ', 'XX         ', 'XoX        ', 'XooX       ', 'XoooX      ',
+      'XooooX     ', 'XoooooX    ', 'XooooooX   ', 'XoooooooX  ', 'XooooooooX ',
+      'XoooooooooX', 'XooooooXXXX', 'XoooXooX   ', 'XooXXooX   ', 'XoX  XooX  ',
+      'XX   XooX  ', 'X     XooX ', '      XooX ', '       XX  ',
+    ],
+
+    drawPointerShape: function () {
+      var overlay = KorvelinPage.overlay;
+      if (!overlay) return;
+      overlay.width = 11;
+      overlay.height = 19;
+      var context = overlay.getContext('2d');
+      var image = context.createImageData(11, 19);
+      for (var y = 0; y < 19; y++) {
+        for (var x = 0; x < 11; x++) {
+          var c = KorvelinPage.arrowShape[y][x];
+          var i = 4 * (y * 11 + x);
+          var v = c === 'o' ? 255 : 0;
+          image.data[i] = image.data[i + 1] = image.data[i + 2] = v;
+          image.data[i + 3] = c === ' ' ? 0 : 255;
+        }
+      }
+      context.putImageData(image, 0, 0);
+    },
+
+    // The largest whole number of device pixels per picture pixel that fits
+    // the frame; a frame smaller than the picture shrinks it to fit.
+    layout: function () {
+      var canvas = KorvelinPage.canvas;
+      if (!canvas) return;
+      var frame = document.getElementById('frame') || document.body;
+      var ratio = window.devicePixelRatio || 1;
+      var fit = Math.min(frame.clientWidth * ratio / 640, frame.clientHeight * ratio / 480);
+      var scale = fit >= 1 ? Math.floor(fit) / ratio : Math.max(fit, 0.25) / ratio;
+      KorvelinPage.pictureScale = scale;
+      canvas.style.width = 640 * scale + 'px';
+      canvas.style.height = 480 * scale + 'px';
+      var panel = KorvelinPage.consolePanel;
+      if (panel) panel.style.fontSize = Math.max(8, Math.floor(16 * scale)) + 'px';
+      KorvelinPage.placeOverlay();
+    },
+
+    placeOverlay: function () {
+      var overlay = KorvelinPage.overlay;
+      if (!overlay) return;
+      var scale = KorvelinPage.pictureScale;
+      var pointer = KorvelinPage.pointer;
+      overlay.style.display = pointer.shown ? 'block' : 'none';
+      overlay.style.width = 11 * scale + 'px';
+      overlay.style.height = 19 * scale + 'px';
+      overlay.style.transform = 'translate(' + pointer.x * scale + 'px,' + pointer.y * scale + 'px)';
+    },
+
+    toggleFullscreen: function () {
+      var frame = document.getElementById('frame');
+      if (!frame || !frame.requestFullscreen) return;
+      if (document.fullscreenElement) {
+        document.exitFullscreen().catch(function () {});
+      } else {
+        frame.requestFullscreen().catch(function () {});
+      }
+    },
+
+    // The picture pixel under a page position.
+    picturePoint: function (event) {
+      var rect = KorvelinPage.canvas.getBoundingClientRect();
+      var x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
+      var y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
+      return [Math.min(Math.max(x, 0), 639), Math.min(Math.max(y, 0), 479)];
+    },
+
+    buttonBit: function (button) {
+      return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0;
+    },
+
+    queue: function (event, wakeKind) {
+      KorvelinPage.events.push(event);
+      if (KorvelinPage.wake && (KorvelinPage.wakeMask & wakeKind) !== 0) KorvelinPage.wake();
+    },
+
+    onPointerDown: function (event) {
+      KorvelinPage.startAudio();
+      var bit = KorvelinPage.buttonBit(event.button);
+      if (bit === 0) return;
+      event.preventDefault();
+      if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+      var p = KorvelinPage.picturePoint(event);
+      KorvelinPage.queue([2, bit, p[0], p[1]], 2);
+    },
+
+    onPointerUp: function (event) {
+      if (!KorvelinPage.canvas) return;
+      var bit = KorvelinPage.buttonBit(event.button);
+      if (bit === 0) return;
+      var p = KorvelinPage.picturePoint(event);
+      KorvelinPage.queue([3, bit, p[0], p[1]], 2);
+    },
+
+    // The overlay follows the hand at once, as the mouse driver drew it; the
+    // program learns the position at its next read.
+    onPointerMove: function (event) {
+      if (!KorvelinPage.canvas) return;
+      var p = KorvelinPage.picturePoint(event);
+      var events = KorvelinPage.events;
+      var last = events.length > 0 ? events[events.length - 1] : null;
+      if (last && last[0] === 1) {
+        last[1] = p[0];
+        last[2] = p[1];
+      } else {
+        KorvelinPage.queue([1, p[0], p[1], 0], 2);
+      }
+      var pointer = KorvelinPage.pointer;
+      pointer.x = p[0];
+      pointer.y = p[1];
+      if (pointer.shown) KorvelinPage.placeOverlay();
+    },
+
+    onKeyDown: function (event) {
+      KorvelinPage.startAudio();
+      if (event.key === 'Enter' && event.altKey) {
+        event.preventDefault();
+        if (!event.repeat) KorvelinPage.toggleFullscreen();
+        return;
+      }
+      var codes = KorvelinPage.keyCodes(event);
+      if (!codes) return;
+      event.preventDefault();
+      KorvelinPage.queue([4, codes[0], codes[1], 0], 1);
+    },
+
+    // Browsers hold sound until the user has acted on the page.
+    startAudio: function () {
+      if (KorvelinPage.audio) return;
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      var audio = new Context();
+      var oscillator = audio.createOscillator();
+      var volume = audio.createGain();
+      oscillator.type = 'square';
+      volume.gain.value = 0;
+      oscillator.connect(volume);
+      volume.connect(audio.destination);
+      oscillator.start();
+      KorvelinPage.audio = audio;
+      KorvelinPage.oscillator = oscillator;
+      KorvelinPage.volume = volume;
+      if (KorvelinPage.frequency > 0) KorvelinPage.sound(KorvelinPage.frequency);
+    },
+
+    // The edges ramp over 2 ms so that they do not click.
+    sound: function (frequency) {
+      var audio = KorvelinPage.audio;
+      if (!audio) return;
+      var now = audio.currentTime;
+      var gain = KorvelinPage.volume.gain;
+      if (frequency > 0) {
+        KorvelinPage.oscillator.frequency.setValueAtTime(Math.min(frequency, audio.sampleRate / 2), now);
+      }
+      gain.cancelScheduledValues(now);
+      gain.setValueAtTime(gain.value, now);
+      gain.linearRampToValueAtTime(frequency > 0 ? 0.15 : 0, now + 0.002);
+    },
+
+    consoleColours: [
+      '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+      '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
+    ],
+
+    consoleChar: function (code) {
+      if (code === 205) return '\u2550';
+      if (code < 32 || code === 127 || (code >= 128 && code < 160)) return ' ';
+      if (code === 38) return '&amp;';
+      if (code === 60) return '&lt;';
+      if (code === 62) return '&gt;';
+      return String.fromCharCode(code);
+    },
+
+    persist: function () {
+      if (KorvelinPage.syncing) {
+        KorvelinPage.syncAgain = true;
+        return;
+      }
+      KorvelinPage.syncing = true;
+      FS.syncfs(false, function (error) {
+        KorvelinPage.syncing = false;
+        if (error) console.warn('korvelin: the play folder could not be stored', error);
+        if (KorvelinPage.syncAgain) {
+          KorvelinPage.syncAgain = false;
+          KorvelinPage.persist();
+        }
+      });
+    },
+  },
+
+  webStartPage__deps: ['$KorvelinPage'],
+  webStartPage: function () {
+    KorvelinPage.start();
+  },
+
+  webOpenDisplay__deps: ['$KorvelinPage'],
+  webOpenDisplay: function () {
+    KorvelinPage.start();
+    var canvas = KorvelinPage.canvas;
+    if (!canvas) return 0;
+    canvas.width = 640;
+    canvas.height = 480;
+    KorvelinPage.context = canvas.getContext('2d', { alpha: false });
+    if (!KorvelinPage.context) return 0;
+    canvas.style.display = 'block';
+    if (KorvelinPage.consolePanel) KorvelinPage.consolePanel.style.display = 'none';
+    KorvelinPage.layout();
+    return 1;
+  },
+
+  webCloseDisplay__deps: ['$KorvelinPage'],
+  webCloseDisplay: function () {
+    if (KorvelinPage.canvas) KorvelinPage.canvas.style.display = 'none';
+    if (KorvelinPage.consolePanel) KorvelinPage.consolePanel.style.display = 'block';
+  },
+
+  webPresent__deps: ['$KorvelinPage'],
+  webPresent: function (rgba) {
+    var context = KorvelinPage.context;
+    if (!context) return;
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4);
+    context.putImageData(new ImageData(bytes, 640, 480), 0, 0);
+  },
+
+  webShowPointer__deps: ['$KorvelinPage'],
+  webShowPointer: function (x, y, shown) {
+    var pointer = KorvelinPage.pointer;
+    pointer.x = x;
+    pointer.y = y;
+    pointer.shown = shown !== 0;
+    KorvelinPage.placeOverlay();
+  },
+
+  webNextEvent__deps: ['$KorvelinPage'],
+  webNextEvent: function (values) {
+    var event = KorvelinPage.events.shift();
+    if (!event) return 0;
+    for (var i = 1; i < event.length; i++) HEAP32[(values >> 2) + i - 1] = event[i];
+    return event[0];
+  },
+
+  webDropMotion__deps: ['$KorvelinPage'],
+  webDropMotion: function () {
+    KorvelinPage.events = KorvelinPage.events.filter(function (e) { return e[0] !== 1; });
+  },
+
+  // The program's stack unwinds here and winds up again when the time is up
+  // or, for the kinds of input in the mask, when such input comes.
+  webWait__deps: ['$KorvelinPage', '$callUserCallback'],
+  webWait: function (ms, wakeMask) {
+    Asyncify.handleSleep(function (wakeUp) {
+      var timer = null;
+      var done = false;
+      var finish = function () {
+        if (done) return;
+        done = true;
+        if (timer !== null) clearTimeout(timer);
+        KorvelinPage.wake = null;
+        KorvelinPage.wakeMask = 0;
+        callUserCallback(wakeUp);
+      };
+      KorvelinPage.wake = finish;
+      KorvelinPage.wakeMask = wakeMask;
+      if (ms > 0) {
+        timer = setTimeout(finish, ms);
+      } else {
+        // A message comes back at once, without a timer's least delay.
+        KorvelinPage.channelWake = finish;
+        KorvelinPage.channel.port2.postMessage(0);
+      }
+    });
+  },
+
+  webMilliseconds: function () {
+    return performance.now();
+  },
+
+  // One steady clock: the date at the start moved on by performance.now,
+  // so that the time of day never steps back within a visit.
+  webNow__deps: ['$KorvelinPage'],
+  webNow: function (fields) {
+    var now = new Date(KorvelinPage.startDate + performance.now() - KorvelinPage.startClock);
+    var values = [now.getHours(), now.getMinutes(), now.getSeconds(),
+      Math.floor(now.getMilliseconds() / 10), now.getFullYear(), now.getMonth() + 1, now.getDate()];
+    for (var i = 0; i < 7; i++) HEAP32[(fields >> 2) + i] = values[i];
+  },
+
+  webToneOn__deps: ['$KorvelinPage'],
+  webToneOn: function (frequency) {
+    KorvelinPage.frequency = frequency;
+    KorvelinPage.sound(frequency);
+  },
+
+  webToneOff__deps: ['$KorvelinPage'],
+  webToneOff: function () {
+    KorvelinPage.frequency = 0;
+    KorvelinPage.sound(0);
+  },
+
+  webShowConsole__deps: ['$KorvelinPage'],
+  webShowConsole: function (chars, colours) {
+    var panel = KorvelinPage.consolePanel;
+    if (!panel) return;
+    var html = '';
+    for (var row = 0; row < 25; row++) {
+      var line = '';
+      var end = 80;
+      while (end > 0 && HEAPU8[chars + row * 80 + end - 1] === 32) end--;
+      var colour = -1;
+      for (var column = 0; column < end; column++) {
+        var cell = row * 80 + column;
+        var c = HEAPU8[colours + cell];
+        if (c !== colour) {
+          if (colour >= 0) line += '</span>';
+          colour = c;
+          line += '<span style="color:' + KorvelinPage.consoleColours[c & 15] + '"' +
+            ((c & 16) !== 0 ? ' class="blink"' : '') + '>';
+        }
+        line += KorvelinPage.consoleChar(HEAPU8[chars + cell]);
+      }
+      if (colour >= 0) line += '</span>';
+      html += line + '\n';
+    }
+    panel.innerHTML = html;
+  },
+
+  webPersistFiles__deps: ['$KorvelinPage'],
+  webPersistFiles: function () {
+    KorvelinPage.persist();
+  },
+
+  webTestMode: function () {
+    return new URLSearchParams(window.location.search).has('test') ? 1 : 0;
+  },
+
+  // The game's texts are single bytes, Latin-1.
+  webTextDrawn__deps: ['$KorvelinPage'],
+  webTextDrawn: function (text) {
+    var s = '';
+    for (var i = text; HEAPU8[i] !== 0; i++) s += String.fromCharCode(HEAPU8[i]);
+    KorvelinPage.texts.push(s);
+  },
+
+  webExit__deps: ['$KorvelinPage'],
+  webExit: function (status) {
+    KorvelinPage.sound(0);
+    if (KorvelinPage.canvas) KorvelinPage.canvas.style.display = 'none';
+    KorvelinPage.pointer.shown = false;
+    KorvelinPage.placeOverlay();
+    if (KorvelinPage.consolePanel) KorvelinPage.consolePanel.style.display = 'block';
+    var ended = document.getElementById('ended');
+    if (ended) {
+      ended.textContent = status === 0 ? 'The game has ended. Reload the page to play again.'
+        : 'The game stopped (status ' + status + '). Reload the page to start again.';
+      ended.style.display = 'block';
+    }
+    document.documentElement.setAttribute('data-exit-status', String(status));
+  },
+});
