@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -164,6 +165,10 @@ std::string openForReading(TextFile &file, const std::string &directory, const s
 
 std::string openForWriting(TextFile &file, const std::string &directory, const std::string &name)
 {
+    // Past a file-size limit (a shell's ulimit -f) the system's signal would
+    // end the program in the middle of the write, with no line and the
+    // temporary file left behind; ignored, the write fails like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     abandon(file);
     file.path = directory + name;
     file.writing = true;

@@ -60,10 +60,12 @@ class FilesTest : public ::testing::Test
     std::string directory;
 };
 
-// Files may grow to this many bytes only; a longer write fails.
+// Files may grow to this many bytes only, as under a shell's ulimit -f; the
+// signal the system sends past the limit is left at its default, which ends
+// a program that does not ignore it in the middle of the write.
 void limitFileSize(rlim_t bytes)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);

@@ -126,6 +126,7 @@ class Script:
         self.lines = []
         self.ms = 0           # the least virtual time the lines take
         self.pace = 100
+        self.guided = 0       # tiles carried to squares where they fit
 
     def add(self, line, ms=None):
         self.lines.append(line)
@@ -184,7 +185,7 @@ def gen_names(s):
     rng = s.rng
     r = rng.random()
     count = 0 if r < 0.03 else 1 if r < 0.06 else rng.choice([2, 2, 2, 3, 3, 4])
-    solo_wanted = rng.random() < 0.3
+    solo_wanted = rng.random() < 0.35
     names = []
     for n in range(count):
         if solo_wanted or (n > 0 and rng.random() < 0.6):
@@ -236,12 +237,12 @@ def gen_title(s):
 
     while True:
         r = rng.random()
-        if r < 0.80:
+        if r < 0.75:
             key(letter(rng, "S"))
             return "S"
-        if r < 0.86:
+        if r < 0.84:
             key(letter(rng, "I"))
-            for _ in range(rng.randrange(1, 25)):
+            for _ in range(rng.choice([1, 5, 12, 25])):
                 key(rng.choice(["n", "N", "n", "p", "P", "Down", "Esc", "x", "F1", "code 0\nkey x"]))
             key(letter(rng, "E"))
         elif r < 0.90:
@@ -288,31 +289,42 @@ def gen_drag(s, players):
     elif r < 0.9:
         x, y = sx + 35, sy + 22          # on the gap after the square
     else:
-        x, y = rng.randrange(0, 640), rng.randrange(0, 480)
+        x, y = anywhere(rng)
     s.add(f"move {x} {y}")
     s.wait(rng.choice([130, 300, 600]))
     if rng.random() < 0.1:
         # Other buttons neither drop nor lift the tile.
         s.press(x, y, rng.choice(["right", "middle", "left+right"]))
     s.press(x, y)
+    s.neutral()
     if rng.random() < 0.5:
-        gen_question(s, 0.6)             # for a new tile after an operator square
+        gen_question(s, 0.3)             # for a new tile after an operator square
+
+
+def anywhere(rng):
+    """A random point, but not on QUIT: a quit the generator did not plan
+    would leave its guess of the screen behind."""
+    while True:
+        x, y = rng.randrange(640), rng.randrange(480)
+        x1, y1, x2, y2 = BUTTON_RECTS[4]
+        if not (x1 <= x <= x2 and y1 <= y <= y2):
+            return x, y
 
 
 def gen_mouse_noise(s):
     rng = s.rng
     r = rng.random()
     if r < 0.3:
-        s.add(f"move {rng.randrange(640)} {rng.randrange(480)}")
+        s.add("move %d %d" % anywhere(rng))
     elif r < 0.6:
         buttons = rng.choice(["left", "left", "right", "middle", "left+right", "left+right+middle"])
-        s.add(f"click {rng.randrange(640)} {rng.randrange(480)} {buttons}")
+        s.add("click %d %d %s" % (*anywhere(rng), buttons))
     else:
-        s.add(f"move {rng.randrange(640)} {rng.randrange(480)}")
+        s.add("move %d %d" % anywhere(rng))
         s.add(rng.choice(["down", "down right", "down middle", "down left+right"]))
         s.wait(rng.choice([0, 50, 300, 1500]))
         if rng.random() < 0.3:
-            s.add(f"move {rng.randrange(640)} {rng.randrange(480)}")
+            s.add("move %d %d" % anywhere(rng))
         s.add("up")
     s.neutral()
 
@@ -346,6 +358,8 @@ def gen_exchange(s, players):
         x1, y1, x2, y2 = slot_rect(1 if rng.random() < 0.7 else rng.randrange(1, players + 1),
                                    rng.randrange(1, 8))
         s.press(rng.randrange(x1, x2), rng.randrange(y1, y2))
+    # Should the exchange not have begun, a click on the rack lifted a tile.
+    s.neutral()
     if rng.random() < 0.2:
         s.key(letter(rng, rng.choice("FT")))
         s.wait(300)
@@ -364,6 +378,7 @@ def gen_options(s):
             n = rng.choice([13, 14, 15])
             x1, y1, x2, y2 = BUTTON_RECTS[n]
             s.add(f"click {(x1 + x2) // 2} {(y1 + y2) // 2}")
+            s.neutral()
         else:
             s.key(rng.choice(["F", "Q", "Up", "code 0\nkey code 0", "x"]))
     if rng.random() < 0.3:
@@ -476,18 +491,55 @@ def gen_solo_game(s):
         s.add("down")
         s.wait(rng.choice([1500, 4000]))
         s.add("up")
+        s.neutral()
 
 
-def gen_script(rng, budget_ms):
-    """A script that keeps the program busy for at least budget_ms."""
+def gen_guided(s, seen):
+    """Tiles that fit, carried to their squares: what the program showed at
+    a probe (the board and the rack of the human on the move) tells which
+    ones do. Random drops alone would seldom fit."""
+    rng = s.rng
+    p, board, rack = seen["player"], [row[:] for row in seen["board"]], list(seen["rack"])
+    placed = 0
+    while True:
+        fits = [(slot, v, col, row) for slot, v in enumerate(rack, 1) if v >= 0
+                for row in range(1, 15) for col in range(1, 15)
+                if referee.score(board, col, row, v) is not None]
+        if not fits:
+            break
+        slot, v, col, row = rng.choice(fits)
+        x1, y1, x2, y2 = slot_rect(p, slot)
+        s.press(rng.randrange(x1, x2), rng.randrange(y1, y2))
+        sx, sy, _, _ = square_rect(col, row)
+        s.add(f"move {sx + rng.randrange(12, 35)} {sy + rng.randrange(12, 35)}")
+        s.wait(300)
+        s.press(sx + 22, sy + 22)
+        board[row - 1][col - 1] = v
+        rack[slot - 1] = -1
+        placed += 1
+        if referee.kind(col, row) in (1, 2, 3, 4) and seen["bag"] > 0:
+            # A new tile: its value is not known here, so its slot is left alone.
+            gen_question(s, 0.3)
+        if all(t < 0 for t in rack) or rng.random() < 0.1:
+            break
+    s.neutral()
+    return placed
+
+
+def gen_script(rng, budget_ms, probe=None, probes=0):
+    """A script that keeps the program busy for at least budget_ms.
+    probe(lines) tells what the program shows after those lines, or None."""
     s = Script(rng)
     state = "title"
     players, solo = 0, False
+    marks = [budget_ms * (k + 1) // (probes + 1) for k in range(probes)]
+    tries = 2 * probes
     while s.ms < budget_ms * 2:
         if state == "title":
             # After Exit the rest of the script is never read, unless the
             # guess was wrong and a game is still on: then it plays on.
             state = "entry" if gen_title(s) == "S" else "game"
+            players, solo = max(players, 2), False
         elif state == "entry":
             players, solo = gen_names(s)
             if players == 0:
@@ -500,8 +552,18 @@ def gen_script(rng, budget_ms):
                 gen_solo_game(s)
             else:
                 calm = rng.random() < 0.4
-                steps = rng.choice([30, 100, 300, 1000, 3000]) if calm else rng.randrange(10, 200)
+                steps = rng.choice([30, 100, 300]) if calm else rng.randrange(10, 80)
                 for _ in range(steps):
+                    if marks and probe and s.ms >= marks[0]:
+                        marks.pop(0)
+                        seen = probe(s.lines)
+                        if seen:
+                            s.guided += gen_guided(s, seen)
+                            continue
+                        if tries > 0:
+                            # Not a human's turn at rest: look again a little later.
+                            tries -= 1
+                            marks.insert(0, s.ms + 30000)
                     if gen_game_step(s, players, calm) == "over":
                         break
                     if s.ms >= budget_ms * 2:
@@ -510,7 +572,7 @@ def gen_script(rng, budget_ms):
                     while gen_quit(s, 0.8) != "over":
                         pass
             state = {"title": "title", "entry": "entry", "same": "game"}[gen_after_game(s, solo)]
-    return s.lines
+    return s
 
 
 # ---- Checks -----------------------------------------------------------------
@@ -590,6 +652,56 @@ def last_text(path):
     return last.strip()[-80:]
 
 
+def message_lines(trace_path):
+    """The lines of the last message written in the message box."""
+    last = []
+    with open(trace_path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if '"ev":"text"' not in line or '"y":' not in line:
+                continue
+            if '"text":"** MESSAGE BOX **"}' in line:
+                last = []
+            elif '"size":5,' in line:
+                last.append(line[line.rfind('"text":"') + 8:-3])
+    return last
+
+
+def probe_state(args, folder, snapshot, lines, start, limit_ms, env):
+    """Plays lines in a copy of the play folder and tells what the game
+    shows after them: the human player on the move at rest, with the board
+    and the rack; None for anything else."""
+    work = os.path.join(folder, "probe")
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(snapshot, work)
+    with open(os.path.join(work, "script.txt"), "w", encoding="latin-1") as f:
+        f.write("\n".join(lines + ["end"]) + "\n")
+    try:
+        p = subprocess.run([args.sim, "--script", "script.txt", "--trace", "trace.jsonl",
+                            "--record", "record.jsonl", "--start", start,
+                            "--limit", f"{limit_ms / 1000:.3f}"], cwd=work,
+                           capture_output=True, timeout=args.timeout, env=env)
+    except subprocess.TimeoutExpired:
+        return None
+    if p.returncode != 123:
+        return None
+    events = referee.events_of(os.path.join(work, "record.jsonl"))
+    turns = [i for i, (_, e) in enumerate(events) if e["ev"] == "turn"]
+    if not turns:
+        return None
+    last = events[turns[-1]][1]
+    if last["computer"] or any(e["ev"] in ("turnend", "final", "end", "game")
+                               for _, e in events[turns[-1] + 1:]):
+        return None
+    message = message_lines(os.path.join(work, "trace.jsonl"))
+    if len(message) != 1 or not message[0].startswith("Tiles Left: "):
+        return None
+    ref = referee.Referee("probe")
+    ref.check(events)
+    g = ref.game
+    return {"player": last["player"], "board": g.board, "rack": g.racks[last["player"]],
+            "bag": g.bag_count}
+
+
 # ---- Runs -------------------------------------------------------------------
 
 def start_time(rng):
@@ -628,6 +740,8 @@ class Result:
         self.active_ms = 0
         self.games = 0
         self.invocations = 0
+        self.human_places = 0
+        self.guided = 0
         self.exits = 0
         self.seen = Counter()
         self.ends = Counter()
@@ -647,7 +761,16 @@ def one_run(args, index):
     while res.ms < budget and res.invocations < 1000:
         limit_ms = min(chunk, budget - res.ms)
         start = start_time(rng)
-        lines = gen_script(rng, limit_ms)
+        snapshot = os.path.join(folder, "snapshot")
+        shutil.rmtree(snapshot, ignore_errors=True)
+        os.mkdir(snapshot)
+        for name in os.listdir(os.path.join(args.source, "data")):
+            shutil.copy(os.path.join(folder, name), snapshot)
+        script = gen_script(rng, limit_ms,
+                            lambda ls: probe_state(args, folder, snapshot, ls, start, limit_ms, env),
+                            args.probes)
+        res.guided += script.guided
+        lines = script.lines
         where = f"run {index} part {res.invocations + 1} (--start \"{start}\")"
         with open(os.path.join(folder, "script.txt"), "w", encoding="latin-1") as f:
             f.write("\n".join(lines) + "\n")
@@ -699,6 +822,12 @@ def one_run(args, index):
             ref.check(events)
             faults += ref.faults[:20]
             res.games += sum(1 for _, e in events if e.get("ev") == "final")
+            computer = False
+            for _, e in events:
+                if e.get("ev") == "turn":
+                    computer = e.get("computer")
+                elif e.get("ev") == "place" and not computer:
+                    res.human_places += 1
             res.ends.update(e.get("why") for _, e in events if e.get("ev") == "end")
         for n in (2, 3, 4):
             faults += [f"{where}: {f}" for f in check_hall(os.path.join(folder, f"HALL{n}.SCR"))]
@@ -724,11 +853,13 @@ def main():
     parser.add_argument("--source", default=os.path.join(here, ".."))
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--hours", type=float, default=2.0, help="virtual hours per run")
-    parser.add_argument("--chunk", type=float, default=1800,
+    parser.add_argument("--chunk", type=float, default=600,
                         help="virtual seconds of one start of the program at most")
     parser.add_argument("--seed", default="1")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--timeout", type=float, default=600, help="real seconds of one start")
+    parser.add_argument("--probes", type=int, default=1,
+                        help="looks at the game in each start, to carry tiles where they fit")
     parser.add_argument("--verbose", action="store_true", help="a line for every start")
     parser.add_argument("--keep", help="folder to keep the play folders of failed runs in")
     args = parser.parse_args()
@@ -743,6 +874,8 @@ def main():
             total.active_ms += r.active_ms
             total.games += r.games
             total.invocations += r.invocations
+            total.human_places += r.human_places
+            total.guided += r.guided
             total.exits += r.exits
             total.seen.update(r.seen)
             total.ends.update(r.ends)
@@ -754,7 +887,7 @@ def main():
           f"({total.exits} ended by Exit), {total.ms / 3600000:.2f} virtual hours "
           f"({total.active_ms / 3600000:.2f} with something drawn), "
           f"{total.games} games completed ({', '.join(f'{k} {v}' for k, v in sorted(total.ends.items()))}), "
-          f"{time.time() - t0:.1f} s real")
+          f"{total.human_places} tiles placed by hand ({total.guided} guided), {time.time() - t0:.1f} s real")
     print("screens reached: " + ", ".join(f"{n} {total.seen[n]}" for n in reached))
     if missed:
         print("screens not reached: " + ", ".join(missed))

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Sets up a fresh Debian 12 machine and runs the whole test suite: the
 # normal build, then the tests again under the address and undefined-behaviour
-# sanitizers, then the SDL backend's tests under the thread sanitizer.
+# sanitizers, then the SDL backend's tests under the thread sanitizer, then a
+# short fuzzing of every reader of outside data (clang and libFuzzer).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -24,3 +25,9 @@ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKORVELIN_SANITIZE=thread -DKORVELIN_BENCHMARKS=OFF >/dev/null
 cmake --build "$root/build-tsan"
 (cd "$root/build-tsan" && ctest --output-on-failure -j "$jobs" -L sdl)
+
+echo "== fuzzing of the data-file readers, 20 s a reader"
+cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DKORVELIN_FUZZ=ON -DKORVELIN_SDL=OFF -DKORVELIN_TESTS=OFF -DKORVELIN_BENCHMARKS=OFF >/dev/null
+cmake --build "$root/build-fuzz" --target fuzz
+(cd "$root/build-fuzz" && ctest --output-on-failure -j "$jobs" -L fuzz)

@@ -62,7 +62,7 @@ def tile_pictures(path):
                 ch = line[c] if c < len(line) else ""
                 if ch in SET_ONE:
                     previous = ch
-                block += bytes((v << 2) | (v >> 4) for v in SET_ONE[previous])
+                block += eight_bits(SET_ONE[previous])
         pictures.append(bytes(block))
     return pictures
 
@@ -79,7 +79,12 @@ def slot_xy(slot):
     return 396 + 32 * (slot - 1), 59
 
 
-FACE = bytes((0, 0, 160)) * 576
+def eight_bits(colour):
+    return bytes((v << 2) | (v >> 4) for v in colour)
+
+
+# An empty rack slot is painted in the face colour.
+FACE = eight_bits(SET_ONE["B"]) * 576
 
 
 class Reader:
@@ -154,8 +159,10 @@ class Road:
         if picture is not None:
             xw.write_ppm(os.path.join(self.keep, name + ".ppm"), picture)
 
-    def until(self, what, test, timeout=15):
-        picture, ok = xw.wait_for(self.w, test, timeout)
+    def until(self, what, test, timeout=15, rest=False):
+        # The game moves the pointer itself (to a rack, to the answers of a
+        # question): with rest, it is moved away again before each picture.
+        picture, ok = xw.wait_for(self.w, test, timeout, before=self.rest if rest else None)
         self.last = picture
         if not ok:
             self.save("real-" + what.replace(" ", "-"), picture)
@@ -174,14 +181,14 @@ class Road:
     def part(self, what, expected, box, timeout=15):
         """One rectangle of the picture equals the twin's."""
         want = xw.region(expected, *box)
-        ok = self.until(what, lambda p: xw.region(p, *box) == want, timeout)
+        ok = self.until(what, lambda p: xw.region(p, *box) == want, timeout, rest=True)
         if not ok:
             self.save("twin-" + what.replace(" ", "-"), expected)
         return ok
 
     def rest(self):
         self.w.move(*REST)
-        time.sleep(0.1)
+        time.sleep(0.05)
 
 
 def human_turn(picture):
@@ -193,10 +200,12 @@ def human_turn(picture):
 def drag(road, slot, square):
     """Carries the tile of the slot to the square and drops it there."""
     w = road.w
+    shown = block(road.last, *slot_xy(slot))
     sx, sy = simrun.slot_point(1, slot)
     w.press(sx, sy)
+    # The slot is cleared, and the carried tile hangs over part of it.
     if not road.until(f"the tile of slot {slot} picked up",
-                      lambda p: block(p, *slot_xy(slot)) == FACE, 10):
+                      lambda p: block(p, *slot_xy(slot)) != shown, 10):
         return False
     x, y = simrun.drop_pointer(*square)
     w.move(x, y)

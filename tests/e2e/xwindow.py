@@ -212,12 +212,14 @@ def differing_pixels(a, b):
     return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
 
 
-def wait_for(window, test, timeout, pause=0.05):
+def wait_for(window, test, timeout, pause=0.05, before=None):
     """Takes pictures until test(picture) holds; the last picture, and
-    whether it held."""
+    whether it held. before() runs before each picture."""
     end = time.monotonic() + timeout
     picture = None
     while True:
+        if before is not None:
+            before()
         picture = window.picture() or picture
         if picture is not None and test(picture):
             return picture, True

@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""Failing disks on the whole program through korvelin-sim.
+
+- a play folder that is read-only: the options box cannot save;
+- a full disk, and a file-size limit: the hall-of-fame rewrite fails;
+- a settings or hall-of-fame file that vanished, or became a folder;
+- the process killed at each step of the hall-of-fame rewrite.
+
+Each scenario prints what the player saw on the terminal, the exit status
+and what was left on disk. Mounts need root; without it the read-only folder
+comes from chmod and the full disk is left out."""
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+import simrun  # noqa: E402
+
+START = "2026-05-04 10:11:12.13"
+# The title, a human and a computer opponent, and a minute: the human's
+# turn has come by then at this start.
+TO_HUMAN_TURN = [
+    "expect-text <S>tart  <I>nstructions  <A>bout  <E>xit",
+    "key s",
+    "expect-text Enter Names of Players :",
+    "type alice",
+    "key Enter",
+    "type comp1",
+    "key Enter",
+    "key Enter",
+    "expect-text ALICE",
+    "wait 60000",
+]
+TO_HALL_REWRITE = TO_HUMAN_TURN + [
+    "key q", "expect-text Want to Quit ?", "key y",
+    "expect-text ALICE Just Entered",
+]
+# Scores so low that ALICE enters whatever her penalty.
+LOW_TABLE = b"NOBODY\r\n 1/JAN/2000\r\n-30000\r\n" * 12
+
+failures = []
+skipped = []
+
+
+def check(cond, text):
+    if not cond:
+        failures.append(text)
+    return cond
+
+
+class Result:
+    def __init__(self, status, stdout, stderr):
+        self.status, self.stdout, self.stderr = status, stdout, stderr
+
+    def lines(self):
+        return [line for line in self.stderr.splitlines() if line.strip()]
+
+
+def run(sim, folder, work, script, trace=True, limit_bytes=None, wrapper=()):
+    """Runs the sim in folder; its script and trace stay in work, outside
+    the folder under test."""
+    script_path = os.path.join(work, "script.txt")
+    with open(script_path, "w") as f:
+        f.write("\n".join(script) + "\n")
+    args = list(wrapper) + [sim, "--script", script_path, "--start", START]
+    if trace:
+        args += ["--trace", os.path.join(work, "trace.jsonl")]
+
+    def limit():
+        if limit_bytes is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit_bytes, limit_bytes))
+
+    # restore_signals gives the sim SIGXFSZ at its default, as a shell does.
+    p = subprocess.run(args, cwd=folder, capture_output=True, timeout=300,
+                       preexec_fn=limit, restore_signals=True)
+    return Result(p.returncode, p.stdout.decode(errors="replace"),
+                  p.stderr.decode(errors="replace"))
+
+
+def fresh_folder(source, work, name):
+    folder = os.path.join(work, name)
+    os.makedirs(folder)
+    return simrun.play_folder(source, folder)
+
+
+def listing(folder):
+    return sorted(os.listdir(folder))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def is_whole_table(data):
+    """Twelve entries, CR LF after every line, scores decimal."""
+    lines = data.split(b"\r\n")
+    if len(lines) != 37 or lines[-1] != b"":
+        return False
+    return all(re.fullmatch(rb"-?\d+", lines[3 * i + 2]) for i in range(12))
+
+
+def report(name, result, left):
+    print(f"[{name}]")
+    print(f"  terminal: {' | '.join(result.lines()) or '(nothing)'}")
+    print(f"  exit status: {result.status}")
+    print(f"  left on disk: {left}")
+
+
+def expect_one_line(result, pattern, name):
+    lines = result.lines()
+    check(len(lines) == 1 and re.fullmatch(pattern, lines[0]),
+          f"{name}: the terminal shows {lines}, not one line like {pattern}")
+
+
+def mount(*args):
+    return subprocess.run(["mount", *args], capture_output=True).returncode == 0
+
+
+def umount(path):
+    subprocess.run(["umount", path], capture_output=True)
+
+
+def as_root():
+    return os.geteuid() == 0 and shutil.which("mount") is not None
+
+
+# ---- A read-only play folder: the options box cannot save ---------------
+
+def read_only_folder(sim, source, work):
+    name = "read-only folder, options box closes"
+    folder = fresh_folder(source, work, "ro-source")
+    before_ini = read(os.path.join(folder, "KORVELIN.INI"))
+    before = listing(folder)
+    target = folder
+    if as_root():
+        # Root writes through any mode bits: a read-only bind mount stops it.
+        target = os.path.join(work, "ro")
+        os.mkdir(target)
+        if not (mount("--bind", folder, target) and
+                mount("-o", "remount,bind,ro", target)):
+            umount(target)
+            skipped.append(f"{name}: a read-only bind mount is not possible here")
+            return
+    else:
+        os.chmod(folder, 0o555)
+    try:
+        result = run(sim, target, work, TO_HUMAN_TURN + [
+            "key o", "expect-text **  OPTIONS BOX  **", "key e", "expect-exit 105"])
+    finally:
+        if target != folder:
+            umount(target)
+        else:
+            os.chmod(folder, 0o755)
+    check(result.status == 105, f"{name}: exit status {result.status}: {result.stderr}")
+    expect_one_line(result, r"korvelin: cannot write .*KORVELIN\.INI \(exit status 105\)", name)
+    check(read(os.path.join(folder, "KORVELIN.INI")) == before_ini,
+          f"{name}: KORVELIN.INI changed")
+    check(listing(folder) == before, f"{name}: the folder holds {listing(folder)}")
+    report(name, result, f"KORVELIN.INI {'unchanged' if read(os.path.join(folder, 'KORVELIN.INI')) == before_ini else 'CHANGED'}, files {listing(folder)}")
+
+
+# ---- A full disk and a file-size limit: the hall rewrite fails ----------
+
+def hall_rewrite_fails(name, sim, folder, work, status, **how):
+    hall = os.path.join(folder, "HALL2.SCR")
+    with open(hall, "wb") as f:
+        f.write(LOW_TABLE)
+    before = listing(folder)
+    result = run(sim, folder, work, TO_HALL_REWRITE + [f"expect-exit {status}"], **how)
+    check(result.status == status, f"{name}: exit status {result.status}: {result.stderr}")
+    expect_one_line(result, rf"korvelin: cannot write .*HALL2\.SCR \(exit status {status}\)",
+                    name)
+    whole = read(hall) == LOW_TABLE
+    check(whole, f"{name}: HALL2.SCR changed")
+    check(listing(folder) == before, f"{name}: the folder holds {listing(folder)}")
+    report(name, result, f"HALL2.SCR {'the old one, whole' if whole else 'CHANGED'}; "
+           f"files {listing(folder)}")
+
+
+def full_disk(sim, source, work):
+    name = "full disk, hall-of-fame rewrite"
+    if not as_root():
+        skipped.append(f"{name}: mounting a small tmpfs needs root")
+        return
+    folder = os.path.join(work, "full")
+    os.mkdir(folder)
+    if not mount("-t", "tmpfs", "-o", "size=256k,mode=0755", "tmpfs", folder):
+        skipped.append(f"{name}: a tmpfs cannot be mounted here")
+        return
+    try:
+        simrun.play_folder(source, folder)
+        with open(os.path.join(folder, "HALL2.SCR"), "wb") as f:
+            f.write(LOW_TABLE)
+        # Whatever room is left goes to a filler file.
+        filler = os.open(os.path.join(folder, "FILLER"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            while os.write(filler, b"\0" * 512) > 0:
+                pass
+        except OSError:
+            pass
+        os.close(filler)
+        check(os.statvfs(folder).f_bavail == 0, f"{name}: the disk is not full")
+        hall_rewrite_fails(name, sim, folder, work, 101)
+    finally:
+        umount(folder)
+
+
+def file_size_limit(sim, source, work):
+    # Under ulimit -f the new file may not grow past 200 bytes. The trace
+    # would pass that limit too, so the run writes none.
+    folder = fresh_folder(source, work, "fsize")
+    hall_rewrite_fails("file-size limit (ulimit -f), hall-of-fame rewrite", sim, folder, work,
+                       101, trace=False, limit_bytes=200)
+
+
+# ---- A data file that vanished or became a folder between runs ----------
+
+def vanished(sim, source, work):
+    folder = fresh_folder(source, work, "vanish")
+    first = run(sim, folder, work, ["expect-text Korvelin", "key e", "expect-exit 0"])
+    check(first.status == 0, f"the run before the settings vanished ended with {first.status}")
+
+    ini = os.path.join(folder, "KORVELIN.INI")
+    for what in ("vanished", "a folder"):
+        name = f"settings file {what}"
+        if os.path.isdir(ini):
+            os.rmdir(ini)
+        elif os.path.exists(ini):
+            os.remove(ini)
+        if what == "a folder":
+            os.mkdir(ini)
+        result = run(sim, folder, work, ["expect-exit 104"])
+        check(result.status == 104, f"{name}: exit status {result.status}: {result.stderr}")
+        expect_one_line(result, r"korvelin: cannot read .*KORVELIN\.INI \(exit status 104\)",
+                        name)
+        report(name, result, f"files {listing(folder)}")
+    os.rmdir(ini)
+    shutil.copy(os.path.join(source, "data", "KORVELIN.INI"), ini)
+
+    hall = os.path.join(folder, "HALL2.SCR")
+    shown = run(sim, folder, work, TO_HUMAN_TURN + [
+        "key f", "expect-text ***   Hall Of Fame   ***", "end"])
+    check(shown.status == 123, f"the hall of fame was not shown before it vanished: "
+          f"{shown.status}: {shown.stderr}")
+    # Gone before the HALL OF FAME button reads it; a folder when the end
+    # of the game reads it to enter ALICE.
+    roads = {"vanished": TO_HUMAN_TURN + ["key f", "expect-exit 104"],
+             "a folder": TO_HUMAN_TURN + ["key q", "expect-text Want to Quit ?", "key y",
+                                          "expect-exit 104"]}
+    for what, road in roads.items():
+        name = f"hall-of-fame file {what}"
+        if os.path.isdir(hall):
+            os.rmdir(hall)
+        elif os.path.exists(hall):
+            os.remove(hall)
+        if what == "a folder":
+            os.mkdir(hall)
+        result = run(sim, folder, work, road)
+        check(result.status == 104, f"{name}: exit status {result.status}: {result.stderr}")
+        expect_one_line(result, r"korvelin: cannot read .*HALL2\.SCR \(exit status 104\)", name)
+        report(name, result, f"files {listing(folder)}")
+
+
+# ---- Killed during the hall-of-fame rewrite ------------------------------
+
+def killed_during_rewrite(sim, source, work):
+    if shutil.which("strace") is None:
+        skipped.append("killed during the rewrite: strace is not installed")
+        return
+    probe = subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True)
+    if probe.returncode != 0:
+        skipped.append("killed during the rewrite: tracing is not allowed here")
+        return
+    # Without trace, record or console output the rewrite is the run's only
+    # writing: its first write(2) puts the new table in the temporary file,
+    # the first fsync makes it last, the rename puts it in place and the
+    # second fsync makes the rename last. strace kills the sim as it enters
+    # each of them. Under a 100-byte limit the first write is cut short and
+    # the kill comes at the retry, with half a table in the temporary file.
+    moments = [
+        ("at the write of the new table", "write", 1, None),
+        ("half way through the write", "write", 2, 100),
+        ("before the new table is synced", "fsync", 1, None),
+        ("at the rename", "rename", 1, None),
+        ("after the rename", "fsync", 2, None),
+    ]
+    for moment, call, when, limit in moments:
+        name = f"killed {moment}"
+        folder = fresh_folder(source, work, f"kill-{call}-{when}")
+        hall = os.path.join(folder, "HALL2.SCR")
+        with open(hall, "wb") as f:
+            f.write(LOW_TABLE)
+        wrapper = ["strace", "-o", os.devnull, "-e", f"trace={call}",
+                   "-e", f"inject={call}:signal=SIGKILL:when={when}"]
+        result = run(sim, folder, work, TO_HALL_REWRITE + ["wait 5000", "end"], trace=False,
+                     limit_bytes=limit, wrapper=wrapper)
+        check(result.status in (-9, 137), f"{name}: the sim was not killed: {result.status}")
+        data = read(hall)
+        old = data == LOW_TABLE
+        new = is_whole_table(data) and data.startswith(b"ALICE\r\n")
+        check(old or new, f"{name}: HALL2.SCR is neither the old nor the new table: {data!r}")
+        temps = [n for n in listing(folder) if n.startswith("HALL2.SCR.")]
+        state = "the old table, whole" if old else "the new table, whole" if new else "BROKEN"
+        left = f"HALL2.SCR {state}"
+        if temps:
+            sizes = ", ".join(f"{n} ({len(read(os.path.join(folder, n)))} bytes)" for n in temps)
+            left += f"; temporary file {sizes}"
+        report(name, result, left)
+    # The next run of the game does not trip over what a kill left behind.
+    folder = os.path.join(work, "kill-write-2")
+    after = run(sim, folder, work, ["expect-text Korvelin", "key e", "expect-exit 0"])
+    check(after.status == 0, f"the game after a kill ended with {after.status}: {after.stderr}")
+
+
+def main():
+    sim, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp(prefix="korvelin-disks-")
+    try:
+        read_only_folder(sim, source, work)
+        full_disk(sim, source, work)
+        file_size_limit(sim, source, work)
+        vanished(sim, source, work)
+        killed_during_rewrite(sim, source, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for s in skipped:
+        print("SKIP:", s)
+    for f in failures:
+        print("FAIL:", f)
+    print(f"failing disks: {'failed' if failures else 'passed'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,7 @@
+#!/bin/bash
+# Seeded random play on the whole program: random keys, names, clicks and
+# drags in fresh play folders, each run checked for crashes, hangs, exit
+# statuses, the referee's verdict and the data files left behind.
+# Arguments: korvelin-sim, source folder.
+exec python3 "$2/tools/random_play.py" --sim "$1" --source "$2" \
+    --runs 20 --hours 0.5 --seed 2026 --jobs 2 --timeout 120
