@@ -179,6 +179,28 @@ TEST_F(Headless, ExitEndsASoundingToneAndWritesTheExitLast)
                               "{\"t\":25,\"ev\":\"exit\",\"status\":7}\n");
 }
 
+// The fuzz targets come back from the program's end through the handler; a
+// handler that returns lets the process end with the program's status.
+TEST_F(Headless, AnExitHandlerGetsTheStatusFirstAndIsClearedByTheReset)
+{
+    headlessExitHandler = [](int status) { throw status; };
+    int caught = 0;
+    try {
+        exitProgram(106);
+    } catch (int status) {
+        caught = status;
+    }
+    EXPECT_EQ(caught, 106);
+    headlessReset();
+    EXPECT_EQ(headlessExitHandler, nullptr);
+    EXPECT_EXIT(
+        {
+            headlessExitHandler = [](int) {};
+            exitProgram(104);
+        },
+        ::testing::ExitedWithCode(104), "");
+}
+
 TEST_F(Headless, TraceEscapesTextsAndGivesRegistersAsStored)
 {
     const std::string path = tempPath("text_trace.json");

@@ -204,7 +204,8 @@ def gen_names(s):
                 elif r2 < 0.6:
                     s.key(rng.choice(EXTENDED))
                 elif r2 < 0.8:
-                    s.key(f"code {rng.choice([1, 9, 27, 127, 128, 200, 255])}")
+                    # Ctrl+Enter gives 10, Ctrl+Z 26.
+                    s.key(f"code {rng.choice([1, 9, 10, 26, 27, 127, 128, 200, 255])}")
                 else:
                     s.key(rng.choice(["Tab", "Esc", "Space"]))
             name = name[3:]

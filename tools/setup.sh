@@ -9,6 +9,15 @@ packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark
 if [ "${1:-}" = "--play" ]; then
     packages=(g++ cmake ninja-build pkg-config libsdl2-dev)
 fi
+# The web build and its browser test: emscripten, Debian's chromium, and node
+# with npm for playwright-core. A node from elsewhere (NodeSource) brings its
+# own npm, which Debian's npm package would conflict with.
+web_packages=()
+if [ "${1:-}" != "--play" ]; then
+    web_packages=(emscripten chromium)
+    command -v node >/dev/null || web_packages+=(nodejs)
+    command -v npm >/dev/null || web_packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,4 +31,23 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# Installed on their own, so that a machine where they cannot be had still
+# builds and tests everything else; tools/test.sh then says the web test was
+# skipped.
+web_missing=()
+for p in "${web_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        web_missing+=("$p")
+    fi
+done
+if [ ${#web_missing[@]} -gt 0 ]; then
+    sudo=""
+    if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+    echo "Installing: ${web_missing[*]}"
+    $sudo apt-get update -qq
+    if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${web_missing[@]}"; then
+        echo "WARNING: could not install ${web_missing[*]}: the web build cannot be tested" >&2
+    fi
 fi

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Sets up a fresh Debian 12 machine and runs the whole test suite: the
-# normal build, then the tests again under the address and undefined-behaviour
-# sanitizers, then the SDL backend's tests under the thread sanitizer, then a
-# short fuzzing of every reader of outside data (clang and libFuzzer).
+# normal build, the web build in a real browser, then the tests again under
+# the address and undefined-behaviour sanitizers, then the SDL backend's
+# tests under the thread sanitizer, then a short fuzzing of every reader of
+# outside data (clang and libFuzzer).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -13,6 +14,13 @@ echo "== build and test"
 cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
 cmake --build "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
+
+echo "== web build and browser test"
+if command -v emcmake >/dev/null && command -v chromium >/dev/null && command -v npm >/dev/null; then
+    bash "$root/tests/web/run.sh" "$root/build/korvelin-sim"
+else
+    echo "SKIPPED: the web build and its browser test (emscripten, chromium or npm could not be installed)" >&2
+fi
 
 echo "== address and undefined-behaviour sanitizers"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

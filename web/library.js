@@ -175,6 +175,8 @@ mergeInto(LibraryManager.library, {
       var bit = KorvelinPage.buttonBit(event.button);
       if (bit === 0) return;
       event.preventDefault();
+      // The release comes here even when the hand lets go outside the page.
+      if (event.target.setPointerCapture) event.target.setPointerCapture(event.pointerId);
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
       var p = KorvelinPage.picturePoint(event);
       KorvelinPage.queue([2, bit, p[0], p[1]], 2);

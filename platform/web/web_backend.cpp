@@ -25,6 +25,10 @@ constexpr double frameIntervalMs = 15;
 // are a polling loop that would otherwise burn a core.
 constexpr double tightPollMs = 2;
 constexpr double longIdleMs = 250;
+// A polling loop's wait, and its wait once it has idled that long: input
+// ends either at once, so the longer one only saves wake-ups.
+constexpr int busyPollWaitMs = 1;
+constexpr int idlePollWaitMs = 16;
 // A loop that never waits still gives the browser its turn this often, so
 // that the page stays alive and its events come in.
 constexpr double longestRunMs = 16;
@@ -70,6 +74,12 @@ struct Console {
 Console console;
 
 bool pointerShown() { return display.open && input.visibility == 0; }
+
+bool testMode()
+{
+    static const bool asked = webTestMode() != 0;
+    return asked;
+}
 
 void presentFrame()
 {
@@ -182,7 +192,7 @@ void webStartBackend()
 {
     webStartPage();
     // A test reads the game's record as the headless twin writes it.
-    if (webTestMode() != 0) recordFile = std::fopen("/record.jsonl", "w");
+    if (testMode()) recordFile = std::fopen("/record.jsonl", "w");
     polling.lastYieldMs = webMilliseconds();
 }
 
@@ -210,7 +220,7 @@ void backendRegisterWritten(int) {}
 
 void backendTextDrawn(int, int, int, int, const std::string &text)
 {
-    if (webTestMode() != 0) webTextDrawn(text.c_str());
+    if (testMode()) webTextDrawn(text.c_str());
 }
 
 bool backendOpenDisplay()
@@ -246,9 +256,8 @@ void backendPoll(ReadKind kind)
     if (!tight) polling.idleSinceMs = now;
     if (kind == ReadKind::mouseButtons) releaseSeenClicks();
     if (tight) {
-        // An event ends the wait at once, so a longer wait once the loop
-        // has idled a while delays no click or key; it only saves wake-ups.
-        yieldToBrowser(now - polling.idleSinceMs < longIdleMs ? 1 : 8, wakeOnKey | wakeOnMouse);
+        int waitMs = now - polling.idleSinceMs < longIdleMs ? busyPollWaitMs : idlePollWaitMs;
+        yieldToBrowser(waitMs, wakeOnKey | wakeOnMouse);
     } else if (now - polling.lastYieldMs >= longestRunMs) {
         yieldToBrowser(0, 0);
     }

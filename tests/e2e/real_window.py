@@ -159,10 +159,11 @@ class Road:
         if picture is not None:
             xw.write_ppm(os.path.join(self.keep, name + ".ppm"), picture)
 
-    def until(self, what, test, timeout=15, rest=False):
+    def until(self, what, test, timeout=15, rest=False, before=None):
         # The game moves the pointer itself (to a rack, to the answers of a
         # question): with rest, it is moved away again before each picture.
-        picture, ok = xw.wait_for(self.w, test, timeout, before=self.rest if rest else None)
+        picture, ok = xw.wait_for(self.w, test, timeout,
+                                  before=self.rest if rest else before)
         self.last = picture
         if not ok:
             self.save("real-" + what.replace(" ", "-"), picture)
@@ -186,6 +187,14 @@ class Road:
             self.save("twin-" + what.replace(" ", "-"), expected)
         return ok
 
+    def click(self, what, point, box=MESSAGE_BOX):
+        """Presses a button and leaves the pointer on it until the box
+        changes: the game reads where the pointer is when it sees the press,
+        so a pointer moved away at once can take the click with it."""
+        before = xw.region(self.w.picture(), *box)
+        self.w.press(*point)
+        return self.until(what, lambda p: xw.region(p, *box) != before, 10)
+
     def rest(self):
         self.w.move(*REST)
         time.sleep(0.05)
@@ -197,20 +206,24 @@ def human_turn(picture):
     return row.count(b"\xff\xff\xff") > 30
 
 
-def drag(road, slot, square):
+def drag(road, slot, square, tile_picture):
     """Carries the tile of the slot to the square and drops it there."""
     w = road.w
-    shown = block(road.last, *slot_xy(slot))
-    sx, sy = simrun.slot_point(1, slot)
-    w.press(sx, sy)
-    # The slot is cleared, and the carried tile hangs over part of it.
-    if not road.until(f"the tile of slot {slot} picked up",
-                      lambda p: block(p, *slot_xy(slot)) != shown, 10):
-        return False
+    # The game ends a drop by waiting for the buttons' release: a press
+    # that came too soon would be taken for that release.
+    time.sleep(0.7)
+    w.press(*simrun.slot_point(1, slot))
     x, y = simrun.drop_pointer(*square)
-    w.move(x, y)
-    time.sleep(0.5)
+    # The game puts the pointer on the slot once the tile is taken; the
+    # pointer is brought back until the tile hangs at the drop point, its
+    # bottom-right corner at the pointer.
+    if not road.until(f"the tile of slot {slot} carried to {square}",
+                      lambda p: block(p, x - 23, y - 23) == tile_picture, 10,
+                      before=lambda: w.move(x, y)):
+        return False
     w.press()
+    # The drop is seen at the end of the frame; the pointer stays till then.
+    time.sleep(0.5)
     return True
 
 
@@ -247,6 +260,9 @@ def play(sim, source, real, work):
             check("Good bye ..." in out, f"no Good bye on the console: {out!r}")
             check_files(folder, settings, score)
     finally:
+        if failures and game.poll() is not None:
+            failures.append(f"the game ended with {game.returncode}: "
+                            f"{game.stderr.read().decode(errors='replace')[-800:]}")
         if game.poll() is None:
             game.kill()
             game.wait()
@@ -293,7 +309,7 @@ def road_through(road, reader, shots):
     resting = xw.region(picture, *MESSAGE_BOX)
 
     # An invalid drop: the message, then the tile flies back to its slot.
-    if not drag(road, slot, invalid):
+    if not drag(road, slot, invalid, block(picture, *slot_xy(slot))):
         return
     if not road.until("a message for the invalid drop",
                       lambda p: xw.region(p, *MESSAGE_BOX) != resting, 10):
@@ -305,7 +321,7 @@ def road_through(road, reader, shots):
         return
 
     # A valid drop.
-    if not drag(road, slot, valid):
+    if not drag(road, slot, valid, block(picture, *slot_xy(slot))):
         return
     after = [row[:] for row in board]
     after[valid[1] - 1][valid[0] - 1] = tile
@@ -326,29 +342,31 @@ def road_through(road, reader, shots):
     w.key("o")
     if not road.part("the options box", shots["options"], BOTTOM_STRIP):
         return
-    w.press(587, 437)  # EXIT of the options box
-    road.rest()
+    if not road.click("the options box's EXIT pressed", (587, 437), (386, 382, 625, 456)):
+        return
     if not road.until("the options box closed",
                       lambda p: xw.region(p, 386, 382, 625, 456) ==
-                      bytes(3) * (240 * 75) and xw.region(p, *MESSAGE_BOX) == resting):
+                      bytes(3) * (240 * 75) and xw.region(p, *MESSAGE_BOX) == resting,
+                      rest=True):
         return
 
     # QUIT and YES by the mouse, the hall of fame dismissed by its button.
-    w.press(*simrun.button_point(4))
-    road.rest()
+    if not road.click("QUIT pressed", simrun.button_point(4)):
+        return
     if not road.part("the quit question", shots["quit"], MESSAGE_BOX):
         return
-    w.press(*simrun.button_point(7))
-    road.rest()
+    if not road.click("YES pressed", simrun.button_point(7)):
+        return
     if not road.part("the hall of fame", shots["hall"], HALL_HEADER, 30):
         return
     if not road.part("the hall of fame's message", shots["hall"], MESSAGE_BOX):
         return
-    w.press(*simrun.button_point(1))
-    road.rest()
+    if not road.click("HALL OF FAME pressed", simrun.button_point(1)):
+        return
     if not road.part("the new game question", shots["newgame"], MESSAGE_BOX):
         return
-    w.press(*simrun.button_point(8))
+    if not road.click("NO pressed", simrun.button_point(8)):
+        return
     if not road.screen("the title after the game", shots["title-last"]):
         return
     w.key("e")

@@ -62,6 +62,9 @@ void checkStyle(const std::string &styleName)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     resetMachine();
+    // Each input starts from the installed font, whatever the one before
+    // loaded.
+    InitGraph(KORVELIN_SOURCE_DIR "/data/");
     const std::string all = printableCharacters();
     const int widthBefore = TextWidth(all), heightBefore = TextHeight(all);
     putDataFile(strokeFontFileName, data, size);

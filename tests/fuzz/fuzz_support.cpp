@@ -23,12 +23,12 @@ namespace
 {
 
 // libFuzzer may close standard error to silence the program's own failure
-// lines (-close_fd_mask=2); findings still go out through this copy of it.
-int reportFd = -1;
+// lines (-close_fd_mask=2); findings still go out through this copy of it,
+// taken before libFuzzer starts.
+const int reportFd = dup(2);
 
 std::string makeFolder()
 {
-    reportFd = dup(2);
     // A folder in memory where there is one: the hall's rewrite syncs the
     // file and its folder, which a disk makes slow.
     const char *tmp = std::getenv("TMPDIR");
@@ -46,12 +46,11 @@ std::string makeFolder()
     throw ProgramEnded{status};
 }
 
-// What the process would have done at its end: the open file goes, and a
-// file being written leaves no temporary behind.
+// What the process would have done at its end: the open file goes. A
+// temporary file the program left stays, for the target to find.
 void dropDataFile()
 {
     if (dataFile.handle != nullptr) std::fclose(dataFile.handle);
-    if (dataFile.writing && !dataFile.tempPath.empty()) std::remove(dataFile.tempPath.c_str());
     dataFile = TextFile{};
 }
 
