@@ -2,6 +2,7 @@
 // the game's number of players.
 #include "game/hall.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -69,12 +70,21 @@ std::string todayText()
     return hallDateText(d.year, d.month, d.day);
 }
 
+// A name typed with Ctrl+Enter holds a line feed, which would split its line
+// in the file and shift every line after it: the next read of the table would
+// take a name for a score.
+std::string oneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 void enterPlayer(const Player &player, HallEntry entries[13])
 {
     delayMs(1500);
     showMessage(player.name + " Just Entered", "The Hall of Fame", "");
     soundEffect(6);
-    entries[tableSize].name = leftPart(player.name, longestName);
+    entries[tableSize].name = oneLine(leftPart(player.name, longestName));
     entries[tableSize].date = todayText();
     entries[tableSize].score = player.score;
     sortHallEntries(entries);

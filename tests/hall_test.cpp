@@ -194,6 +194,22 @@ TEST_F(HallTest, TheRewrittenFileHasThirtySixCrLfLinesAlsoFromAShortFile)
     EXPECT_EQ(text, expected);
 }
 
+TEST_F(HallTest, ALineFeedTypedInANameDoesNotSplitItsLineInTheFile)
+{
+    writeTable(descending);
+    players[1].name = "AB\nCD"; // Ctrl+Enter at the player entry
+    players[1].score = 500;
+    enterHallOfFame();
+    std::string text = fileText();
+    EXPECT_EQ(text.rfind("AB CD\r\n 3/MAR/2001\r\n500\r\nA\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
+    // The table still reads back: the next player enters without a failure.
+    players[1].name = "P1";
+    players[1].score = 400;
+    enterHallOfFame();
+    EXPECT_EQ(names()[1], "P1");
+}
+
 TEST_F(HallTest, ANonDecimalScoreStopsTheProgram)
 {
     std::ofstream(dataDirectory + "HALL2.SCR", std::ios::binary) << "A\r\nDATE\r\nlots\r\n";

@@ -194,18 +194,18 @@ def gen_names(s):
             name = rng.choice(HUMAN_NAMES)
         else:
             name = random_name(rng)
-        if rng.random() < 0.05:
+        if rng.random() < 0.12:
             # Editing keys and raw codes inside a name.
             s.type(name[:3])
             for _ in range(rng.randrange(1, 4)):
                 r2 = rng.random()
-                if r2 < 0.4:
+                if r2 < 0.3:
                     s.key("Backspace")
-                elif r2 < 0.6:
+                elif r2 < 0.45:
                     s.key(rng.choice(EXTENDED))
-                elif r2 < 0.8:
+                elif r2 < 0.85:
                     # Ctrl+Enter gives 10, Ctrl+Z 26.
-                    s.key(f"code {rng.choice([1, 9, 10, 26, 27, 127, 128, 200, 255])}")
+                    s.key(f"code {rng.choice([1, 9, 10, 10, 10, 26, 27, 127, 128, 200, 255])}")
                 else:
                     s.key(rng.choice(["Tab", "Esc", "Space"]))
             name = name[3:]

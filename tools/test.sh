@@ -11,7 +11,9 @@ jobs="$(nproc)"
 bash "$root/tools/setup.sh"
 
 echo "== build and test"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+# Tests and benchmarks are asked for by name: tools/play.sh builds in the
+# same folder without them.
+cmake -S "$root" -B "$root/build" -G Ninja -DKORVELIN_TESTS=ON -DKORVELIN_BENCHMARKS=ON >/dev/null
 cmake --build "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
 
