@@ -30,8 +30,8 @@ LINE = (145, 370, 500, 392)
 SOLO = [f"expect-text {TITLE}", "key s", "expect-text Enter Names of Players :",
         "type comp1", "key Enter", "type comp2", "key Enter", "key Enter",
         # This start's game reaches its hall of fame after 338 virtual seconds.
-        "wait 400000", "key f", "expect-text Want A New Game ?", "key n", f"expect-text {TITLE}", "key e",
-        "expect-exit 0"]
+        "wait 400000", "key f", "expect-text Want A New Game ?", "key n",
+        f"expect-text {TITLE}"]
 
 
 class Grabber:
@@ -121,16 +121,23 @@ def solo_game(p, window):
 
 
 def twin_peak(sim, source):
+    """The peak resident size of the twin, read from /proc while it idles at
+    the title after the game until its limit passes. (The rusage of a child
+    of this script would count the script's own memory, inherited by the
+    fork before the twin's exec.)"""
     folder = simrun.play_folder(source, tempfile.mkdtemp(prefix="korvelin-measure-"))
     with open(os.path.join(folder, "solo.txt"), "w") as f:
         f.write("\n".join(SOLO) + "\n")
     results = {}
     for name, extra in (("without trace or record", []),
                         ("with trace and record", ["--trace", "t.jsonl", "--record", "r.jsonl"])):
-        p = subprocess.Popen([sim, "--script", "solo.txt", "--start", "2026-03-14 15:09:26.53"]
-                             + extra, cwd=folder, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(p.pid, 0)
-        results[name] = (os.waitstatus_to_exitcode(status), usage.ru_maxrss)
+        p = subprocess.Popen([sim, "--script", "solo.txt", "--start", "2026-03-14 15:09:26.53",
+                              "--limit", "36000"] + extra, cwd=folder, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        peak = None
+        while p.poll() is None:
+            peak = peak_kb(p.pid) or peak
+        results[name] = (p.wait(), peak)
     shutil.rmtree(folder, ignore_errors=True)
     return results
 
@@ -148,7 +155,8 @@ def main():
 
     print("headless twin, a whole game of two computer opponents:")
     for name, (status, kb) in twin_peak(sim, source).items():
-        print(f"  peak resident {kb / 1024:.1f} MB {name} (exit status {status})")
+        figure = "not read" if kb is None else f"{kb / 1024:.1f} MB"
+        print(f"  peak resident {figure} {name} (exit status {status}, 124 the limit at the title)")
     if twin.status != 123:
         print("the twin did not reach the title:", twin.stderr)
         return 1

@@ -22,8 +22,15 @@ hold up the rest of the script. So mouse lines are only given while the
 game screen is believed to be up, and every mouse action ends with a press
 on a neutral place, which drops a tile that a click may have picked up.
 
+Random drops seldom fit, so a few times in each start of the program the
+generator plays what it has written so far in a copy of the folder (the
+same start time and lines give the same game) and reads the record: when a
+human player is on the move, it carries tiles of that rack to squares where
+they fit.
+
 Usage: random_play.py [--sim PATH] [--source DIR] [--runs N] [--hours H]
-                      [--seed S] [--jobs J] [--timeout SECONDS] [--keep DIR]
+                      [--seed S] [--jobs J] [--chunk SECONDS] [--probes N]
+                      [--timeout SECONDS] [--keep DIR] [--verbose]
 Prints one line per fault and a summary; exit status 1 when a fault was found.
 """
 import argparse
@@ -115,7 +122,6 @@ COMP_NAMES = ["comp1", "COMP2", "Comp 3", "COMPUTER", "  computer", "compx", "CO
 EXTENDED = ["Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del"] + \
     [f"F{i}" for i in range(1, 13)]
 SPECIAL = ["Enter", "Esc", "Backspace", "Tab", "Space"]
-HOT = "FTXQHOP"
 
 
 class Script:
@@ -175,7 +181,7 @@ def random_name(rng):
         return rng.choice(HUMAN_NAMES)
     if r < 0.85:
         return rng.choice(COMP_NAMES)
-    # Any printable characters, or raw codes of every value.
+    # Any printable characters.
     return "".join(chr(rng.randrange(32, 127)) for _ in range(rng.randrange(1, 12)))
 
 
@@ -243,6 +249,10 @@ def gen_title(s):
             return "S"
         if r < 0.84:
             key(letter(rng, "I"))
+            if rng.random() < 0.3:
+                # Every page and one more N on the last.
+                for _ in range(11):
+                    key(rng.choice(["n", "N", "Esc"]))
             for _ in range(rng.choice([1, 5, 12, 25])):
                 key(rng.choice(["n", "N", "n", "p", "P", "Down", "Esc", "x", "F1", "code 0\nkey x"]))
             key(letter(rng, "E"))
@@ -345,8 +355,7 @@ def gen_button_click(s, players):
         x, y = rng.randrange(x1, x2 + 1), rng.randrange(y1, y2 + 1)
     buttons = "left" if rng.random() < 0.9 else rng.choice(["right", "left+right"])
     s.add(f"click {x} {y} {buttons}")
-    if n in (4,):
-        # A quit asked by the button: mostly declined.
+    if n == 4:
         return "quit"
     s.neutral()
     return None
@@ -404,7 +413,9 @@ def gen_game_step(s, players, calm):
             s.wait(rng.choice([200, 1000]))
     elif r < 0.48:
         if gen_button_click(s, players) == "quit":
-            return gen_quit(s, 0.0 if calm else 0.3)
+            # A quit asked by the button: mostly declined.
+            if gen_question(s, 0.0 if calm else 0.3):
+                return "over"
     elif r < 0.55:
         s.wait(rng.choice([500, 2000, 5000, 15000]))
     elif r < 0.60:
@@ -452,14 +463,10 @@ def gen_quit(s, yes_share):
     return None
 
 
-def gen_after_game(s, solo):
+def gen_after_game(s):
     """The hall of fame and the two questions after a final score.
     Returns "title", "entry" or "same"."""
     rng = s.rng
-    if solo:
-        # A game of computers alone ends when it will; the keyboard lines
-        # wait for the hall of fame to read them.
-        pass
     s.wait(rng.choice([500, 3000]))
     if rng.random() < 0.3:
         x1, y1, x2, y2 = BUTTON_RECTS[1]
@@ -572,7 +579,7 @@ def gen_script(rng, budget_ms, probe=None, probes=0):
                 else:
                     while gen_quit(s, 0.8) != "over":
                         pass
-            state = {"title": "title", "entry": "entry", "same": "game"}[gen_after_game(s, solo)]
+            state = {"title": "title", "entry": "entry", "same": "game"}[gen_after_game(s)]
     return s
 
 
@@ -696,11 +703,33 @@ def probe_state(args, folder, snapshot, lines, start, limit_ms, env):
     message = message_lines(os.path.join(work, "trace.jsonl"))
     if len(message) != 1 or not message[0].startswith("Tiles Left: "):
         return None
-    ref = referee.Referee("probe")
-    ref.check(events)
-    g = ref.game
-    return {"player": last["player"], "board": g.board, "rack": g.racks[last["player"]],
-            "bag": g.bag_count}
+    board, racks, bag = table_of(events)
+    p = last["player"]
+    return {"player": p, "board": board, "rack": racks[p], "bag": bag}
+
+
+def table_of(events):
+    """The board, the racks and the bag count as the record leaves them."""
+    board, racks, bag = None, {}, 0
+    for _, e in events:
+        ev = e["ev"]
+        if ev == "game":
+            board = [[-1] * 14 for _ in range(14)]
+            for (c, r), v in referee.CENTRE.items():
+                board[r - 1][c - 1] = v
+            racks = {p: [-1] * 7 for p in range(1, 5)}
+        elif ev in ("deal", "turnend"):
+            racks[e["player"]], bag = list(e["rack"]), e["bag"]
+        elif ev == "place":
+            board[e["row"] - 1][e["col"] - 1] = e["tile"]
+            racks[e["player"]][e["slot"] - 1] = -1
+        elif ev == "newtile":
+            racks[e["player"]][e["slot"] - 1] = e["tile"]
+            bag -= 1
+        elif ev == "giveback":
+            racks[e["player"]][e["slot"] - 1] = -1
+            bag += 1
+    return board, racks, bag
 
 
 # ---- Runs -------------------------------------------------------------------

@@ -359,12 +359,20 @@ mergeInto(LibraryManager.library, {
       };
       KorvelinPage.wake = finish;
       KorvelinPage.wakeMask = wakeMask;
-      if (ms > 0) {
-        timer = setTimeout(finish, ms);
-      } else {
-        // A message comes back at once, without a timer's least delay.
+      // The program goes on from a message, never from the timer itself: a
+      // timer set from a timer's callback, five deep, waits at least 4 ms,
+      // which would stretch every short wait of a polling loop.
+      var hop = function () {
         KorvelinPage.channelWake = finish;
         KorvelinPage.channel.port2.postMessage(0);
+      };
+      if (ms > 0) {
+        timer = setTimeout(function () {
+          timer = null;
+          hop();
+        }, ms);
+      } else {
+        hop();
       }
     });
   },

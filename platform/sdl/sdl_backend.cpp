@@ -1,12 +1,19 @@
 // The SDL backend: the window, presenting the picture with the pointer over
 // it, the event pump, polling and waits. Everything here runs on the
 // program's one thread, which is SDL's main thread.
+//
+// The picture goes straight into the window's own surface (shared memory
+// with the X server), with no renderer between: each frame converts only
+// the rows that changed since the last one, at the window's whole scale,
+// and sends only their rectangles. The pointer is drawn over the picture
+// in the window surface alone, never into the game's framebuffer.
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -18,43 +25,73 @@ namespace {
 
 constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
+constexpr int largestScale = 8;
 // A frame at most every 16 ms: about the display's own rate.
 constexpr uint64_t frameIntervalUs = 16000;
 // Reads closer together than this, with nothing drawn or waited between,
 // are a polling loop that would otherwise burn a core.
 constexpr uint64_t tightPollUs = 2000;
+// A polling loop that has idled this long waits longer between looks; an
+// event ends any wait at once, so this costs no click or key any time.
 constexpr uint64_t longIdleUs = 250000;
+constexpr uint64_t veryLongIdleUs = 1000000;
+// After a key or a click the reads do not wait for a while: a loop may read
+// the mouse and the keyboard many times in one pass before it comes to the
+// read that acts on what arrived.
+constexpr uint64_t inputGraceUs = 3000;
+// How long getKey sleeps at a time with nothing to show: a key or any other
+// event wakes it at once.
+constexpr int keyWaitMs = 100;
 // The clock is looked at only every so many drawing operations.
 constexpr unsigned drawsPerClockCheck = 16;
 // Like the BIOS buffer: type-ahead beyond this is dropped, so a held key
 // cannot pile up work for minutes.
 constexpr size_t keyBufferLimit = 32;
+// More separate changed bands than this go out as one rectangle.
+constexpr size_t mostBands = 16;
+
+// A rectangle of picture pixels, its right and bottom edges excluded.
+struct PictureRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Where the picture sits in the window: the largest whole scale that fits,
+// centred between black bars.
+struct Placement {
+    int scale = 1;
+    int left = 0, top = 0;
+};
 
 struct Display {
     bool videoStarted = false;
     SDL_Window *window = nullptr;
-    SDL_Renderer *renderer = nullptr;
-    SDL_Texture *picture = nullptr;
-    SDL_Texture *pointer = nullptr;
     int openingScale = 1;
     int windowedWidth = pictureWidth, windowedHeight = pictureHeight;
-    std::vector<uint32_t> rgb;      // the picture in 0xRRGGBB, 640 x 480
-    int textureScale = 0;           // the picture texture holds the picture at this scale
-    uint64_t uploadedChanges = 0;
-    bool uploaded = false;
-    // What the window shows now.
+    // The window surface the last frame went into, and its size then.
+    SDL_Surface *target = nullptr;
+    int targetWidth = 0, targetHeight = 0;
+    Placement place;
+    // What the window shows now: the indexed picture, the entries' pixel
+    // values in the window's format, the pointer.
+    std::vector<uint8_t> shownPixels;
+    uint32_t shownColours[16] = {};
     uint64_t shownChanges = 0;
     bool shownPointer = false;
     int shownX = -1, shownY = -1;
-    bool stale = true;              // the window needs a frame whatever changed
+    bool stale = true; // the next frame repaints the whole window
     uint64_t lastPresentUs = 0;
     uint64_t framesPresented = 0;
+    // Work space of the frames, kept between them.
+    std::vector<uint32_t> row;
+    std::vector<PictureRect> bands;
+    std::vector<SDL_Rect> updates;
 };
 Display display;
 
 struct Polling {
     uint64_t lastReadUs = 0;
     uint64_t idleSinceUs = 0;       // when the current polling loop began
+    uint64_t lastInputUs = 0;       // the last key or click
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
     // A click can come and go within one pump; the press is held until a
@@ -90,6 +127,19 @@ const char *const arrowShape[arrowHeight] = {
     "       XX  ",
 };
 
+#ifdef KORVELIN_LATENCY_STAMPS
+// The latency benchmark's build only: when input arrived and when a frame
+// went out (and how long it took), in microseconds of the steady clock, on
+// standard error.
+void stamp(const char *what, const char *detail, uint64_t tookUs = 0)
+{
+    std::fprintf(stderr, "stamp %s %llu %s %llu\n", what, static_cast<unsigned long long>(sdlMicroseconds()),
+                 detail, static_cast<unsigned long long>(tookUs));
+}
+#else
+void stamp(const char *, const char *, uint64_t = 0) {}
+#endif
+
 bool pointerShown() { return display.window != nullptr && input.visibility == 0; }
 
 bool windowIsStale()
@@ -115,96 +165,189 @@ void waitForEvent(int ms)
     }
 }
 
-// 0xRRGGBB pixels in the window's own format when it has that layout: the
-// software renderer then scales them with a plain stretch instead of a
-// conversion per pixel, ten times faster.
-uint32_t pictureFormat(SDL_Window *window)
+Placement placementIn(int width, int height)
 {
-    uint32_t format = SDL_GetWindowPixelFormat(window);
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) return format;
-    return SDL_PIXELFORMAT_ARGB8888;
+    Placement place;
+    place.scale = std::clamp(std::min(width / pictureWidth, height / pictureHeight), 1, largestScale);
+    place.left = (width - pictureWidth * place.scale) / 2;
+    place.top = (height - pictureHeight * place.scale) / 2;
+    return place;
 }
 
-// The picture at a whole scale, each pixel repeated scale times across and
-// each row scale times down.
-void scalePicture(const uint32_t *rgb, uint8_t *pixels, int pitch, int scale)
-{
-    const size_t rowBytes = static_cast<size_t>(pictureWidth) * scale * 4;
-    for (int y = 0; y < pictureHeight; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * scale * pitch);
-        const uint32_t *source = rgb + y * pictureWidth;
-        if (scale == 1) {
-            std::copy_n(source, pictureWidth, row);
-        } else if (scale == 2) {
-            for (int x = 0; x < pictureWidth; ++x) row[2 * x] = row[2 * x + 1] = source[x];
-        } else {
-            for (int x = 0; x < pictureWidth; ++x) std::fill_n(row + x * scale, scale, source[x]);
-        }
-        for (int copy = 1; copy < scale; ++copy)
-            std::memcpy(reinterpret_cast<uint8_t *>(row) + static_cast<size_t>(copy) * pitch, row, rowBytes);
-    }
-}
-
-// The whole scale at which the renderer shows the picture now.
-int rendererScale()
+Placement windowPlacement()
 {
     int width = pictureWidth, height = pictureHeight;
-    SDL_GetRendererOutputSize(display.renderer, &width, &height);
-    return std::clamp(std::min(width / pictureWidth, height / pictureHeight), 1, 8);
+    SDL_GetWindowSize(display.window, &width, &height);
+    return placementIn(width, height);
 }
 
-// The picture texture holds the picture already scaled, so that the
-// renderer only copies it: SDL's own scaling costs several times more.
-bool preparePictureTexture()
+// The window rectangle of a picture rectangle, cut to the window surface
+// (which a window smaller than the picture does not fill).
+SDL_Rect windowRect(const PictureRect &r)
 {
-    int scale = rendererScale();
-    if (display.picture != nullptr && display.textureScale == scale) return true;
-    if (display.picture != nullptr) SDL_DestroyTexture(display.picture);
-    display.picture = SDL_CreateTexture(display.renderer, pictureFormat(display.window),
-                                        SDL_TEXTUREACCESS_STREAMING, pictureWidth * scale,
-                                        pictureHeight * scale);
-    display.textureScale = scale;
-    display.uploaded = false;
-    if (display.picture == nullptr) return false;
-    SDL_SetTextureBlendMode(display.picture, SDL_BLENDMODE_NONE);
-    return true;
+    const Placement &p = display.place;
+    int x0 = std::max(p.left + r.x0 * p.scale, 0);
+    int y0 = std::max(p.top + r.y0 * p.scale, 0);
+    int x1 = std::min(p.left + r.x1 * p.scale, display.targetWidth);
+    int y1 = std::min(p.top + r.y1 * p.scale, display.targetHeight);
+    return SDL_Rect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
-void uploadPicture()
+bool overlap(const PictureRect &a, const PictureRect &b)
 {
-    void *pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(display.picture, nullptr, &pixels, &pitch) != 0) return;
-    display.rgb.resize(pictureWidth * pictureHeight);
-    surfaceToRgb(display.rgb.data());
-    scalePicture(display.rgb.data(), static_cast<uint8_t *>(pixels), pitch, display.textureScale);
-    SDL_UnlockTexture(display.picture);
-    display.uploadedChanges = surface.changes;
-    display.uploaded = true;
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-void presentIfDue()
+// Pixel values of the window's format, one row of them.
+void storePixels(uint8_t *out, const uint32_t *pixels, int count, int bytesPerPixel)
 {
-    if (display.renderer == nullptr) return;
-    if (sdlMicroseconds() - display.lastPresentUs < frameIntervalUs) return;
-    if (windowIsStale()) sdlPresentFrame();
+    switch (bytesPerPixel) {
+    case 4: std::memcpy(out, pixels, static_cast<size_t>(count) * 4); return;
+    case 2:
+        for (int i = 0; i < count; ++i) {
+            uint16_t value = static_cast<uint16_t>(pixels[i]);
+            std::memcpy(out + 2 * i, &value, 2);
+        }
+        return;
+    default:
+        for (int i = 0; i < count; ++i)
+            for (int b = 0; b < bytesPerPixel; ++b)
+                out[i * bytesPerPixel + b] = static_cast<uint8_t>(pixels[i] >> (8 * b));
+        return;
+    }
 }
 
-SDL_Texture *createPointerTexture(SDL_Renderer *renderer)
+// The entries' colours through the current registers, scaled from 6 to 8
+// bits as (v << 2) | (v >> 4), as pixel values of the window's format.
+void entryColours(const SDL_PixelFormat *format, uint32_t colours[16])
 {
-    SDL_Texture *texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STATIC, arrowWidth, arrowHeight);
-    if (texture == nullptr) return nullptr;
-    uint32_t pixels[arrowHeight][arrowWidth];
-    for (int y = 0; y < arrowHeight; ++y) {
-        for (int x = 0; x < arrowWidth; ++x) {
-            char c = arrowShape[y][x];
-            pixels[y][x] = c == 'X' ? 0xFF000000u : c == 'o' ? 0xFFFFFFFFu : 0;
+    for (int entry = 0; entry < 16; ++entry) {
+        const uint8_t *rgb = surface.registers[surface.entryRegister[entry] & 63];
+        uint8_t c[3];
+        for (int i = 0; i < 3; ++i) {
+            unsigned v = rgb[i] & 63;
+            c[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
+        }
+        colours[entry] = SDL_MapRGB(format, c[0], c[1], c[2]);
+    }
+}
+
+// Converts a rectangle of the picture into the window surface: each pixel
+// repeated scale times across, each row scale times down.
+void paintPicture(const PictureRect &r, const uint32_t colours[16])
+{
+    SDL_Surface *target = display.target;
+    const Placement &p = display.place;
+    const int scale = p.scale;
+    const int spanStart = p.left + r.x0 * scale;
+    const int spanWidth = (r.x1 - r.x0) * scale;
+    const int x0 = std::max(spanStart, 0);
+    const int x1 = std::min(spanStart + spanWidth, target->w);
+    if (x0 >= x1) return;
+    const int bytesPerPixel = target->format->BytesPerPixel;
+    display.row.resize(static_cast<size_t>(spanWidth));
+    for (int y = r.y0; y < r.y1; ++y) {
+        const int rowsFrom = std::max(p.top + y * scale, 0);
+        const int rowsTo = std::min(p.top + (y + 1) * scale, target->h);
+        if (rowsFrom >= rowsTo) continue;
+        const uint8_t *source = &surface.pixels[y][r.x0];
+        uint32_t *out = display.row.data();
+        const int count = r.x1 - r.x0;
+        if (scale == 1) {
+            for (int x = 0; x < count; ++x) out[x] = colours[source[x] & 15];
+        } else if (scale == 2) {
+            for (int x = 0; x < count; ++x) out[2 * x] = out[2 * x + 1] = colours[source[x] & 15];
+        } else {
+            for (int x = 0; x < count; ++x) std::fill_n(out + x * scale, scale, colours[source[x] & 15]);
+        }
+        for (int wy = rowsFrom; wy < rowsTo; ++wy) {
+            auto *line = static_cast<uint8_t *>(target->pixels) + static_cast<size_t>(wy) * target->pitch;
+            storePixels(line + static_cast<size_t>(x0) * bytesPerPixel, out + (x0 - spanStart), x1 - x0,
+                        bytesPerPixel);
         }
     }
-    SDL_UpdateTexture(texture, nullptr, pixels, arrowWidth * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return texture;
+}
+
+PictureRect pointerRect(int x, int y)
+{
+    return PictureRect{x, y, std::min(x + arrowWidth, pictureWidth), std::min(y + arrowHeight, pictureHeight)};
+}
+
+// The arrow over the picture at the picture's scale, cut at its edges.
+void paintPointer(int x, int y)
+{
+    SDL_Surface *target = display.target;
+    const uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
+    const uint32_t white = SDL_MapRGB(target->format, 255, 255, 255);
+    for (int ay = 0; ay < arrowHeight && y + ay < pictureHeight; ++ay) {
+        for (int ax = 0; ax < arrowWidth && x + ax < pictureWidth; ++ax) {
+            char c = arrowShape[ay][ax];
+            if (c == ' ') continue;
+            SDL_Rect block = windowRect(PictureRect{x + ax, y + ay, x + ax + 1, y + ay + 1});
+            SDL_FillRect(target, &block, c == 'X' ? black : white);
+        }
+    }
+}
+
+// The rows of the picture that differ from what the window shows, as bands
+// of neighbouring rows, each with the columns that changed in any of them.
+void findChangedBands(std::vector<PictureRect> &bands)
+{
+    bands.clear();
+    bool open = false;
+    PictureRect band;
+    for (int y = 0; y < pictureHeight; ++y) {
+        const uint8_t *now = surface.pixels[y];
+        const uint8_t *was = &display.shownPixels[static_cast<size_t>(y) * pictureWidth];
+        if (std::memcmp(now, was, pictureWidth) == 0) {
+            if (open) bands.push_back(band);
+            open = false;
+            continue;
+        }
+        int x0 = 0, x1 = pictureWidth;
+        while (now[x0] == was[x0]) ++x0;
+        while (now[x1 - 1] == was[x1 - 1]) --x1;
+        if (!open) {
+            band = PictureRect{x0, y, x1, y + 1};
+            open = true;
+        } else {
+            band.x0 = std::min(band.x0, x0);
+            band.x1 = std::max(band.x1, x1);
+            band.y1 = y + 1;
+        }
+    }
+    if (open) bands.push_back(band);
+    if (bands.size() > mostBands) {
+        PictureRect all = bands.front();
+        for (const PictureRect &b : bands) {
+            all.x0 = std::min(all.x0, b.x0);
+            all.x1 = std::max(all.x1, b.x1);
+            all.y1 = b.y1;
+        }
+        bands.assign(1, all);
+    }
+}
+
+void rememberShown(const PictureRect &r)
+{
+    for (int y = r.y0; y < r.y1; ++y)
+        std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth + r.x0], &surface.pixels[y][r.x0],
+                    static_cast<size_t>(r.x1 - r.x0));
+}
+
+// A new window surface (the window was opened, resized or went full
+// screen), or one whose contents were lost: everything is drawn again.
+bool takeTarget()
+{
+    SDL_Surface *target = SDL_GetWindowSurface(display.window);
+    if (target == nullptr || target->pixels == nullptr) return false;
+    if (target != display.target || target->w != display.targetWidth || target->h != display.targetHeight)
+        display.stale = true;
+    display.target = target;
+    display.targetWidth = target->w;
+    display.targetHeight = target->h;
+    display.place = placementIn(target->w, target->h);
+    return true;
 }
 
 // The largest whole factor at which the window with its frame fits the
@@ -223,14 +366,16 @@ int fittingScale(SDL_Window *window)
 
 void destroyDisplay()
 {
-    if (display.pointer != nullptr) SDL_DestroyTexture(display.pointer);
-    if (display.picture != nullptr) SDL_DestroyTexture(display.picture);
-    if (display.renderer != nullptr) SDL_DestroyRenderer(display.renderer);
     if (display.window != nullptr) SDL_DestroyWindow(display.window);
-    display.pointer = nullptr;
-    display.picture = nullptr;
-    display.renderer = nullptr;
     display.window = nullptr;
+    display.target = nullptr;
+}
+
+void presentIfDue()
+{
+    if (display.window == nullptr) return;
+    if (sdlMicroseconds() - display.lastPresentUs < frameIntervalUs) return;
+    if (windowIsStale()) sdlPresentFrame();
 }
 
 // ---- Events --------------------------------------------------------------
@@ -245,12 +390,19 @@ int buttonBit(uint8_t button)
     }
 }
 
-// Event positions are already in picture pixels (the renderer's logical
-// size); the letterbox bars lie outside the picture.
+// Event positions are window pixels; over the letterbox bars the pointer
+// stays at the picture's edge.
+int picturePixel(int windowPixel, int start, int scale, int last)
+{
+    int offset = windowPixel - start;
+    return offset < 0 ? 0 : std::min(offset / scale, last);
+}
+
 void setPointerFromEvent(int x, int y)
 {
-    input.x = std::clamp(x, 0, pictureWidth - 1);
-    input.y = std::clamp(y, 0, pictureHeight - 1);
+    Placement place = windowPlacement();
+    input.x = picturePixel(x, place.left, place.scale, pictureWidth - 1);
+    input.y = picturePixel(y, place.top, place.scale, pictureHeight - 1);
 }
 
 void pushKey(uint8_t code)
@@ -365,6 +517,8 @@ void handleEvent(const SDL_Event &event)
     case SDL_WINDOWEVENT: return handleWindowEvent(event.window);
     case SDL_MOUSEMOTION: return setPointerFromEvent(event.motion.x, event.motion.y);
     case SDL_MOUSEBUTTONDOWN: {
+        stamp("input", "click");
+        polling.lastInputUs = sdlMicroseconds();
         int bit = buttonBit(event.button.button);
         setPointerFromEvent(event.button.x, event.button.y);
         input.buttons |= bit;
@@ -382,7 +536,10 @@ void handleEvent(const SDL_Event &event)
         }
         return;
     }
-    case SDL_KEYDOWN: return handleKeyDown(event.key);
+    case SDL_KEYDOWN:
+        stamp("input", "key");
+        polling.lastInputUs = sdlMicroseconds();
+        return handleKeyDown(event.key);
     case SDL_TEXTINPUT: return pushText(event.text.text);
     default: return;
     }
@@ -415,14 +572,9 @@ uint64_t sdlMicroseconds()
 void sdlStartBackend()
 {
     SDL_SetMainReady();
-    // The software renderer costs a fraction of what OpenGL over a software
-    // rasteriser does for the same frames, and this picture needs nothing more.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // The window's own shared-memory surface: SDL would otherwise emulate it
     // with OpenGL whenever OpenGL answers, even on a software rasteriser.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // A click that focuses the window is a click in the game as well.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The game leaves the desktop's compositor and screen saver alone.
@@ -438,37 +590,80 @@ uint64_t sdlFramesPresented() { return display.framesPresented; }
 
 void sdlPresentFrame()
 {
-    if (display.renderer == nullptr) return;
-    if (!preparePictureTexture()) return;
-    if (!display.uploaded || surface.changes != display.uploadedChanges) uploadPicture();
-    // Only a window of another shape has bars around the picture to clear.
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(display.renderer, &width, &height);
-    if (width != pictureWidth * display.textureScale || height != pictureHeight * display.textureScale) {
-        SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(display.renderer);
+    const uint64_t startUs = sdlMicroseconds();
+    if (display.window == nullptr || !takeTarget()) return;
+    SDL_Surface *target = display.target;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    const PictureRect whole{0, 0, pictureWidth, pictureHeight};
+    uint32_t colours[16];
+    entryColours(target->format, colours);
+    bool repaint = display.stale || std::memcmp(colours, display.shownColours, sizeof colours) != 0;
+    std::vector<PictureRect> &bands = display.bands;
+    if (repaint) {
+        bands.assign(1, whole);
+    } else {
+        findChangedBands(bands);
     }
-    SDL_RenderCopy(display.renderer, display.picture, nullptr, nullptr);
-    bool shown = pointerShown();
-    if (shown && display.pointer != nullptr) {
-        SDL_Rect place{input.x, input.y, arrowWidth, arrowHeight};
-        SDL_RenderCopy(display.renderer, display.pointer, nullptr, &place);
+    if (display.stale) {
+        const Placement &p = display.place;
+        // Only a window of another shape has bars around the picture.
+        if (p.left != 0 || p.top != 0 || target->w != pictureWidth * p.scale ||
+            target->h != pictureHeight * p.scale)
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     }
-    SDL_RenderPresent(display.renderer);
+    std::vector<SDL_Rect> &updates = display.updates;
+    updates.clear();
+    for (const PictureRect &band : bands) {
+        paintPicture(band, colours);
+        rememberShown(band);
+        updates.push_back(windowRect(band));
+    }
+    const bool pictureChanged = !bands.empty();
+
+    // The pointer is drawn again where it moved, where it went or came, and
+    // where the picture under it changed; what it covered is the picture's.
+    const bool shown = pointerShown();
+    const PictureRect wasAt = pointerRect(display.shownX, display.shownY);
+    const PictureRect nowAt = pointerRect(input.x, input.y);
+    bool pointerDirty = repaint || shown != display.shownPointer ||
+                        (shown && (input.x != display.shownX || input.y != display.shownY));
+    for (const PictureRect &band : bands)
+        if ((display.shownPointer && overlap(band, wasAt)) || (shown && overlap(band, nowAt))) pointerDirty = true;
+    if (pointerDirty) {
+        if (display.shownPointer && !repaint) {
+            paintPicture(wasAt, colours);
+            updates.push_back(windowRect(wasAt));
+        }
+        if (shown) {
+            paintPointer(input.x, input.y);
+            updates.push_back(windowRect(nowAt));
+        }
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+
+    std::memcpy(display.shownColours, colours, sizeof colours);
     display.shownChanges = surface.changes;
     display.shownPointer = shown;
     display.shownX = input.x;
     display.shownY = input.y;
+    const bool stale = display.stale;
     display.stale = false;
+    if (updates.empty()) return;
+    // A window resized since the surface was taken refuses the update; the
+    // next frame takes the new surface and draws it all.
+    int sent = stale ? SDL_UpdateWindowSurface(display.window)
+                     : SDL_UpdateWindowSurfaceRects(display.window, updates.data(), static_cast<int>(updates.size()));
+    if (sent != 0) display.stale = true;
     display.lastPresentUs = sdlMicroseconds();
     display.framesPresented += 1;
+    stamp("present", pictureChanged ? "picture" : "pointer", display.lastPresentUs - startUs);
 }
 
 // ---- Picture -------------------------------------------------------------
 
 void backendPictureChanged()
 {
-    if (display.renderer == nullptr) return;
+    if (display.window == nullptr) return;
     if (++polling.drawsSinceClockCheck < drawsPerClockCheck) return;
     polling.drawsSinceClockCheck = 0;
     if (sdlMicroseconds() - display.lastPresentUs < frameIntervalUs) return;
@@ -490,14 +685,6 @@ bool backendOpenDisplay()
                                       pictureWidth, pictureHeight,
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (display.window == nullptr) return false;
-    display.renderer = SDL_CreateRenderer(display.window, -1, 0);
-    if (display.renderer == nullptr) {
-        destroyDisplay();
-        return false;
-    }
-    display.pointer = createPointerTexture(display.renderer);
-    SDL_RenderSetLogicalSize(display.renderer, pictureWidth, pictureHeight);
-    SDL_RenderSetIntegerScale(display.renderer, SDL_TRUE);
     SDL_SetWindowMinimumSize(display.window, pictureWidth, pictureHeight);
 
     display.openingScale = fittingScale(display.window);
@@ -508,13 +695,15 @@ bool backendOpenDisplay()
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
 
-    display.uploaded = false;
+    display.shownPixels.assign(static_cast<size_t>(pictureWidth) * pictureHeight, 0);
+    display.shownPointer = false;
+    display.target = nullptr;
     display.stale = true;
     display.lastPresentUs = 0;
     polling = Polling{};
     input.buttons = 0;
     pumpEvents();
-    if (!preparePictureTexture()) {
+    if (SDL_GetWindowSurface(display.window) == nullptr) {
         destroyDisplay();
         return false;
     }
@@ -532,18 +721,33 @@ void backendCloseDisplay()
 
 // ---- Input -----------------------------------------------------------------
 
+namespace {
+
+// How long a read of a polling loop may sleep: longer the longer the loop
+// has idled, never past the next frame that is due.
+int pollWaitMs(uint64_t now)
+{
+    uint64_t idle = now - polling.idleSinceUs;
+    int waitMs = idle < longIdleUs ? 1 : idle < veryLongIdleUs ? 3 : 10;
+    if (windowIsStale()) {
+        uint64_t due = display.lastPresentUs + frameIntervalUs;
+        waitMs = std::clamp(static_cast<int>(due > now ? (due - now) / 1000 : 0), 1, waitMs);
+    }
+    return waitMs;
+}
+
+} // namespace
+
 void backendPoll(ReadKind kind)
 {
     if (display.window == nullptr) return;
     uint64_t now = sdlMicroseconds();
     bool tight = now - polling.lastReadUs < tightPollUs &&
-                 surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead;
+                 surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead &&
+                 now - polling.lastInputUs >= inputGraceUs;
     if (!tight) polling.idleSinceUs = now;
-    // An event ends the wait at once, so a longer wait once the loop has
-    // idled a while delays no click or key; it only saves wake-ups.
-    int waitMs = now - polling.idleSinceUs < longIdleUs ? 1 : 3;
     // The wait pumps the events itself: when it saw none there is none.
-    bool events = !tight || SDL_WaitEventTimeout(nullptr, waitMs) != 0;
+    bool events = !tight || SDL_WaitEventTimeout(nullptr, pollWaitMs(now)) != 0;
     if (kind == ReadKind::mouseButtons) releaseSeenClicks();
     if (events) pumpEvents();
     presentIfDue();
@@ -555,11 +759,11 @@ void backendPoll(ReadKind kind)
 
 void backendWaitForKey()
 {
-    int waitMs = 10;
-    if (display.renderer != nullptr && windowIsStale()) {
+    int waitMs = keyWaitMs;
+    if (display.window != nullptr && windowIsStale()) {
         uint64_t since = sdlMicroseconds() - display.lastPresentUs;
         uint64_t left = since >= frameIntervalUs ? 0 : frameIntervalUs - since;
-        waitMs = std::clamp(static_cast<int>(left / 1000), 1, 10);
+        waitMs = std::clamp(static_cast<int>(left / 1000), 1, keyWaitMs);
     }
     waitForEvent(waitMs);
     pumpEvents();
@@ -576,9 +780,9 @@ void backendPointerMoved()
     // The real pointer follows only while it is over the window: the game
     // never takes the pointer from another window.
     if (SDL_GetMouseFocus() == display.window) {
-        int wx = 0, wy = 0;
-        SDL_RenderLogicalToWindow(display.renderer, input.x + 0.5f, input.y + 0.5f, &wx, &wy);
-        SDL_WarpMouseInWindow(display.window, wx, wy);
+        Placement place = windowPlacement();
+        SDL_WarpMouseInWindow(display.window, place.left + input.x * place.scale + place.scale / 2,
+                              place.top + input.y * place.scale + place.scale / 2);
     }
     presentIfDue();
 }
@@ -600,7 +804,7 @@ void backendDelay(unsigned ms)
             // The bulk waits for events; the last millisecond is slept and
             // spun, which the event wait cannot time finely enough.
             uint64_t waitUs = left - 1000;
-            if (display.renderer != nullptr && windowIsStale()) {
+            if (display.window != nullptr && windowIsStale()) {
                 uint64_t due = display.lastPresentUs + frameIntervalUs;
                 waitUs = std::min(waitUs, due > now ? due - now : 0);
             }

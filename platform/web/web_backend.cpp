@@ -162,11 +162,18 @@ void handleEvent(int kind, const int *values)
 
 // Events come in only while the program waits: the page's handlers queue
 // them and the program takes them when it wakes.
+// A person who has just acted is likely to act again: the polling loop
+// goes back to its short waits, so that a pass of many reads ends while a
+// click is still held.
 void takeEvents()
 {
     int values[4] = {};
-    for (int kind = webNextEvent(values); kind != 0; kind = webNextEvent(values))
+    bool any = false;
+    for (int kind = webNextEvent(values); kind != 0; kind = webNextEvent(values)) {
         handleEvent(kind, values);
+        any = true;
+    }
+    if (any) polling.idleSinceMs = webMilliseconds();
 }
 
 void yieldToBrowser(int ms, int wakeMask)

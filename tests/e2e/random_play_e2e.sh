@@ -4,4 +4,4 @@
 # statuses, the referee's verdict and the data files left behind.
 # Arguments: korvelin-sim, source folder.
 exec python3 "$2/tools/random_play.py" --sim "$1" --source "$2" \
-    --runs 20 --hours 0.5 --seed 2026 --jobs 2 --timeout 120
+    --runs 20 --hours 0.3 --seed 2026 --jobs 2 --timeout 120

@@ -258,6 +258,7 @@ async function wholeRoad(page, shots, outFolder) {
   // Rack slot of player 3, and where the pointer puts the carried tile's
   // middle in the square.
   const sx = 396 + 32 * (slot - 1) + 8, sy = 59 + 94 * 2 + 8;
+  const textsBefore = await page.evaluate(() => Module.korvelinTexts.length);
   const x1 = 20 + 25 * (column - 1), y1 = 20 + 25 * (row - 1);
   await press(page, sx, sy);
   const [vx, vy] = await pagePoint(page, x1 + 22, y1 + 22);
@@ -266,9 +267,15 @@ async function wholeRoad(page, shots, outFolder) {
   await press(page, x1 + 22, y1 + 22);
   await page.waitForTimeout(2000);
   const places = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 3);
-  check(places.length === 1 && places[0].col === column && places[0].row === row &&
+  if (!check(places.length === 1 && places[0].col === column && places[0].row === row &&
         places[0].tile === tile,
-  `the human's placement ${JSON.stringify(places)} is not tile ${tile} on (${column}, ${row})`);
+  `the human's placement ${JSON.stringify(places)} is not tile ${tile} from slot ${slot} on ` +
+  `(${column}, ${row})`)) {
+    const texts = await page.evaluate((from) => Module.korvelinTexts.slice(from), textsBefore);
+    console.log('texts drawn since the drag began:', JSON.stringify(texts));
+    console.log('the record:', JSON.stringify(record));
+    await page.locator('#screen').screenshot({ path: path.join(outFolder, 'web-drag.png') });
+  }
 
   await key(page, 'q');
   if (!(await expectText(page, 'Want to Quit ?'))) return;

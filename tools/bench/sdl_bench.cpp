@@ -1,11 +1,16 @@
-// What the real window costs: presenting a frame, and how exactly a delay
-// ends. Runs on its own Xvfb server.
+// What the real window costs: presenting a frame, how exactly a delay ends,
+// and how long a tile's flight takes at each speed. Runs on its own Xvfb
+// server.
 #include <benchmark/benchmark.h>
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "game/state.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -13,33 +18,134 @@
 #include "platform/sdl/sdl_backend.h"
 #include "tests/sdl/xvfb_server.h"
 #include "tools/bench/bench_display.h"
+#include "turns/animation.h"
 
 namespace {
 
-// A whole frame: indexed picture to RGB, into the texture, scaled, shown.
-void presentChangedPicture(benchmark::State &state)
+struct Spread {
+    double p50 = 0, p99 = 0, max = 0, min = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    Spread s;
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    auto at = [&](double share) { return values[static_cast<size_t>(share * (values.size() - 1) + 0.5)]; };
+    s.p50 = at(0.5);
+    s.p99 = at(0.99);
+    s.max = values.back();
+    s.min = values.front();
+    return s;
+}
+
+// Wall time of each call, for the spread: the benchmark's own figure is a
+// mean, and a present waits for the X server besides its own work.
+// With a gap, the frames come no closer together than the game's (16 ms),
+// so that each finds the caches as the game's frames do; the gap is not
+// timed.
+template <typename Step> void timeEach(benchmark::State &state, Step step, int gapMs = 0)
+{
+    std::vector<double> wall;
+    for (auto _ : state) {
+        uint64_t start = sdlMicroseconds();
+        step();
+        wall.push_back(static_cast<double>(sdlMicroseconds() - start));
+        if (gapMs > 0) {
+            state.PauseTiming();
+            SDL_Delay(static_cast<Uint32>(gapMs));
+            state.ResumeTiming();
+        }
+    }
+    Spread s = spreadOf(wall);
+    state.counters["wall_p50_us"] = s.p50;
+    state.counters["wall_p99_us"] = s.p99;
+}
+
+// One pixel changed: the common frame while the game draws a little.
+void presentChangedPixel(benchmark::State &state)
 {
     int colour = 0;
-    for (auto _ : state) {
+    timeEach(state, [&] {
         PutPixel(600, 10, colour++ & 15);
         sdlPresentFrame();
-    }
+    });
     state.counters["window_scale"] = sdlOpeningScale();
 }
-BENCHMARK(presentChangedPicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(presentChangedPixel)->Unit(benchmark::kMicrosecond);
 
-// Only the pointer moved: the texture stays, the frame is drawn again.
+// One step of a flying tile: the tile's block at a new place, its old
+// place restored.
+void presentFlightStep(benchmark::State &state)
+{
+    std::vector<uint8_t> tile(ImageSize(0, 0, 23, 23)), behind(ImageSize(0, 0, 23, 23));
+    SetFillStyle(solidFill, 4);
+    Bar(420, 100, 443, 123);
+    GetImage(420, 100, 443, 123, tile.data());
+    SetFillStyle(solidFill, 1);
+    Bar(420, 100, 443, 123);
+    int step = 0;
+    timeEach(state, [&] {
+        int x = 420 + 5 * (step++ % 40);
+        GetImage(x, 200, x + 23, 223, behind.data());
+        PutImage(x, 200, tile.data(), 0);
+        sdlPresentFrame();
+        PutImage(x, 200, behind.data(), 0);
+    });
+}
+BENCHMARK(presentFlightStep)->Unit(benchmark::kMicrosecond);
+
+// The whole picture drawn anew: a new screen. Arg: the gap between frames.
+void presentWholePicture(benchmark::State &state)
+{
+    int colour = 0;
+    timeEach(state, [&] {
+        SetFillStyle(solidFill, 1 + (colour++ & 1));
+        Bar(0, 0, 639, 479);
+        sdlPresentFrame();
+    }, static_cast<int>(state.range(0)));
+    openBenchDisplay();
+}
+BENCHMARK(presentWholePicture)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(presentWholePicture)->Arg(16)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// A colour register changed: every pixel of the window may change. Arg: the
+// gap between frames.
+void presentPaletteChange(benchmark::State &state)
+{
+    int step = 0;
+    timeEach(state, [&] {
+        SetRGBPalette(1, 0, 0, 42 - (step++ & 1) * 20);
+        sdlPresentFrame();
+    }, static_cast<int>(state.range(0)));
+    SetRGBPalette(1, 0, 0, 42);
+    sdlPresentFrame();
+}
+BENCHMARK(presentPaletteChange)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(presentPaletteChange)->Arg(16)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// Only the pointer moved.
 void presentMovedPointer(benchmark::State &state)
 {
     mouseShow();
     int x = 0;
-    for (auto _ : state) {
+    timeEach(state, [&] {
         mouseMoveTo(100 + (x++ & 63), 200);
         sdlPresentFrame();
-    }
+    });
     mouseHide();
 }
 BENCHMARK(presentMovedPointer)->Unit(benchmark::kMicrosecond);
+
+// What the X server alone costs for the whole window: the shared-memory
+// picture copied in, and the round trip that waits for it.
+void sendWholeWindow(benchmark::State &state)
+{
+    SDL_Window *window = sdlWindow();
+    SDL_GetWindowSurface(window);
+    timeEach(state, [&] { SDL_UpdateWindowSurface(window); });
+}
+BENCHMARK(sendWholeWindow)->Unit(benchmark::kMicrosecond);
 
 void convertPicture(benchmark::State &state)
 {
@@ -51,23 +157,57 @@ void convertPicture(benchmark::State &state)
 }
 BENCHMARK(convertPicture)->Unit(benchmark::kMicrosecond);
 
-// How late delayMs(5) returns: the median, the 99th percentile, the worst.
+// How late delayMs(ms) returns: the median, the 99th percentile, the worst.
 void delayOvershoot(benchmark::State &state)
 {
+    const unsigned ms = static_cast<unsigned>(state.range(0));
     std::vector<double> late;
     for (auto _ : state) {
         uint64_t start = sdlMicroseconds();
-        delayMs(5);
-        late.push_back(static_cast<double>(sdlMicroseconds() - start) - 5000.0);
+        delayMs(ms);
+        late.push_back(static_cast<double>(sdlMicroseconds() - start) - ms * 1000.0);
     }
-    std::sort(late.begin(), late.end());
-    auto at = [&](double share) { return late[static_cast<size_t>(share * (late.size() - 1))]; };
-    state.counters["overshoot_p50_us"] = at(0.5);
-    state.counters["overshoot_p99_us"] = at(0.99);
-    state.counters["overshoot_max_us"] = late.back();
-    state.counters["early_us"] = std::min(0.0, late.front());
+    Spread s = spreadOf(late);
+    state.counters["overshoot_p50_us"] = s.p50;
+    state.counters["overshoot_p99_us"] = s.p99;
+    state.counters["overshoot_max_us"] = s.max;
+    state.counters["early_us"] = std::min(0.0, s.min);
 }
-BENCHMARK(delayOvershoot)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(delayOvershoot)->Arg(5)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(delayOvershoot)->Arg(40)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(delayOvershoot)->Arg(125)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// A 300-pixel flight (60 steps after the first) at each speed, against the
+// speed rule's steps times their count. The benchmark's own time is the
+// flight's wall time.
+const char *const speedNames[] = {"SLOW", "NORMAL", "FAST"};
+
+void flight(benchmark::State &state)
+{
+    const std::string speed = speedNames[state.range(0)];
+    gameState.baseDelay = 19;
+    applySpeedName(speed);
+    std::vector<uint8_t> tile(ImageSize(0, 0, 23, 23)), behind(ImageSize(0, 0, 23, 23));
+    SetFillStyle(solidFill, 4);
+    Bar(20, 440, 43, 463);
+    GetImage(20, 440, 43, 463, tile.data());
+    const int steps = flightSteps(20, 440, 320, 440) + 1;
+    for (auto _ : state) flyTile(20, 440, 320, 440, tile.data(), behind.data());
+    state.SetLabel(speed);
+    state.counters["step_delay_ms"] = gameState.stepDelay;
+    state.counters["steps"] = steps;
+    state.counters["rule_ms"] = steps * gameState.stepDelay;
+    openBenchDisplay();
+}
+BENCHMARK(flight)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The calibration on this machine, which every fast machine ends at 19.
+void calibration(benchmark::State &state)
+{
+    for (auto _ : state) calibrateDelay();
+    state.counters["base_delay_ms"] = gameState.baseDelay;
+}
+BENCHMARK(calibration)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""From a key pressed to the changed picture on the screen, in the real game.
+
+Runs korvelin_latency (the game built with latency stamps, from
+tools/bench) in a scratch folder with copies of the data files, on a private
+Xvfb server, and presses keys through the XTest extension: on the title A
+(the About screen appears), then E (the title comes back), so many rounds
+over. Each key's send time is taken here just before it goes to the server;
+the game stamps when its event loop took the key and when each frame went
+out, on the same steady clock. Reported, as p50 / p99 / worst:
+
+  taken     the key sent -> the game's event pump has it
+  first     the key sent -> the first frame with a changed picture
+  complete  the key sent -> the last frame of the new screen
+  present   how long presenting one frame took, over every frame
+
+    tools/measure_latency.py [KORVELIN_LATENCY [ROUNDS]]
+"""
+import ctypes
+import ctypes.util
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def monotonic_us():
+    return time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
+
+
+class XTest:
+    """Keys sent straight through the XTest extension: no helper process
+    between the time taken and the key leaving for the server."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("no connection to " + display)
+
+    def key(self, name):
+        """Presses and releases the key; returns when the press was sent."""
+        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        sent = monotonic_us()
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.x.XFlush(self.dpy)
+        time.sleep(0.03)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x.XFlush(self.dpy)
+        return sent
+
+
+def start_xvfb():
+    read, write = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+         "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    with os.fdopen(read, "rb") as f:
+        while not number.endswith(b"\n"):
+            c = f.read(1)
+            if not c:
+                break
+            number += c
+    if not number.strip():
+        server.kill()
+        raise RuntimeError("Xvfb did not start")
+    return server, ":" + number.decode().strip()
+
+
+def find_window(game, timeout=20):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end and game.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Korvelin$"],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    return None
+
+
+def spread(values):
+    if not values:
+        return "no samples"
+    values = sorted(values)
+    at = lambda share: values[round(share * (len(values) - 1))]
+    return (f"p50 {at(0.5) / 1000:6.2f} ms   p99 {at(0.99) / 1000:6.2f} ms   "
+            f"worst {values[-1] / 1000:6.2f} ms   ({len(values)} samples)")
+
+
+def main():
+    game_path = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                                os.path.join(HERE, "build", "tools", "bench", "korvelin_latency"))
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+    for tool in ("Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} is not installed")
+    work = tempfile.mkdtemp()
+    folder = os.path.join(work, "play")
+    shutil.copytree(os.path.join(HERE, "data"), folder)
+    server, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display)
+    stamps_path = os.path.join(work, "stamps")
+    game = None
+    try:
+        with open(stamps_path, "w") as stamps:
+            game = subprocess.Popen([game_path], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=stamps)
+        window = find_window(game)
+        if window is None:
+            sys.exit("no window named Korvelin")
+        subprocess.run(["xdotool", "mousemove", "--window", window, "700", "500"], env=env)
+        subprocess.run(["xdotool", "windowfocus", window], env=env)
+        time.sleep(3)  # the start-up pass times the machine before the title
+        xtest = XTest(display)
+        sent = []
+        for _ in range(rounds):
+            for key in ("a", "e"):
+                sent.append(monotonic_us())
+                sent[-1] = xtest.key(key)
+                time.sleep(0.4)
+        time.sleep(0.3)
+    finally:
+        if game is not None and game.poll() is None:
+            game.kill()
+            game.wait()
+        server.kill()
+        server.wait()
+
+    inputs, presents = [], []
+    with open(stamps_path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 4 or parts[0] != "stamp":
+                continue
+            if parts[1] == "input" and parts[3] == "key":
+                inputs.append(int(parts[2]))
+            elif parts[1] == "present":
+                took = int(parts[4]) if len(parts) > 4 else 0
+                presents.append((int(parts[2]), parts[3] == "picture", took))
+    shutil.rmtree(work, ignore_errors=True)
+
+    taken, first, complete = [], [], []
+    for i, s in enumerate(sent):
+        following = sent[i + 1] if i + 1 < len(sent) else float("inf")
+        took = [t for t in inputs if s <= t < following]
+        if took:
+            taken.append(took[0] - s)
+        frames = [t for t, picture, _ in presents if picture and s <= t < following]
+        if frames:
+            first.append(frames[0] - s)
+            complete.append(frames[-1] - s)
+    print(f"keys sent: {len(sent)}, taken: {len(taken)}, with a changed picture: {len(first)}")
+    print("taken:    ", spread(taken))
+    print("first:    ", spread(first))
+    print("complete: ", spread(complete))
+    print("present:  ", spread([took for _, _, took in presents]))
+    print("  picture:", spread([took for _, picture, took in presents if picture]))
+
+
+if __name__ == "__main__":
+    main()
