@@ -114,7 +114,8 @@ def main():
     folder = os.path.join(work, "play")
     shutil.copytree(os.path.join(HERE, "data"), folder)
     server, display = start_xvfb()
-    env = dict(os.environ, DISPLAY=display)
+    os.environ["DISPLAY"] = display
+    env = dict(os.environ)
     stamps_path = os.path.join(work, "stamps")
     game = None
     try:
@@ -131,8 +132,7 @@ def main():
         sent = []
         for _ in range(rounds):
             for key in ("a", "e"):
-                sent.append(monotonic_us())
-                sent[-1] = xtest.key(key)
+                sent.append(xtest.key(key))
                 time.sleep(0.4)
         time.sleep(0.3)
     finally:

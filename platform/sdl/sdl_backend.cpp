@@ -80,6 +80,9 @@ struct Display {
     int shownX = -1, shownY = -1;
     bool stale = true; // the next frame repaints the whole window
     uint64_t lastPresentUs = 0;
+    // When the program first drew (or hid, showed or moved the pointer)
+    // after the last frame; 0 when it has not since.
+    uint64_t busySinceUs = 0;
     uint64_t framesPresented = 0;
     // Work space of the frames, kept between them.
     std::vector<uint32_t> row;
@@ -131,13 +134,13 @@ const char *const arrowShape[arrowHeight] = {
 // The latency benchmark's build only: when input arrived and when a frame
 // went out (and how long it took), in microseconds of the steady clock, on
 // standard error.
-void stamp(const char *what, const char *detail, uint64_t tookUs = 0)
+void stamp(const char *what, const char *detail, uint64_t tookUs = 0, uint64_t sendUs = 0, long area = 0)
 {
-    std::fprintf(stderr, "stamp %s %llu %s %llu\n", what, static_cast<unsigned long long>(sdlMicroseconds()),
-                 detail, static_cast<unsigned long long>(tookUs));
+    std::fprintf(stderr, "stamp %s %llu %s %llu %llu %ld\n", what, static_cast<unsigned long long>(sdlMicroseconds()),
+                 detail, static_cast<unsigned long long>(tookUs), static_cast<unsigned long long>(sendUs), area);
 }
 #else
-void stamp(const char *, const char *, uint64_t = 0) {}
+void stamp(const char *, const char *, uint64_t = 0, uint64_t = 0, long = 0) {}
 #endif
 
 bool pointerShown() { return display.window != nullptr && input.visibility == 0; }
@@ -232,38 +235,62 @@ void entryColours(const SDL_PixelFormat *format, uint32_t colours[16])
     }
 }
 
-// Converts a rectangle of the picture into the window surface: each pixel
-// repeated scale times across, each row scale times down.
-void paintPicture(const PictureRect &r, const uint32_t colours[16])
+// Converts a run of one picture row into the window surface: each pixel
+// repeated scale times across, the row scale times down.
+void paintRun(int y, int from, int to, const uint32_t colours[16])
 {
     SDL_Surface *target = display.target;
     const Placement &p = display.place;
     const int scale = p.scale;
-    const int spanStart = p.left + r.x0 * scale;
-    const int spanWidth = (r.x1 - r.x0) * scale;
+    const int spanStart = p.left + from * scale;
     const int x0 = std::max(spanStart, 0);
-    const int x1 = std::min(spanStart + spanWidth, target->w);
-    if (x0 >= x1) return;
+    const int x1 = std::min(spanStart + (to - from) * scale, target->w);
+    const int rowsFrom = std::max(p.top + y * scale, 0);
+    const int rowsTo = std::min(p.top + (y + 1) * scale, target->h);
+    if (x0 >= x1 || rowsFrom >= rowsTo) return;
+    const uint8_t *source = &surface.pixels[y][from];
+    uint32_t *out = display.row.data();
+    const int count = to - from;
+    if (scale == 1) {
+        for (int x = 0; x < count; ++x) out[x] = colours[source[x] & 15];
+    } else if (scale == 2) {
+        for (int x = 0; x < count; ++x) out[2 * x] = out[2 * x + 1] = colours[source[x] & 15];
+    } else {
+        for (int x = 0; x < count; ++x) std::fill_n(out + x * scale, scale, colours[source[x] & 15]);
+    }
     const int bytesPerPixel = target->format->BytesPerPixel;
-    display.row.resize(static_cast<size_t>(spanWidth));
+    for (int wy = rowsFrom; wy < rowsTo; ++wy) {
+        auto *line = static_cast<uint8_t *>(target->pixels) + static_cast<size_t>(wy) * target->pitch;
+        storePixels(line + static_cast<size_t>(x0) * bytesPerPixel, out + (x0 - spanStart), x1 - x0, bytesPerPixel);
+    }
+}
+
+// Converts a rectangle of the picture into the window surface. With
+// onlyChanged, pixels the window already shows are not written again: a
+// line of the window surface written is one the X server must fetch from
+// this processor's cache, and that traffic is most of a frame's cost.
+void paintPicture(const PictureRect &r, const uint32_t colours[16], bool onlyChanged)
+{
+    // Unchanged pixels shorter than this between changed ones are written
+    // too, so that runs stay long.
+    constexpr int joinGap = 8;
+    display.row.resize(static_cast<size_t>(pictureWidth) * display.place.scale);
     for (int y = r.y0; y < r.y1; ++y) {
-        const int rowsFrom = std::max(p.top + y * scale, 0);
-        const int rowsTo = std::min(p.top + (y + 1) * scale, target->h);
-        if (rowsFrom >= rowsTo) continue;
-        const uint8_t *source = &surface.pixels[y][r.x0];
-        uint32_t *out = display.row.data();
-        const int count = r.x1 - r.x0;
-        if (scale == 1) {
-            for (int x = 0; x < count; ++x) out[x] = colours[source[x] & 15];
-        } else if (scale == 2) {
-            for (int x = 0; x < count; ++x) out[2 * x] = out[2 * x + 1] = colours[source[x] & 15];
-        } else {
-            for (int x = 0; x < count; ++x) std::fill_n(out + x * scale, scale, colours[source[x] & 15]);
+        if (!onlyChanged) {
+            paintRun(y, r.x0, r.x1, colours);
+            continue;
         }
-        for (int wy = rowsFrom; wy < rowsTo; ++wy) {
-            auto *line = static_cast<uint8_t *>(target->pixels) + static_cast<size_t>(wy) * target->pitch;
-            storePixels(line + static_cast<size_t>(x0) * bytesPerPixel, out + (x0 - spanStart), x1 - x0,
-                        bytesPerPixel);
+        const uint8_t *now = surface.pixels[y];
+        const uint8_t *was = &display.shownPixels[static_cast<size_t>(y) * pictureWidth];
+        int x = r.x0;
+        for (;;) {
+            while (x < r.x1 && now[x] == was[x]) ++x;
+            if (x >= r.x1) break;
+            int last = x;
+            for (int k = x + 1; k < r.x1 && k - last <= joinGap; ++k)
+                if (now[k] != was[k]) last = k;
+            paintRun(y, x, last + 1, colours);
+            x = last + 1;
         }
     }
 }
@@ -371,12 +398,6 @@ void destroyDisplay()
     display.target = nullptr;
 }
 
-void presentIfDue()
-{
-    if (display.window == nullptr) return;
-    if (sdlMicroseconds() - display.lastPresentUs < frameIntervalUs) return;
-    if (windowIsStale()) sdlPresentFrame();
-}
 
 // ---- Events --------------------------------------------------------------
 
@@ -559,6 +580,31 @@ void releaseSeenClicks()
     polling.heldReleases &= ~release;
 }
 
+// The program reads, waits or delays: whatever it drew is shown, at most a
+// frame at a time.
+void presentIfDue()
+{
+    if (display.window == nullptr) return;
+    if (sdlMicroseconds() - display.lastPresentUs < frameIntervalUs) return;
+    if (windowIsStale()) sdlPresentFrame();
+}
+
+// The program is busy drawing: its work shows only once it has gone on for
+// a whole frame, so that a screen drawn in one go appears whole when the
+// program next waits, never half drawn a frame before.
+void presentWhileBusy()
+{
+    if (display.window == nullptr) return;
+    uint64_t now = sdlMicroseconds();
+    if (display.busySinceUs == 0) {
+        display.busySinceUs = now;
+        return;
+    }
+    if (now - display.busySinceUs < frameIntervalUs || now - display.lastPresentUs < frameIntervalUs) return;
+    pumpEvents();
+    presentIfDue();
+}
+
 } // namespace
 
 // ---- The backend's own interface -------------------------------------------
@@ -614,7 +660,7 @@ void sdlPresentFrame()
     std::vector<SDL_Rect> &updates = display.updates;
     updates.clear();
     for (const PictureRect &band : bands) {
-        paintPicture(band, colours);
+        paintPicture(band, colours, !repaint);
         rememberShown(band);
         updates.push_back(windowRect(band));
     }
@@ -631,7 +677,7 @@ void sdlPresentFrame()
         if ((display.shownPointer && overlap(band, wasAt)) || (shown && overlap(band, nowAt))) pointerDirty = true;
     if (pointerDirty) {
         if (display.shownPointer && !repaint) {
-            paintPicture(wasAt, colours);
+            paintPicture(wasAt, colours, false);
             updates.push_back(windowRect(wasAt));
         }
         if (shown) {
@@ -648,15 +694,20 @@ void sdlPresentFrame()
     display.shownY = input.y;
     const bool stale = display.stale;
     display.stale = false;
+    display.busySinceUs = 0;
     if (updates.empty()) return;
     // A window resized since the surface was taken refuses the update; the
     // next frame takes the new surface and draws it all.
+    const uint64_t sendUs = sdlMicroseconds();
     int sent = stale ? SDL_UpdateWindowSurface(display.window)
                      : SDL_UpdateWindowSurfaceRects(display.window, updates.data(), static_cast<int>(updates.size()));
     if (sent != 0) display.stale = true;
     display.lastPresentUs = sdlMicroseconds();
     display.framesPresented += 1;
-    stamp("present", pictureChanged ? "picture" : "pointer", display.lastPresentUs - startUs);
+    long area = 0;
+    for (const SDL_Rect &r : updates) area += static_cast<long>(r.w) * r.h;
+    stamp("present", pictureChanged ? "picture" : "pointer", display.lastPresentUs - startUs,
+          display.lastPresentUs - sendUs, area);
 }
 
 // ---- Picture -------------------------------------------------------------
@@ -664,11 +715,10 @@ void sdlPresentFrame()
 void backendPictureChanged()
 {
     if (display.window == nullptr) return;
+    if (display.busySinceUs == 0) display.busySinceUs = sdlMicroseconds();
     if (++polling.drawsSinceClockCheck < drawsPerClockCheck) return;
     polling.drawsSinceClockCheck = 0;
-    if (sdlMicroseconds() - display.lastPresentUs < frameIntervalUs) return;
-    pumpEvents();
-    presentIfDue();
+    presentWhileBusy();
 }
 
 void backendRegisterWritten(int) {}
@@ -784,10 +834,10 @@ void backendPointerMoved()
         SDL_WarpMouseInWindow(display.window, place.left + input.x * place.scale + place.scale / 2,
                               place.top + input.y * place.scale + place.scale / 2);
     }
-    presentIfDue();
+    presentWhileBusy();
 }
 
-void backendPointerVisibilityChanged() { presentIfDue(); }
+void backendPointerVisibilityChanged() { presentWhileBusy(); }
 
 // ---- Clock -----------------------------------------------------------------
 

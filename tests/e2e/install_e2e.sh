@@ -81,7 +81,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 export SDL_AUDIODRIVER=dummy
 
 # launch NAME COMMAND...: starts the launcher, waits for its window, leaves
@@ -91,8 +92,8 @@ launch() {
     shift
     "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
     game_pid=$!
-    local window="" tries
-    for tries in $(seq 200); do
+    local window=""
+    for _ in $(seq 200); do
         kill -0 "$game_pid" 2>/dev/null || break
         window="$(xdotool search --onlyvisible --name '^Korvelin$' 2>/dev/null | head -n1)"
         [ -n "$window" ] && break
@@ -100,7 +101,7 @@ launch() {
     done
     # The title empties the keyboard before it waits for a letter, so E
     # is given until the program takes it.
-    for tries in $(seq 40); do
+    for _ in $(seq 40); do
         kill -0 "$game_pid" 2>/dev/null || break
         [ -n "$window" ] && xdotool windowfocus "$window" key e >/dev/null 2>&1
         sleep 0.5
@@ -155,15 +156,16 @@ launch third env HOME="$home2" XDG_DATA_HOME=relative "$work/moved/bin/korvelin"
 [ "$(cat "$work/third.status")" = 106 ] ||
     fail "the unreadable settings gave $(cat "$work/third.status"), not 106: $(cat "$work/third.err")"
 cmp -s "$home2/.local/share/korvelin/KORVELIN.INI" "$work/ini-kept" || fail "the settings file was replaced"
-[ -f "$home2/.local/share/korvelin/TILES.TXT" ] || fail "~/.local/share/korvelin was not seeded"
+[ -f "$home2/.local/share/korvelin/TILES.TXT" ] || fail "\$HOME/.local/share/korvelin was not seeded"
 
 # A launcher whose data are gone says so and fails.
 chmod -R u+w "$work/moved/share/korvelin"
 rm -rf "$work/moved/share/korvelin"
 out="$(HOME="$home" XDG_DATA_HOME="$xdg" "$work/moved/bin/korvelin" 2>&1 </dev/null)"
 status=$?
-[ "$status" = 1 ] && [[ "$out" == *"data files are missing"* ]] ||
+if [ "$status" != 1 ] || [[ "$out" != *"data files are missing"* ]]; then
     fail "a launcher without data gave $status: $out"
+fi
 
 if [ "$failures" != 0 ]; then exit 1; fi
 echo "ok"
