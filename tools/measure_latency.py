@@ -3,15 +3,21 @@
 
 Runs korvelin_latency (the game built with latency stamps, from
 tools/bench) in a scratch folder with copies of the data files, on a private
-Xvfb server, and presses keys through the XTest extension: on the title A
-(the About screen appears), then E (the title comes back), so many rounds
-over. Each key's send time is taken here just before it goes to the server;
-the game stamps when its event loop took the key and when each frame went
-out, on the same steady clock. Reported, as p50 / p99 / worst:
+Xvfb server, and sends keys and clicks through the XTest extension:
 
-  taken     the key sent -> the game's event pump has it
-  first     the key sent -> the first frame with a changed picture
-  complete  the key sent -> the last frame of the new screen
+  title          A (the About screen appears), then E (the title again)
+  options key    in a human turn's options box, S (the speed button is
+                 pressed and the next speed shown)
+  options click  the same with a click on the speed button
+
+so many rounds of each. Each send time is taken here just before the key or
+button goes to the server; the game stamps when its event loop took it and
+when each frame went out, on the same steady clock. Reported, as p50 / p99
+/ worst:
+
+  taken     sent -> the game's event pump has it
+  first     sent -> the first frame with a changed picture
+  complete  sent -> the last frame of what the key or click brings about
   present   how long presenting one frame took, over every frame
 
     tools/measure_latency.py [KORVELIN_LATENCY [ROUNDS]]
@@ -48,6 +54,10 @@ class XTest:
         self.x.XFlush.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_int, ctypes.c_ulong]
         self.dpy = self.x.XOpenDisplay(display.encode())
         if not self.dpy:
             raise RuntimeError("no connection to " + display)
@@ -60,6 +70,21 @@ class XTest:
         self.x.XFlush(self.dpy)
         time.sleep(0.03)
         self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x.XFlush(self.dpy)
+        return sent
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.x.XFlush(self.dpy)
+
+    def click(self):
+        """Presses and releases the left button; returns when the press was
+        sent."""
+        sent = monotonic_us()
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.x.XFlush(self.dpy)
+        time.sleep(0.03)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
         self.x.XFlush(self.dpy)
         return sent
 
@@ -92,6 +117,17 @@ def find_window(game, timeout=20):
             return found[0]
         time.sleep(0.05)
     return None
+
+
+def window_place(window):
+    """The window's place on the screen and the picture's scale in it."""
+    shell = dict(line.split("=", 1) for line in subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", window],
+        capture_output=True, text=True).stdout.split())
+    width, height = int(shell["WIDTH"]), int(shell["HEIGHT"])
+    scale = max(1, min(width // 640, height // 480))
+    return (int(shell["X"]) + (width - 640 * scale) // 2,
+            int(shell["Y"]) + (height - 480 * scale) // 2, scale)
 
 
 def spread(values):
@@ -129,11 +165,31 @@ def main():
         subprocess.run(["xdotool", "windowfocus", window], env=env)
         time.sleep(3)  # the start-up pass times the machine before the title
         xtest = XTest(display)
-        sent = []
+        sent = []  # (phase, time)
         for _ in range(rounds):
             for key in ("a", "e"):
-                sent.append(xtest.key(key))
+                sent.append(("title", xtest.key(key)))
                 time.sleep(0.4)
+        # A game of two humans; its first turn's options box.
+        subprocess.run(["xdotool", "key", "--delay", "80", "s"])
+        time.sleep(1)
+        subprocess.run(["xdotool", "type", "--delay", "80", "alice"])
+        subprocess.run(["xdotool", "key", "Return"])
+        subprocess.run(["xdotool", "type", "--delay", "80", "bob"])
+        subprocess.run(["xdotool", "key", "--delay", "80", "Return", "Return"])
+        time.sleep(5)
+        subprocess.run(["xdotool", "key", "o"])
+        time.sleep(1)
+        for _ in range(rounds):
+            sent.append(("options key", xtest.key("s")))
+            time.sleep(0.4)
+        left, top, scale = window_place(window)
+        # The middle of the speed button, picture pixel (473, 435).
+        xtest.move(left + 473 * scale, top + 435 * scale)
+        time.sleep(0.3)
+        for _ in range(rounds):
+            sent.append(("options click", xtest.click()))
+            time.sleep(0.4)
         time.sleep(0.3)
     finally:
         if game is not None and game.poll() is None:
@@ -148,29 +204,31 @@ def main():
             parts = line.split()
             if len(parts) < 4 or parts[0] != "stamp":
                 continue
-            if parts[1] == "input" and parts[3] == "key":
+            if parts[1] == "input":
                 inputs.append(int(parts[2]))
             elif parts[1] == "present":
                 took = int(parts[4]) if len(parts) > 4 else 0
                 presents.append((int(parts[2]), parts[3] == "picture", took))
     shutil.rmtree(work, ignore_errors=True)
 
-    taken, first, complete = [], [], []
-    for i, s in enumerate(sent):
-        following = sent[i + 1] if i + 1 < len(sent) else float("inf")
-        took = [t for t in inputs if s <= t < following]
-        if took:
-            taken.append(took[0] - s)
-        frames = [t for t, picture, _ in presents if picture and s <= t < following]
-        if frames:
-            first.append(frames[0] - s)
-            complete.append(frames[-1] - s)
-    print(f"keys sent: {len(sent)}, taken: {len(taken)}, with a changed picture: {len(first)}")
-    print("taken:    ", spread(taken))
-    print("first:    ", spread(first))
-    print("complete: ", spread(complete))
-    print("present:  ", spread([took for _, _, took in presents]))
-    print("  picture:", spread([took for _, picture, took in presents if picture]))
+    for phase in ("title", "options key", "options click"):
+        taken, first, complete = [], [], []
+        times = [t for p, t in sent if p == phase]
+        for i, s in enumerate(times):
+            following = times[i + 1] if i + 1 < len(times) else s + 400000
+            took = [t for t in inputs if s <= t < following]
+            if took:
+                taken.append(took[0] - s)
+            frames = [t for t, picture, _ in presents if picture and s <= t < following]
+            if frames:
+                first.append(frames[0] - s)
+                complete.append(frames[-1] - s)
+        print(f"{phase}: sent {len(times)}, taken {len(taken)}, "
+              f"with a changed picture {len(first)}")
+        print("  taken:    ", spread(taken))
+        print("  first:    ", spread(first))
+        print("  complete: ", spread(complete))
+    print("every frame presented:", spread([took for _, _, took in presents]))
 
 
 if __name__ == "__main__":
