@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ProcessPoolExecutor
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
@@ -68,8 +68,10 @@ def main():
     jobs = int(sys.argv[4]) if len(sys.argv) > 4 else os.cpu_count()
     t0 = time.time()
     faults, cpu = [], 0.0
-    with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for f, c in pool.map(lambda i: one_game(sim, source, i), range(games)):
+    # Processes, not threads: the referee is Python and needs a core of its own.
+    with ProcessPoolExecutor(max_workers=jobs) as pool:
+        for f, c in pool.map(one_game, [sim] * games, [source] * games, range(games),
+                             chunksize=8):
             faults += f
             cpu += c
     for f in faults[:50]:
