@@ -9,7 +9,8 @@
 #   tools/measure_idle_cpu_game.sh build/korvelin 10
 #
 # SDL_AUDIODRIVER=dummy in the environment gives the game an audio thread
-# as on a machine with a sound card.
+# as on a machine with a sound card; KORVELIN_SHOT=file.png keeps a picture
+# of the window in the human turn, to see that the turn was reached.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -100,5 +101,6 @@ keys Return Return
 # The racks are dealt and the first turn set up before the player is asked.
 sleep 5
 measure "human turn"
-[ -n "${KORVELIN_SHOT:-}" ] && import -window "$window" "$KORVELIN_SHOT"
-true
+if [ -n "${KORVELIN_SHOT:-}" ]; then
+    import -window "$window" "$KORVELIN_SHOT"
+fi

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "platform/backend.h"
@@ -32,9 +33,13 @@ constexpr uint64_t frameIntervalUs = 16000;
 // are a polling loop that would otherwise burn a core.
 constexpr uint64_t tightPollUs = 2000;
 // A polling loop that has idled this long waits longer between looks; an
-// event ends any wait at once, so this costs no click or key any time.
+// event ends any wait at once, so this costs no click or key any time, and
+// no loop of the program counts its reads to time itself. Each look costs
+// SDL a dozen system calls, so the game waiting for its player at 20 ms a
+// look costs a few tenths of a percent of one core.
 constexpr uint64_t longIdleUs = 250000;
 constexpr uint64_t veryLongIdleUs = 1000000;
+constexpr int shortPollWaitMs = 1, longPollWaitMs = 4, veryLongPollWaitMs = 20;
 // After a key or a click the reads do not wait for a while: a loop may read
 // the mouse and the keyboard many times in one pass before it comes to the
 // read that acts on what arrived.
@@ -42,11 +47,19 @@ constexpr uint64_t inputGraceUs = 3000;
 // How long getKey sleeps at a time with nothing to show: a key or any other
 // event wakes it at once.
 constexpr int keyWaitMs = 100;
+// The last stretch of a delay is spun, since a thread woken from sleep may
+// wait for a processor. The stretch follows how late the delays' sleeps
+// woke lately, within these bounds: a longer spin is no cure, because on a
+// busy machine a spinning thread is itself put aside for milliseconds.
+constexpr uint64_t shortestSpinUs = 250;
+constexpr uint64_t longestSpinUs = 1000;
 // The clock is looked at only every so many drawing operations.
 constexpr unsigned drawsPerClockCheck = 16;
 // Like the BIOS buffer: type-ahead beyond this is dropped, so a held key
 // cannot pile up work for minutes.
 constexpr size_t keyBufferLimit = 32;
+// Changed pixels are looked for, and written, in runs of this many.
+constexpr int pixelRun = 8;
 // More separate changed bands than this go out as one rectangle.
 constexpr size_t mostBands = 16;
 
@@ -158,6 +171,30 @@ void sleepMicroseconds(uint64_t us)
     nanosleep(&pause, nullptr);
 }
 
+// How late the last sleeps of delays woke.
+struct WakeLateness {
+    uint64_t recentUs[32] = {};
+    unsigned next = 0;
+};
+WakeLateness wakeLateness;
+
+uint64_t spinStretchUs()
+{
+    const uint64_t *recent = wakeLateness.recentUs;
+    uint64_t worst = *std::max_element(recent, recent + std::size(wakeLateness.recentUs));
+    return std::clamp(worst + shortestSpinUs, shortestSpinUs, longestSpinUs);
+}
+
+void sleepUntil(uint64_t until)
+{
+    uint64_t now = sdlMicroseconds();
+    if (until <= now) return;
+    sleepMicroseconds(until - now);
+    uint64_t woke = sdlMicroseconds();
+    wakeLateness.recentUs[wakeLateness.next] = woke > until ? woke - until : 0;
+    wakeLateness.next = (wakeLateness.next + 1) % std::size(wakeLateness.recentUs);
+}
+
 // Sleeps until an event arrives or the time is up.
 void waitForEvent(int ms)
 {
@@ -265,15 +302,26 @@ void paintRun(int y, int from, int to, const uint32_t colours[16])
     }
 }
 
+// True when the picture's pixels from..to of a row differ from the shown.
+bool runDiffers(const uint8_t *now, const uint8_t *was, int from, int to)
+{
+    static_assert(pixelRun == sizeof(uint64_t));
+    if (to - from == pixelRun) {
+        uint64_t a, b;
+        std::memcpy(&a, now + from, sizeof a);
+        std::memcpy(&b, was + from, sizeof b);
+        return a != b;
+    }
+    return std::memcmp(now + from, was + from, static_cast<size_t>(to - from)) != 0;
+}
+
 // Converts a rectangle of the picture into the window surface. With
-// onlyChanged, pixels the window already shows are not written again: a
-// line of the window surface written is one the X server must fetch from
-// this processor's cache, and that traffic is most of a frame's cost.
+// onlyChanged, runs of pixels the window already shows are not
+// written again: a line of the window surface written is one the X server
+// must fetch from this processor's cache, and that traffic is most of a
+// frame's cost.
 void paintPicture(const PictureRect &r, const uint32_t colours[16], bool onlyChanged)
 {
-    // Unchanged pixels shorter than this between changed ones are written
-    // too, so that runs stay long.
-    constexpr int joinGap = 8;
     display.row.resize(static_cast<size_t>(pictureWidth) * display.place.scale);
     for (int y = r.y0; y < r.y1; ++y) {
         if (!onlyChanged) {
@@ -283,14 +331,19 @@ void paintPicture(const PictureRect &r, const uint32_t colours[16], bool onlyCha
         const uint8_t *now = surface.pixels[y];
         const uint8_t *was = &display.shownPixels[static_cast<size_t>(y) * pictureWidth];
         int x = r.x0;
-        for (;;) {
-            while (x < r.x1 && now[x] == was[x]) ++x;
-            if (x >= r.x1) break;
-            int last = x;
-            for (int k = x + 1; k < r.x1 && k - last <= joinGap; ++k)
-                if (now[k] != was[k]) last = k;
-            paintRun(y, x, last + 1, colours);
-            x = last + 1;
+        while (x < r.x1) {
+            int to = std::min(x + pixelRun, r.x1);
+            if (!runDiffers(now, was, x, to)) {
+                x = to;
+                continue;
+            }
+            while (to < r.x1) {
+                int next = std::min(to + pixelRun, r.x1);
+                if (!runDiffers(now, was, to, next)) break;
+                to = next;
+            }
+            paintRun(y, x, to, colours);
+            x = to;
         }
     }
 }
@@ -778,7 +831,7 @@ namespace {
 int pollWaitMs(uint64_t now)
 {
     uint64_t idle = now - polling.idleSinceUs;
-    int waitMs = idle < longIdleUs ? 1 : idle < veryLongIdleUs ? 3 : 10;
+    int waitMs = idle < longIdleUs ? shortPollWaitMs : idle < veryLongIdleUs ? longPollWaitMs : veryLongPollWaitMs;
     if (windowIsStale()) {
         uint64_t due = display.lastPresentUs + frameIntervalUs;
         waitMs = std::clamp(static_cast<int>(due > now ? (due - now) / 1000 : 0), 1, waitMs);
@@ -848,20 +901,20 @@ void backendDelay(unsigned ms)
         pumpEvents();
         presentIfDue();
         uint64_t now = sdlMicroseconds();
-        if (now >= end) break;
-        uint64_t left = end - now;
-        if (left > 2000) {
-            // The bulk waits for events; the last millisecond is slept and
-            // spun, which the event wait cannot time finely enough.
-            uint64_t waitUs = left - 1000;
-            if (display.window != nullptr && windowIsStale()) {
-                uint64_t due = display.lastPresentUs + frameIntervalUs;
-                waitUs = std::min(waitUs, due > now ? due - now : 0);
-            }
-            waitForEvent(std::max(1, static_cast<int>(waitUs / 1000)));
-        } else if (left > 300) {
-            sleepMicroseconds(left - 250);
+        // The event wait is timed in whole milliseconds and wakes as late as
+        // a sleep does: it stops in time for both.
+        uint64_t margin = 2 * spinStretchUs() + 1000;
+        if (now + margin + 1000 > end) break;
+        uint64_t waitUs = end - margin - now;
+        if (display.window != nullptr && windowIsStale()) {
+            uint64_t due = display.lastPresentUs + frameIntervalUs;
+            waitUs = std::min(waitUs, due > now ? due - now : 0);
         }
+        waitForEvent(std::max(1, static_cast<int>(waitUs / 1000)));
+    }
+    uint64_t spin = spinStretchUs();
+    if (end > spin) sleepUntil(end - spin);
+    while (sdlMicroseconds() < end) {
     }
     polling.waitedSinceRead = true;
 }

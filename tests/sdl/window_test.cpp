@@ -199,6 +199,74 @@ TEST_F(SdlWindow, ShowsThePictureExactlyAndCrisp)
     EXPECT_EQ(shot.picture(320, 300), 0x0000AAu);
 }
 
+// Window pixels that differ from the picture at scale 2, the window's
+// whole area.
+int wrongPixels(const Shot &shot)
+{
+    if (shot.width != 1280 || shot.height != 960) return -1;
+    std::vector<uint32_t> expected(640 * 480);
+    surfaceToRgb(expected.data());
+    int wrong = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x)
+            if (shot.at(x, y) != expected[(y / 2) * 640 + x / 2]) ++wrong;
+    return wrong;
+}
+
+// Frames after the first send only what changed: scattered changes in many
+// rows and columns, a change undone within a frame, and blocks moved like a
+// flying tile all end up exactly as the picture is.
+TEST_F(SdlWindow, ChangedPartsShowExactlyFrameAfterFrame)
+{
+    ClearViewPort();
+    SetFillStyle(solidFill, 1);
+    Bar(0, 0, 639, 479);
+    ASSERT_EQ(wrongPixels(screenshot()), 0);
+
+    for (int i = 0; i < 40; ++i) PutPixel((i * 97) % 640, i * 12, 2 + i % 13);
+    PutPixel(639, 479, 14);
+    PutPixel(0, 0, 4);
+    PutPixel(300, 300, 5);
+    PutPixel(300, 300, 1);
+    EXPECT_EQ(wrongPixels(screenshot()), 0);
+
+    std::vector<uint8_t> tile(ImageSize(0, 0, 23, 23)), behind(ImageSize(0, 0, 23, 23));
+    SetFillStyle(solidFill, 4);
+    Bar(10, 400, 33, 423);
+    GetImage(10, 400, 33, 423, tile.data());
+    for (int x = 40; x < 400; x += 45) {
+        GetImage(x, 420, x + 23, 443, behind.data());
+        PutImage(x, 420, tile.data(), 0);
+        settle();
+        PutImage(x, 420, behind.data(), 0);
+    }
+    EXPECT_EQ(wrongPixels(screenshot()), 0);
+}
+
+// The pointer drawn over changing parts of the picture, moved and hidden,
+// leaves nothing of itself behind.
+TEST_F(SdlWindow, PointerLeavesNoTrail)
+{
+    SetFillStyle(solidFill, 1);
+    Bar(0, 0, 639, 479);
+    mouseShow();
+    for (int x = 100; x < 400; x += 7) {
+        mouseMoveTo(x, 150 + x / 5);
+        if (x % 3 == 0) PutPixel(x + 2, 152 + x / 5, 14);
+        delayMs(5);
+    }
+    // Drawn over while shown: the arrow stays on top.
+    SetFillStyle(solidFill, 2);
+    Bar(380, 200, 460, 260);
+    mouseMoveTo(400, 220);
+    Shot shot = screenshot();
+    EXPECT_EQ(shot.picture(400, 220), 0x000000u);
+    EXPECT_EQ(shot.picture(401, 222), 0xFFFFFFu);
+    EXPECT_EQ(shot.picture(420, 250), 0x00AA00u);
+    mouseHide();
+    EXPECT_EQ(wrongPixels(screenshot()), 0);
+}
+
 TEST_F(SdlWindow, PaletteChangeShowsWithoutRedraw)
 {
     ClearViewPort();
@@ -318,6 +386,9 @@ TEST_F(SdlWindow, ResizedWindowKeepsTheAspectInTheMiddle)
     EXPECT_EQ(mouseX(), 50);
     EXPECT_EQ(mouseY(), 40);
     awaitRelease();
+    // A small change after the resize goes where the picture now is.
+    PutPixel(320, 240, 14);
+    EXPECT_EQ(screenshot().at(180 + 320, 210 + 240), 0xFFFF55u);
     // Over the bars the pointer stays at the picture's edge.
     xdotool("mousemove --window " + windowId + " 5 5");
     settle();

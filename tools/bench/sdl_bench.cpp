@@ -174,8 +174,8 @@ void delayOvershoot(benchmark::State &state)
     state.counters["early_us"] = std::min(0.0, s.min);
 }
 BENCHMARK(delayOvershoot)->Arg(5)->Iterations(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(delayOvershoot)->Arg(40)->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(delayOvershoot)->Arg(125)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(delayOvershoot)->Arg(40)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(delayOvershoot)->Arg(125)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // A 300-pixel flight (60 steps after the first) at each speed, against the
 // speed rule's steps times their count. The benchmark's own time is the
