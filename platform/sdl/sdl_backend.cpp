@@ -444,9 +444,15 @@ int fittingScale(SDL_Window *window)
     return std::max(scale, 1);
 }
 
-void destroyDisplay()
+// A closed display's window is hidden, not destroyed, and the process ends
+// without tearing SDL down. SDL 2.26 wakes its event wait by sending the
+// window an event over a second X connection; a window destroyed while such
+// an event is still on its way gives a BadWindow error on that connection,
+// which Xlib's default handler turns into exit status 1 when the connection
+// is read or closed. Windows that stay until the process ends never race.
+void retireDisplay()
 {
-    if (display.window != nullptr) SDL_DestroyWindow(display.window);
+    if (display.window != nullptr) SDL_HideWindow(display.window);
     display.window = nullptr;
     display.target = nullptr;
 }
@@ -807,7 +813,7 @@ bool backendOpenDisplay()
     input.buttons = 0;
     pumpEvents();
     if (SDL_GetWindowSurface(display.window) == nullptr) {
-        destroyDisplay();
+        retireDisplay();
         return false;
     }
     sdlPresentFrame();
@@ -818,7 +824,7 @@ void backendCloseDisplay()
 {
     if (display.window == nullptr) return;
     SDL_StopTextInput();
-    destroyDisplay();
+    retireDisplay();
     input.buttons = 0;
 }
 
@@ -937,12 +943,12 @@ void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
 
 // ---- System ----------------------------------------------------------------
 
+// The process ends right after this; the system closes the window and the
+// X connections (see retireDisplay for why SDL is not torn down).
 void backendExit(int)
 {
     sdlCloseSpeaker();
-    destroyDisplay();
-    if (display.videoStarted) SDL_Quit();
-    display.videoStarted = false;
+    retireDisplay();
     sdlFinishConsole();
 }
 
