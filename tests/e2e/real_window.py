@@ -287,22 +287,29 @@ def road_through(road, reader, shots):
         w.key("Return")
     w.key("Return")
 
-    # The first player is drawn at random: the computer may move first.
-    if not road.until("ALICE's turn", human_turn, 180):
-        return
-    road.rest()
-    if not road.until("a steady board", lambda p: None not in reader.rack(p), 10):
-        return
-    picture = road.last
-    rack = reader.rack(picture)
-    board = reader.board(picture)
-    if not check(all(v is not None for row in board for v in row),
-                 f"unknown pictures on the board: {board}"):
-        road.save("real-board", picture)
-        return
-    check(all(board[r - 1][c - 1] == v for (c, r), v in referee.CENTRE.items()),
-          "the centre tiles are not on the board")
-    choice = whole_road.choose(board, rack)
+    # The first player is drawn at random: the computer may move first. A
+    # rack of which no tile fits passes, and the next turn is tried.
+    for attempt in range(4):
+        if not road.until("ALICE's turn", human_turn, 180):
+            return
+        road.rest()
+        if not road.until("a steady board", lambda p: None not in reader.rack(p), 10):
+            return
+        picture = road.last
+        rack = reader.rack(picture)
+        board = reader.board(picture)
+        if not check(all(v is not None for row in board for v in row),
+                     f"unknown pictures on the board: {board}"):
+            road.save("real-board", picture)
+            return
+        check(all(board[r - 1][c - 1] == v for (c, r), v in referee.CENTRE.items()),
+              "the centre tiles are not on the board")
+        choice = whole_road.choose(board, rack)
+        if choice is not None:
+            break
+        w.key("p")
+        if not road.until("the computer's turn", lambda p: not human_turn(p), 30):
+            return
     if not check(choice is not None, f"no tile of {rack} fits the board"):
         return
     slot, tile, valid, invalid = choice
