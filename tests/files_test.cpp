@@ -14,6 +14,7 @@
 
 #include "frontend/files.h"
 #include "platform/headless/headless.h"
+#include "tests/support/machine.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +27,8 @@ class FilesTest : public ::testing::Test
     void SetUp() override
     {
         headlessReset();
-        char pattern[] = "/tmp/korvelin-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = std::string(pattern) + "/";
+        directory = makeScratchFolder("files");
+        ASSERT_FALSE(directory.empty());
     }
     void TearDown() override
     {

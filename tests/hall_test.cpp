@@ -37,9 +37,8 @@ class HallTest : public ::testing::Test
         headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
         headlessSetStart("2001-03-03 12:00:00.00");
         InitGraph(KORVELIN_SOURCE_DIR "/data/");
-        char pattern[] = "/tmp/korvelin-hall-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dataDirectory = std::string(pattern) + "/";
+        dataDirectory = makeScratchFolder("hall");
+        ASSERT_FALSE(dataDirectory.empty());
         gameState.playerCount = 2;
         for (int p = 1; p <= 4; p++) {
             players[p].name = "P" + std::to_string(p);

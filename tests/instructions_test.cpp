@@ -125,9 +125,8 @@ TEST_F(InstructionsTest, DownArrowTurnsBackAPageAfterATone)
 
 TEST_F(InstructionsTest, PageShowsItsTwentyOneLinesAndEmptyLinesBeyondAShortFile)
 {
-    char pattern[] = "/tmp/korvelin-text-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataDirectory = std::string(pattern) + "/";
+    dataDirectory = makeScratchFolder("text");
+    ASSERT_FALSE(dataDirectory.empty());
     {
         std::ofstream out(dataDirectory + "KORVELIN.TXT", std::ios::binary);
         for (int i = 1; i <= 25; i++)
@@ -145,7 +144,7 @@ TEST_F(InstructionsTest, PageShowsItsTwentyOneLinesAndEmptyLinesBeyondAShortFile
     expected.resize(21);
     EXPECT_EQ(shown, expected);
     EXPECT_FALSE(dataFile.open);
-    fs::remove_all(pattern);
+    fs::remove_all(dataDirectory);
 }
 
 TEST_F(InstructionsTest, AMissingInstructionsFileStopsTheProgram)

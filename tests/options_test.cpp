@@ -30,9 +30,8 @@ class OptionsTest : public ::testing::Test
         headlessReset();
         headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
         InitGraph(KORVELIN_SOURCE_DIR "/data/");
-        char pattern[] = "/tmp/korvelin-options-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dataDirectory = std::string(pattern) + "/";
+        dataDirectory = makeScratchFolder("options");
+        ASSERT_FALSE(dataDirectory.empty());
         gameState.baseDelay = 20;
         gameState.stepDelay = 77;
         feedKeysOneAtATime();

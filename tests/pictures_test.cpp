@@ -34,10 +34,9 @@ protected:
     void SetUp() override
     {
         startMachine();
-        char pattern[] = "/tmp/korvelin-pictures-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        dataDirectory = directory + "/";
+        dataDirectory = makeScratchFolder("pictures");
+        ASSERT_FALSE(dataDirectory.empty());
+        directory = dataDirectory.substr(0, dataDirectory.size() - 1);
     }
     void TearDown() override
     {

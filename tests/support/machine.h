@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -66,4 +67,13 @@ inline void makeTestPictures()
         GetImage(0, 0, 23, 23, tilePictures[p].data());
     }
     ClearViewPort();
+}
+
+// A new empty folder under /tmp for the data files of one test, its name
+// ending with '/' like the data directory; empty when it cannot be made.
+inline std::string makeScratchFolder(const std::string &name)
+{
+    std::string pattern = "/tmp/korvelin-" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    return pattern + "/";
 }
