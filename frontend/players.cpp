@@ -22,13 +22,6 @@ constexpr char backspaceKey = 8;
 constexpr int cellWidth = 12;
 constexpr int longestName = 10;
 
-char upperKey(uint8_t code)
-{
-    char c = static_cast<char>(code);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return c;
-}
-
 void drawEntryScreen()
 {
     mouseHide();
@@ -84,7 +77,7 @@ std::string editLine(int x, int y, int background, int colour, int maxLength,
     int position = 0;
     while (maxLength > 0) {
         drawField(x + 4 + cellWidth * position, y, background, colour, "_");
-        char key = upperKey(getKey());
+        char key = upperChar(static_cast<char>(getKey()));
         if (key == enterKey) break;
         if (allowed != "ALL" && accepted.find(key) == std::string::npos) {
             beep(60, 250);

@@ -24,11 +24,16 @@ std::string rightPart(const std::string &text, int n)
     return text.substr(text.size() - count);
 }
 
+char upperChar(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string upperCase(const std::string &text)
 {
     std::string result = text;
     for (char &c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = upperChar(c);
     return result;
 }
 

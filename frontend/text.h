@@ -6,6 +6,7 @@
 std::string repeatChar(char c, int count);
 std::string leftPart(const std::string &text, int n);
 std::string rightPart(const std::string &text, int n);
+char upperChar(char c);                         // a-z only
 std::string upperCase(const std::string &text); // a-z only
 std::string trimLeft(const std::string &text);  // blanks (32) only
 std::string trimRight(const std::string &text);

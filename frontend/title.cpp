@@ -22,13 +22,6 @@ constexpr int escapeKey = 27;
 constexpr int instructionPages = 11;
 constexpr int linesPerPage = 21;
 
-char upperKey(uint8_t code)
-{
-    char c = static_cast<char>(code);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return c;
-}
-
 // 230 + 0.3 i, halves up, without the doubt of a binary fraction.
 int versionPlace(int start, int i)
 {
@@ -90,7 +83,7 @@ char waitForLetter(const std::string &allowed)
 {
     flushKeys();
     for (;;) {
-        char key = upperKey(getKey());
+        char key = upperChar(static_cast<char>(getKey()));
         if (key == escapeKey) return 'Q';
         if (key != 0 && allowed.find(key) != std::string::npos) return key;
         // Also the zero code of an extended key; its second code is looked

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "frontend/text.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -21,8 +22,6 @@ namespace {
 // The tile values above 21, in increasing order: pictures 23..46.
 constexpr int largeTileValues[24] = {24, 25, 27, 28, 30, 32, 35, 36, 40, 42, 45, 48,
                                      49, 50, 54, 56, 60, 63, 64, 70, 72, 80, 81, 90};
-
-char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void setUpPictureIndex()
 {
@@ -135,8 +134,7 @@ void drawButton(int n)
 void drawCaptionLine(int n, int y, const std::string &text)
 {
     Button &b = buttons[n];
-    std::string s = text;
-    for (char &c : s) c = upperLetter(c);
+    const std::string s = upperCase(text);
     const int x0 = (b.rect.x1 + b.rect.x2 - TextWidth(s)) / 2 + 1;
     if (s.find('_') == std::string::npos) {
         OutTextXY(x0, y, s);
@@ -228,5 +226,5 @@ void readKeyText(bool swallowExtended)
         getKey();
         return;
     }
-    keyText = std::string(1, upperLetter(static_cast<char>(code)));
+    keyText = std::string(1, upperChar(static_cast<char>(code)));
 }

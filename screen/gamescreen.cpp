@@ -12,15 +12,6 @@
 #include "screen/buttons.h"
 #include "screen/pictures.h"
 
-namespace {
-
-int tilePicture(int value)
-{
-    return (value >= 0 && value <= 97) ? tilePictureIndex[value] : 47;
-}
-
-} // namespace
-
 void placeBoardTile(int column, int row, int8_t value)
 {
     Cell &cell = board[column][row];

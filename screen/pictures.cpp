@@ -5,6 +5,7 @@
 
 #include "frontend/files.h"
 #include "frontend/startup.h"
+#include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 
@@ -133,6 +134,11 @@ void applyColourSet()
     }
     while (mouseButtons() != 0) {
     }
+}
+
+int tilePicture(int value)
+{
+    return (value >= 0 && value <= 97) ? tilePictureIndex[value] : 47;
 }
 
 void drawPicture(int p, int x, int y)

@@ -26,5 +26,7 @@ extern std::vector<uint8_t> tilePictures[54];
 void setColourRoles();
 void loadTilePictures();
 void applyColourSet();
+// The picture of a tile value; a value without one of its own gets 47.
+int tilePicture(int value);
 // Puts picture p with its top-left corner at (x, y), copy mode.
 void drawPicture(int p, int x, int y);

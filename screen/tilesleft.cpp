@@ -38,8 +38,7 @@ void drawTilesLeftWindow(const Rect &w)
     for (int i = 1; i <= 106; ++i) {
         const int value = tileBag[i];
         if (value < 0) continue;
-        const int picture = value <= 97 ? tilePictureIndex[value] : 47;
-        drawPicture(picture, w.x1 + 17 + 28 * (c - 1), w.y1 + 44 + 28 * (r - 1));
+        drawPicture(tilePicture(value), w.x1 + 17 + 28 * (c - 1), w.y1 + 44 + 28 * (r - 1));
         if (++c > 10) {
             c = 1;
             ++r;
