@@ -105,18 +105,16 @@ void drawHallTable()
     const std::string subtitle = "(" + numberText(gameState.playerCount) + "-Players Games)";
     OutTextXY(194 - TextWidth(subtitle) / 2, boxY1 + 40, subtitle);
 
-    openForReading(dataFile, dataDirectory, hallFileName(gameState.playerCount));
+    HallEntry entries[13];
+    readHallTable(entries);
     for (int i = 1; i <= tableSize; i++) {
-        std::string name = readLine(dataFile, longestName);
-        std::string date = readLine(dataFile, longestDate);
-        int16_t score = static_cast<int16_t>(readNumberLine(dataFile));
+        const HallEntry &entry = entries[i];
         int y = boxY1 + 50 + 16 * i;
-        std::string padding = repeatChar(' ', longestName - static_cast<int>(name.size()));
+        std::string padding = repeatChar(' ', longestName - static_cast<int>(entry.name.size()));
         OutTextXY(boxX1 + 12, y,
-                  padNumber(static_cast<int16_t>(i), ' ', 2) + ". " + name + padding);
-        OutTextXY(boxX1 + 160, y, date + " " + padNumber(score, '0', 4));
+                  padNumber(static_cast<int16_t>(i), ' ', 2) + ". " + entry.name + padding);
+        OutTextXY(boxX1 + 160, y, entry.date + " " + padNumber(entry.score, '0', 4));
     }
-    closeFile(dataFile);
 }
 
 } // namespace
@@ -130,10 +128,8 @@ std::string hallDateText(int year, int month, int day)
 {
     static const char *const months[13] = {"",    "JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    std::string dayText = numberText(day);
-    if (dayText.size() < 2) dayText = " " + dayText;
     const char *monthText = month >= 1 && month <= 12 ? months[month] : "";
-    return dayText + "/" + monthText + "/" + numberText(year);
+    return padNumber(static_cast<int16_t>(day), ' ', 2) + "/" + monthText + "/" + numberText(year);
 }
 
 // Equal scores are never swapped directly, but other swaps may still change
@@ -169,7 +165,6 @@ void showHallOfFame()
     } while (!buttonActivated(hallButton, keyText));
     mouseHide();
     PutImage(boxX1, boxY1, saved.data(), 0);
-    saved = {};
     showTilesLeft();
     mouseShow();
 }

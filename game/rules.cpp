@@ -64,7 +64,6 @@ int16_t placementScore(int column, int row, int value)
     // right, left, up, down: the step to the near square of each line
     static const int steps[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
     int sum = 0;
-    int multiplier = 0;
     for (const auto &step : steps) {
         int nearColumn = column + step[0], nearRow = row + step[1];
         int farColumn = column + 2 * step[0], farRow = row + 2 * step[1];
@@ -76,10 +75,9 @@ int16_t placementScore(int column, int row, int value)
             sum += value;
             gameState.moveValid = true;
         }
-        multiplier = kindMultiplier(kind);
     }
     // At most 90 x 4 x 3 = 1080, well inside 16 bits.
-    return int16_t(multiplier * sum);
+    return int16_t(kindMultiplier(kind) * sum);
 }
 
 void checkBonus()

@@ -23,9 +23,6 @@ constexpr uint32_t hundredthsPerDay = 8640000;
 // steps in about 1.2 seconds).
 constexpr int longestBaseDelay = 19;
 
-// The block a flight step saves and restores: 24 x 24 pixels.
-void captureBlock(int x, int y, void *image) { GetImage(x, y, x + 23, y + 23, image); }
-
 // Hundredths since t0, across midnight too: the clock starts again from 0
 // there and the difference is taken round the day.
 int32_t hundredthsSince(uint32_t t0)
@@ -52,6 +49,8 @@ uint8_t scaledDelay(double factor)
 }
 
 } // namespace
+
+void captureBlock(int x, int y, void *image) { GetImage(x, y, x + 23, y + 23, image); }
 
 int flightSteps(int x0, int y0, int x1, int y1)
 {

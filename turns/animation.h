@@ -14,6 +14,8 @@ int flightSteps(int x0, int y0, int x1, int y1);
 // Point i of n on the way from `from` to `to` (one axis of a flight or glide).
 int stepPoint(int from, int to, int i, int n);
 
+// The 24 x 24 block with its top-left corner at (x, y) into image.
+void captureBlock(int x, int y, void *image);
 // tileImage and behindImage are 24 x 24 image blocks (ImageSize bytes).
 void flyTile(int x0, int y0, int x1, int y1, void *tileImage, void *behindImage);
 void flyComputerTile(int player, int slot, int column, int row);

@@ -26,8 +26,7 @@ static void showExchangeDisplay()
 // A tile goes back the moment it is clicked: no undo, no confirmation.
 static void giveTileBack(int slot)
 {
-    while (mouseButtons() != 0) {
-    }
+    waitForRelease();
     Player &player = currentPlayerRecord();
     int8_t v = player.rack[slot];
     soundEffect(1);

@@ -57,7 +57,7 @@ int clickedRackSlot()
     return 0;
 }
 
-static void waitForRelease()
+void waitForRelease()
 {
     while (mouseButtons() != 0) {
     }
@@ -66,7 +66,7 @@ static void waitForRelease()
 // The tile shown where it was dropped, the complaint, and its flight home.
 static void returnDroppedTile(int x, int y, int sx, int sy, void *tileImage, void *behindImage)
 {
-    GetImage(x, y, x + 23, y + 23, behindImage);
+    captureBlock(x, y, behindImage);
     PutImage(x, y, tileImage, 0);
     showMessage("Invalid Move !", "", "");
     errorBuzz();
@@ -105,7 +105,7 @@ void dragTileToBoard(int slot)
     std::vector<uint8_t> tileImage(size), behindImage(size);
     const Rect &slotRect = currentPlayerRecord().slotRect[slot];
     int sx = slotRect.x1, sy = slotRect.y1;
-    GetImage(sx, sy, sx + 23, sy + 23, tileImage.data());
+    captureBlock(sx, sy, tileImage.data());
     clearRackSlot(slot);
     glidePointerToSlot(slot, "FAST");
     int mx, my;
@@ -115,7 +115,7 @@ void dragTileToBoard(int slot)
         mx = clamp(int16_t(mouseX()), 30, 630);
         my = clamp(int16_t(mouseY()), 30, 460);
         mouseMoveTo(mx, my);
-        GetImage(mx - 23, my - 23, mx, my, behindImage.data());
+        captureBlock(mx - 23, my - 23, behindImage.data());
         PutImage(mx - 23, my - 23, tileImage.data(), 0);
         delayMs(125);
         PutImage(mx - 23, my - 23, behindImage.data(), 0);

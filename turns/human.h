@@ -10,3 +10,5 @@ void boardSquareAt(int x, int y, int &column, int &row);
 // The slot of the current player's rack under a left click that holds a
 // tile, or 0.
 int clickedRackSlot();
+// Until every mouse button is up, so one click is not taken twice.
+void waitForRelease();
