@@ -16,38 +16,11 @@ seconds="$1"
 shift
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
 
-work="$(mktemp -d)"
-xvfb_pid=""
-pid=""
-finish() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
-
-# Xvfb picks a free display itself and writes its number when it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/xvfb_ticks.sh"
+start_xvfb
 
 "$@" >/dev/null 2>&1 &
 pid=$!
-
-# User and system time in clock ticks: fields 14 and 15, counted after the
-# command name, which may itself hold blanks and parentheses.
-ticks() {
-    local stat
-    stat="$(cat "/proc/$1/stat")"
-    stat="${stat##*) }"
-    set -- $stat
-    echo $(( ${12} + ${13} ))
-}
 
 sleep 1 # start-up is not idling
 kill -0 "$pid" 2>/dev/null || { echo "the command ended early" >&2; exit 1; }

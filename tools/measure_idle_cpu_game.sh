@@ -21,27 +21,12 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
 
-work="$(mktemp -d)"
-xvfb_pid=""
-pid=""
-finish() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
+source "$here/tools/xvfb_ticks.sh"
 
 mkdir "$work/play"
 cp "$here"/data/* "$work/play/"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb -noreset
 
 (cd "$work/play" && exec "$game" </dev/null >/dev/null 2>&1) &
 pid=$!
@@ -57,16 +42,6 @@ done
 xdotool windowfocus "$window" 2>/dev/null || true
 # The pointer rests over the window, as a player's would.
 xdotool mousemove --window "$window" 700 500
-
-# User and system time in clock ticks of every thread of the process:
-# fields 14 and 15, counted after the command name.
-ticks() {
-    local stat
-    stat="$(cat "/proc/$1/stat")"
-    stat="${stat##*) }"
-    set -- $stat
-    echo $(( ${12} + ${13} ))
-}
 
 hz="$(getconf CLK_TCK)"
 measure() {

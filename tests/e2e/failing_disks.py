@@ -21,28 +21,10 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import simrun  # noqa: E402
 
-START = "2026-05-04 10:11:12.13"
-# The title, a human and a computer opponent, and a minute: the human's
-# turn has come by then at this start.
-TO_HUMAN_TURN = [
-    "expect-text <S>tart  <I>nstructions  <A>bout  <E>xit",
-    "key s",
-    "expect-text Enter Names of Players :",
-    "type alice",
-    "key Enter",
-    "type comp1",
-    "key Enter",
-    "key Enter",
-    "expect-text ALICE",
-    "wait 60000",
-]
-TO_HALL_REWRITE = TO_HUMAN_TURN + [
+TO_HALL_REWRITE = simrun.TO_HUMAN_TURN + [
     "key q", "expect-text Want to Quit ?", "key y",
     "expect-text ALICE Just Entered",
 ]
-# Scores so low that ALICE enters whatever her penalty.
-LOW_TABLE = b"NOBODY\r\n 1/JAN/2000\r\n-30000\r\n" * 12
-
 failures = []
 skipped = []
 
@@ -67,7 +49,7 @@ def run(sim, folder, work, script, trace=True, limit_bytes=None, wrapper=()):
     script_path = os.path.join(work, "script.txt")
     with open(script_path, "w") as f:
         f.write("\n".join(script) + "\n")
-    args = list(wrapper) + [sim, "--script", script_path, "--start", START]
+    args = list(wrapper) + [sim, "--script", script_path, "--start", simrun.START]
     if trace:
         args += ["--trace", os.path.join(work, "trace.jsonl")]
 
@@ -150,7 +132,7 @@ def read_only_folder(sim, source, work):
     else:
         os.chmod(folder, 0o555)
     try:
-        result = run(sim, target, work, TO_HUMAN_TURN + [
+        result = run(sim, target, work, simrun.TO_HUMAN_TURN + [
             "key o", "expect-text **  OPTIONS BOX  **", "key e", "expect-exit 105"])
     finally:
         if target != folder:
@@ -169,14 +151,13 @@ def read_only_folder(sim, source, work):
 
 def hall_rewrite_fails(name, sim, folder, work, status, **how):
     hall = os.path.join(folder, "HALL2.SCR")
-    with open(hall, "wb") as f:
-        f.write(LOW_TABLE)
+    simrun.write_low_hall(folder)
     before = listing(folder)
     result = run(sim, folder, work, TO_HALL_REWRITE + [f"expect-exit {status}"], **how)
     check(result.status == status, f"{name}: exit status {result.status}: {result.stderr}")
     expect_one_line(result, rf"korvelin: cannot write .*HALL2\.SCR \(exit status {status}\)",
                     name)
-    whole = read(hall) == LOW_TABLE
+    whole = read(hall) == simrun.LOW_HALL
     check(whole, f"{name}: HALL2.SCR changed")
     check(listing(folder) == before, f"{name}: the folder holds {listing(folder)}")
     report(name, result, f"HALL2.SCR {'the old one, whole' if whole else 'CHANGED'}; "
@@ -195,8 +176,7 @@ def full_disk(sim, source, work):
         return
     try:
         simrun.play_folder(source, folder)
-        with open(os.path.join(folder, "HALL2.SCR"), "wb") as f:
-            f.write(LOW_TABLE)
+        simrun.write_low_hall(folder)
         # Whatever room is left goes to a filler file.
         filler = os.open(os.path.join(folder, "FILLER"), os.O_WRONLY | os.O_CREAT, 0o644)
         try:
@@ -244,15 +224,15 @@ def vanished(sim, source, work):
     shutil.copy(os.path.join(source, "data", "KORVELIN.INI"), ini)
 
     hall = os.path.join(folder, "HALL2.SCR")
-    shown = run(sim, folder, work, TO_HUMAN_TURN + [
+    shown = run(sim, folder, work, simrun.TO_HUMAN_TURN + [
         "key f", "expect-text ***   Hall Of Fame   ***", "end"])
     check(shown.status == 123, f"the hall of fame was not shown before it vanished: "
           f"{shown.status}: {shown.stderr}")
     # Gone before the HALL OF FAME button reads it; a folder when the end
     # of the game reads it to enter ALICE.
-    roads = {"vanished": TO_HUMAN_TURN + ["key f", "expect-exit 104"],
-             "a folder": TO_HUMAN_TURN + ["key q", "expect-text Want to Quit ?", "key y",
-                                          "expect-exit 104"]}
+    roads = {"vanished": simrun.TO_HUMAN_TURN + ["key f", "expect-exit 104"],
+             "a folder": simrun.TO_HUMAN_TURN + ["key q", "expect-text Want to Quit ?",
+                                                 "key y", "expect-exit 104"]}
     for what, road in roads.items():
         name = f"hall-of-fame file {what}"
         if os.path.isdir(hall):
@@ -294,15 +274,14 @@ def killed_during_rewrite(sim, source, work):
         name = f"killed {moment}"
         folder = fresh_folder(source, work, f"kill-{call}-{when}")
         hall = os.path.join(folder, "HALL2.SCR")
-        with open(hall, "wb") as f:
-            f.write(LOW_TABLE)
+        simrun.write_low_hall(folder)
         wrapper = ["strace", "-o", os.devnull, "-e", f"trace={call}",
                    "-e", f"inject={call}:signal=SIGKILL:when={when}"]
         result = run(sim, folder, work, TO_HALL_REWRITE + ["wait 5000", "end"], trace=False,
                      limit_bytes=limit, wrapper=wrapper)
         check(result.status in (-9, 137), f"{name}: the sim was not killed: {result.status}")
         data = read(hall)
-        old = data == LOW_TABLE
+        old = data == simrun.LOW_HALL
         new = is_whole_table(data) and data.startswith(b"ALICE\r\n")
         check(old or new, f"{name}: HALL2.SCR is neither the old nor the new table: {data!r}")
         temps = [n for n in listing(folder) if n.startswith("HALL2.SCR.")]

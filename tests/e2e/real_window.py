@@ -124,7 +124,7 @@ def sim_reference(sim, source, folder):
         "wait 300", "shot instructions.png",
         "key e", f"expect-text {TITLE}",
         "key s", "expect-text Enter Names of Players :", "wait 300", "shot entry.png",
-    ] + whole_road.PREFIX[2:] + [
+    ] + simrun.TO_HUMAN_TURN[2:] + [
         "key o", "expect-text **  OPTIONS BOX  **", "wait 300", "shot options.png",
         "key e", "wait 500",
         "key q", "expect-text Want to Quit ?", "wait 300", "shot quit.png",
@@ -134,19 +134,12 @@ def sim_reference(sim, source, folder):
         "key n", f"expect-text {TITLE}", "wait 300", "shot title-last.png",
         "key e", "expect-exit 0",
     ]
-    run = simrun.run(sim, folder, script, start=whole_road.START)
+    run = simrun.run(sim, folder, script, start=simrun.START)
     if not check(run.status == 0, f"the twin's reference run gave {run.status}: {run.stderr}"):
         return None
     return {name: xw.read_png(os.path.join(folder, name + ".png"))[2] for name in
             ("title", "about", "title-again", "instructions", "entry", "options", "quit",
              "hall", "newgame", "title-last")}
-
-
-def low_hall(folder):
-    # Twelve entries of a very low score, so that ALICE enters whatever her penalty.
-    with open(os.path.join(folder, "HALL2.SCR"), "wb") as f:
-        for _ in range(12):
-            f.write(b"NOBODY\r\n 1/JAN/2000\r\n-30000\r\n")
 
 
 class Road:
@@ -231,12 +224,12 @@ def play(sim, source, real, work):
     os.makedirs(os.path.join(work, "twin"))
     os.makedirs(os.path.join(work, "real"))
     reference_folder = simrun.play_folder(source, os.path.join(work, "twin"))
-    low_hall(reference_folder)
+    simrun.write_low_hall(reference_folder)
     shots = sim_reference(sim, source, reference_folder)
     if shots is None:
         return
     folder = simrun.play_folder(source, os.path.join(work, "real"))
-    low_hall(folder)
+    simrun.write_low_hall(folder)
     with open(os.path.join(folder, "KORVELIN.INI"), "rb") as f:
         settings = f.read()
     reader = Reader(tile_pictures(os.path.join(source, "data", "TILES.TXT")))

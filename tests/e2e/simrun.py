@@ -7,6 +7,30 @@ import subprocess
 import tempfile
 
 
+START = "2026-05-04 10:11:12.13"
+# The title, a human and a computer opponent, and a minute: the human's
+# turn has come by then at this start.
+TO_HUMAN_TURN = [
+    "expect-text <S>tart  <I>nstructions  <A>bout  <E>xit",
+    "key s",
+    "expect-text Enter Names of Players :",
+    "type alice",
+    "key Enter",
+    "type comp1",
+    "key Enter",
+    "key Enter",
+    "expect-text ALICE",
+    "wait 60000",
+]
+# Twelve entries of a score so low that ALICE enters whatever her penalty.
+LOW_HALL = b"NOBODY\r\n 1/JAN/2000\r\n-30000\r\n" * 12
+
+
+def write_low_hall(folder):
+    with open(os.path.join(folder, "HALL2.SCR"), "wb") as f:
+        f.write(LOW_HALL)
+
+
 class Run:
     def __init__(self, status, trace, record, stdout, stderr, folder):
         self.status = status

@@ -15,20 +15,6 @@ sys.path.insert(0, os.path.join(here, "..", "referee"))
 import referee  # noqa: E402
 import simrun  # noqa: E402
 
-START = "2026-05-04 10:11:12.13"
-PREFIX = [
-    "expect-text <S>tart  <I>nstructions  <A>bout  <E>xit",
-    "key s",
-    "expect-text Enter Names of Players :",
-    "type alice",
-    "key Enter",
-    "type comp1",
-    "key Enter",
-    "key Enter",
-    "expect-text ALICE",
-    "wait 60000",
-]
-
 failures = []
 
 
@@ -86,12 +72,9 @@ def press(x, y):
 def main():
     sim, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     folder = simrun.play_folder(source)
-    # Entries of a very low score, so that ALICE enters whatever her penalty.
-    with open(os.path.join(folder, "HALL2.SCR"), "wb") as f:
-        for i in range(12):
-            f.write(b"NOBODY\r\n 1/JAN/2000\r\n-30000\r\n")
+    simrun.write_low_hall(folder)
 
-    first = simrun.run(sim, folder, PREFIX + ["end"], start=START)
+    first = simrun.run(sim, folder, simrun.TO_HUMAN_TURN + ["end"], start=simrun.START)
     check(first.status == 123, f"first run ended with {first.status}: {first.stderr}")
     board, rack = board_at_human_turn(first.record)
     check(rack is not None, "no human turn within a minute")
@@ -103,7 +86,7 @@ def main():
     sx, sy = simrun.slot_point(1, slot)
     ix, iy = simrun.drop_pointer(ic, ir)
     vx, vy = simrun.drop_pointer(vc, vr)
-    road = PREFIX + [
+    road = simrun.TO_HUMAN_TURN + [
         # An invalid drop: the tile flies back to its slot.
         *press(sx, sy), f"move {ix} {iy}", "wait 400", *press(ix, iy),
         "expect-text Invalid Move !",
@@ -122,7 +105,7 @@ def main():
         "expect-text <S>tart  <I>nstructions  <A>bout  <E>xit", "key e",
         "expect-exit 0",
     ]
-    second = simrun.run(sim, folder, road, start=START)
+    second = simrun.run(sim, folder, road, start=simrun.START)
     check(second.status == 0, f"the road ended with {second.status}: {second.stderr[-500:]}")
     check("Good bye ..." in second.stdout, "no Good bye on the console")
     places = second.events("place")

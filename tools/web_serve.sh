@@ -1,0 +1,29 @@
+# Sourced by the scripts that drive the web build in chromium.
+#
+# web_playwright BUILD: playwright-core (npm, never a browser) from the lock
+# file into BUILD/npm, outside the source tree, again whenever the lock
+# file changed.
+web_playwright() {
+    local npm_dir="$1/npm"
+    mkdir -p "$npm_dir"
+    if ! cmp -s "$root/web/package-lock.json" "$npm_dir/package-lock.json" ||
+       [ ! -d "$npm_dir/node_modules/playwright-core" ]; then
+        cp "$root/web/package.json" "$root/web/package-lock.json" "$npm_dir/"
+        (cd "$npm_dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
+
+# web_serve SITE: serves SITE on a free loopback port, given in $web_port,
+# until the script ends; returns once the page answers.
+web_serve() {
+    web_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+    python3 -m http.server "$web_port" --bind 127.0.0.1 --directory "$1" >/dev/null 2>&1 &
+    web_server=$!
+    trap 'kill "$web_server" 2>/dev/null || true; wait "$web_server" 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do
+        if python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$web_port/')" 2>/dev/null; then
+            break
+        fi
+        sleep 0.1
+    done
+}

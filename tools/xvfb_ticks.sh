@@ -1,0 +1,37 @@
+# Sourced by the idle measurements: a private Xvfb server and the processor
+# time of a process. The caller sets pid to the measured process.
+
+work="$(mktemp -d)"
+xvfb_pid=""
+pid=""
+finish() {
+    # Under set -e a killed child's status would become the script's own.
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# start_xvfb [ARGUMENTS...]: Xvfb picks a free display itself and writes its
+# number when it is ready; DISPLAY is set to it.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$work/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# User and system time in clock ticks of every thread of the process:
+# fields 14 and 15, counted after the command name, which may itself hold
+# blanks and parentheses.
+ticks() {
+    local stat
+    stat="$(cat "/proc/$1/stat")"
+    stat="${stat##*) }"
+    set -- $stat
+    echo $(( ${12} + ${13} ))
+}
