@@ -25,6 +25,9 @@ extern Surface surface;
 
 // Resets pixels to 0, registers to the EGA colours, the entry mapping.
 void surfaceReset();
+// The 16 entries as 0xRRGGBB through the current registers, scaled from 6
+// to 8 bits as (v << 2) | (v >> 4).
+void surfaceEntryColours(uint32_t rgb[16]);
 // The 640 x 480 picture as 0xRRGGBB through the current registers, scaled
 // from 6 to 8 bits as (v << 2) | (v >> 4).
 void surfaceToRgb(uint32_t *out);
@@ -47,8 +50,27 @@ struct InputState {
     int buttons = 0;        // bit 0 left, bit 1 right, bit 2 middle
     int visibility = -1;    // the pointer counter; shows at 0
     std::deque<uint8_t> keys; // the keyboard buffer
+    // Presses no button read has seen yet, and the releases held back for them.
+    int unseenPresses = 0;
+    int heldReleases = 0;
 };
 extern InputState input;
+
+// A window's keys into the buffer. Like the BIOS buffer it holds only so
+// much: type-ahead beyond that is dropped, so a held key cannot pile up work
+// for minutes. An extended key goes in whole (0, then its scan code) or not.
+void inputPushKey(uint8_t code);
+void inputPushExtendedKey(uint8_t scanCode);
+// A window's clicks: a click can come and go between two reads, so a press
+// is held until a button read has seen it, and the program never misses one.
+void inputButtonsPressed(int bits);
+void inputButtonsReleased(int bits);
+// A button read brackets the events it takes in with these two: releases of
+// presses seen by an earlier read take effect, then every press is seen.
+void inputReleaseSeenClicks();
+void inputClicksSeen();
+// Every button up and nothing held, as a display starts.
+void inputButtonsReset();
 
 // mouseButtons is told apart from the position reads because a scripted
 // click stays down until a button read has seen it.

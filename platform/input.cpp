@@ -4,7 +4,60 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
+#include <cstddef>
+
 InputState input;
+
+namespace
+{
+
+constexpr size_t keyBufferLimit = 32;
+
+} // namespace
+
+void inputPushKey(uint8_t code)
+{
+    if (input.keys.size() < keyBufferLimit) input.keys.push_back(code);
+}
+
+void inputPushExtendedKey(uint8_t scanCode)
+{
+    if (input.keys.size() + 1 < keyBufferLimit) {
+        input.keys.push_back(0);
+        input.keys.push_back(scanCode);
+    }
+}
+
+void inputButtonsPressed(int bits)
+{
+    input.buttons |= bits;
+    input.unseenPresses |= bits;
+    input.heldReleases &= ~bits;
+}
+
+void inputButtonsReleased(int bits)
+{
+    if ((input.unseenPresses & bits) != 0)
+        input.heldReleases |= bits;
+    else
+        input.buttons &= ~bits;
+}
+
+void inputReleaseSeenClicks()
+{
+    int release = input.heldReleases & ~input.unseenPresses;
+    input.buttons &= ~release;
+    input.heldReleases &= ~release;
+}
+
+void inputClicksSeen() { input.unseenPresses = 0; }
+
+void inputButtonsReset()
+{
+    input.buttons = 0;
+    input.unseenPresses = 0;
+    input.heldReleases = 0;
+}
 
 bool mouseReset()
 {

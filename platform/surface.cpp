@@ -163,9 +163,8 @@ void surfaceReset()
     surface.changes += 1;
 }
 
-void surfaceToRgb(uint32_t *out)
+void surfaceEntryColours(uint32_t entryRgb[16])
 {
-    uint32_t entryRgb[16];
     for (int entry = 0; entry < 16; ++entry) {
         const uint8_t *rgb = surface.registers[surface.entryRegister[entry] & 63];
         uint32_t value = 0;
@@ -175,6 +174,12 @@ void surfaceToRgb(uint32_t *out)
         }
         entryRgb[entry] = value;
     }
+}
+
+void surfaceToRgb(uint32_t *out)
+{
+    uint32_t entryRgb[16];
+    surfaceEntryColours(entryRgb);
     for (int y = 0; y < screenHeight; ++y)
         for (int x = 0; x < screenWidth; ++x)
             *out++ = entryRgb[surface.pixels[y][x] & 15];

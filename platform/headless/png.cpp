@@ -11,8 +11,6 @@ namespace
 
 constexpr int width = 640;
 constexpr int height = 480;
-// The top byte of a 0xRRGGBB value is 0, so this marks an untouched buffer.
-constexpr uint32_t untouched = 0xff000000u;
 
 std::array<uint32_t, 256> crcTable()
 {
@@ -60,25 +58,6 @@ void putChunk(std::vector<uint8_t> &out, const char *type, const std::vector<uin
     putBigEndian(out, crc32(out, typeAt));
 }
 
-// Until the surface gives the picture itself, the registers are resolved
-// here the same way: entry -> register -> 6-bit colour scaled to 8 bits.
-void resolvePicture(std::vector<uint32_t> &rgb)
-{
-    rgb[0] = untouched;
-    surfaceToRgb(rgb.data());
-    if (rgb[0] != untouched) return;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint8_t *reg =
-                surface.registers[surface.entryRegister[surface.pixels[y][x] & 15]];
-            uint32_t value = 0;
-            for (int i = 0; i < 3; ++i)
-                value = (value << 8) | uint32_t((reg[i] << 2) | (reg[i] >> 4));
-            rgb[y * width + x] = value;
-        }
-    }
-}
-
 // Each row is filter byte 0 (none) followed by its RGB bytes.
 std::vector<uint8_t> rawRows(const std::vector<uint32_t> &rgb)
 {
@@ -120,7 +99,7 @@ std::vector<uint8_t> storedZlib(const std::vector<uint8_t> &raw)
 bool headlessWritePng(const std::string &path)
 {
     std::vector<uint32_t> rgb(size_t(width) * height);
-    resolvePicture(rgb);
+    surfaceToRgb(rgb.data());
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> header;

@@ -55,9 +55,6 @@ constexpr uint64_t shortestSpinUs = 250;
 constexpr uint64_t longestSpinUs = 1000;
 // The clock is looked at only every so many drawing operations.
 constexpr unsigned drawsPerClockCheck = 16;
-// Like the BIOS buffer: type-ahead beyond this is dropped, so a held key
-// cannot pile up work for minutes.
-constexpr size_t keyBufferLimit = 32;
 // Changed pixels are looked for, and written, in runs of this many.
 constexpr int pixelRun = 8;
 // More separate changed bands than this go out as one rectangle.
@@ -110,10 +107,6 @@ struct Polling {
     uint64_t lastInputUs = 0;       // the last key or click
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
-    // A click can come and go within one pump; the press is held until a
-    // button read has seen it, so that the program never misses a click.
-    int unseenPresses = 0;
-    int heldReleases = 0;
     unsigned drawsSinceClockCheck = 0;
 };
 Polling polling;
@@ -257,19 +250,14 @@ void storePixels(uint8_t *out, const uint32_t *pixels, int count, int bytesPerPi
     }
 }
 
-// The entries' colours through the current registers, scaled from 6 to 8
-// bits as (v << 2) | (v >> 4), as pixel values of the window's format.
+// The entries' colours as pixel values of the window's format.
 void entryColours(const SDL_PixelFormat *format, uint32_t colours[16])
 {
-    for (int entry = 0; entry < 16; ++entry) {
-        const uint8_t *rgb = surface.registers[surface.entryRegister[entry] & 63];
-        uint8_t c[3];
-        for (int i = 0; i < 3; ++i) {
-            unsigned v = rgb[i] & 63;
-            c[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
-        }
-        colours[entry] = SDL_MapRGB(format, c[0], c[1], c[2]);
-    }
+    uint32_t rgb[16];
+    surfaceEntryColours(rgb);
+    for (int entry = 0; entry < 16; ++entry)
+        colours[entry] = SDL_MapRGB(format, static_cast<uint8_t>(rgb[entry] >> 16),
+                                    static_cast<uint8_t>(rgb[entry] >> 8), static_cast<uint8_t>(rgb[entry]));
 }
 
 // Converts a run of one picture row into the window surface: each pixel
@@ -485,22 +473,9 @@ void setPointerFromEvent(int x, int y)
     input.y = picturePixel(y, place.top, place.scale, pictureHeight - 1);
 }
 
-void pushKey(uint8_t code)
-{
-    if (input.keys.size() < keyBufferLimit) input.keys.push_back(code);
-}
-
-void pushExtendedKey(uint8_t scanCode)
-{
-    if (input.keys.size() + 1 < keyBufferLimit) {
-        input.keys.push_back(0);
-        input.keys.push_back(scanCode);
-    }
-}
-
 void pushText(const char *text)
 {
-    for (char c : latin1FromUtf8(text)) pushKey(static_cast<uint8_t>(c));
+    for (char c : latin1FromUtf8(text)) inputPushKey(static_cast<uint8_t>(c));
 }
 
 // The PC scan code of an extended key, 0 for any other key. The keypad
@@ -563,15 +538,15 @@ void handleKeyDown(const SDL_KeyboardEvent &event)
         if (event.repeat == 0) toggleFullscreen();
         return;
     }
-    if (enter) return pushKey(13);
+    if (enter) return inputPushKey(13);
     switch (key.sym) {
-    case SDLK_BACKSPACE: return pushKey(8);
-    case SDLK_TAB: return pushKey(9);
-    case SDLK_ESCAPE: return pushKey(27);
+    case SDLK_BACKSPACE: return inputPushKey(8);
+    case SDLK_TAB: return inputPushKey(9);
+    case SDLK_ESCAPE: return inputPushKey(27);
     default: break;
     }
     uint8_t scanCode = extendedScanCode(key);
-    if (scanCode != 0) pushExtendedKey(scanCode);
+    if (scanCode != 0) inputPushExtendedKey(scanCode);
 }
 
 void handleWindowEvent(const SDL_WindowEvent &event)
@@ -599,23 +574,12 @@ void handleEvent(const SDL_Event &event)
     case SDL_MOUSEBUTTONDOWN: {
         stamp("input", "click");
         polling.lastInputUs = sdlMicroseconds();
-        int bit = buttonBit(event.button.button);
         setPointerFromEvent(event.button.x, event.button.y);
-        input.buttons |= bit;
-        polling.unseenPresses |= bit;
-        polling.heldReleases &= ~bit;
-        return;
+        return inputButtonsPressed(buttonBit(event.button.button));
     }
-    case SDL_MOUSEBUTTONUP: {
-        int bit = buttonBit(event.button.button);
+    case SDL_MOUSEBUTTONUP:
         setPointerFromEvent(event.button.x, event.button.y);
-        if ((polling.unseenPresses & bit) != 0) {
-            polling.heldReleases |= bit;
-        } else {
-            input.buttons &= ~bit;
-        }
-        return;
-    }
+        return inputButtonsReleased(buttonBit(event.button.button));
     case SDL_KEYDOWN:
         stamp("input", "key");
         polling.lastInputUs = sdlMicroseconds();
@@ -630,13 +594,6 @@ void pumpEvents()
     if (display.window == nullptr) return;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handleEvent(event);
-}
-
-void releaseSeenClicks()
-{
-    int release = polling.heldReleases & ~polling.unseenPresses;
-    input.buttons &= ~release;
-    polling.heldReleases &= ~release;
 }
 
 // The program reads, waits or delays: whatever it drew is shown, at most a
@@ -810,7 +767,7 @@ bool backendOpenDisplay()
     display.stale = true;
     display.lastPresentUs = 0;
     polling = Polling{};
-    input.buttons = 0;
+    inputButtonsReset();
     pumpEvents();
     if (SDL_GetWindowSurface(display.window) == nullptr) {
         retireDisplay();
@@ -857,10 +814,10 @@ void backendPoll(ReadKind kind)
     if (!tight) polling.idleSinceUs = now;
     // The wait pumps the events itself: when it saw none there is none.
     bool events = !tight || SDL_WaitEventTimeout(nullptr, pollWaitMs(now)) != 0;
-    if (kind == ReadKind::mouseButtons) releaseSeenClicks();
+    if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
     if (events) pumpEvents();
     presentIfDue();
-    if (kind == ReadKind::mouseButtons) polling.unseenPresses = 0;
+    if (kind == ReadKind::mouseButtons) inputClicksSeen();
     polling.lastReadUs = sdlMicroseconds();
     polling.changesAtLastRead = surface.changes;
     polling.waitedSinceRead = false;

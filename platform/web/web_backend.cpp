@@ -37,12 +37,9 @@ constexpr double longestRunMs = 16;
 constexpr double longestClockRunMs = 50;
 // getKey's wait: a key ends it at once, so its length only counts wake-ups.
 constexpr int keyWaitMs = 100;
-// Like the BIOS buffer: type-ahead beyond this is dropped.
-constexpr size_t keyBufferLimit = 32;
 
 struct Display {
     bool open = false;
-    std::vector<uint32_t> rgb;   // 0xRRGGBB from the surface
     std::vector<uint32_t> rgba;  // the canvas's bytes R, G, B, A
     bool presented = false;
     uint64_t presentedChanges = 0;
@@ -59,10 +56,6 @@ struct Polling {
     double lastYieldMs = 0;
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
-    // A click can come and go within one wait; the press is held until a
-    // button read has seen it, so that the program never misses a click.
-    int unseenPresses = 0;
-    int heldReleases = 0;
 };
 Polling polling;
 
@@ -83,13 +76,14 @@ bool testMode()
 
 void presentFrame()
 {
-    display.rgb.resize(pictureWidth * pictureHeight);
-    display.rgba.resize(pictureWidth * pictureHeight);
-    surfaceToRgb(display.rgb.data());
+    uint32_t entryRgba[16];
+    surfaceEntryColours(entryRgba);
     // Little-endian words: the canvas's R, G, B, A bytes in that order.
-    std::transform(display.rgb.begin(), display.rgb.end(), display.rgba.begin(), [](uint32_t c) {
-        return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-    });
+    for (uint32_t &c : entryRgba) c = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    display.rgba.resize(pictureWidth * pictureHeight);
+    uint32_t *out = display.rgba.data();
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = 0; x < pictureWidth; ++x) *out++ = entryRgba[surface.pixels[y][x] & 15];
     webPresent(reinterpret_cast<const uint8_t *>(display.rgba.data()));
     display.presented = true;
     display.presentedChanges = surface.changes;
@@ -128,14 +122,10 @@ void setPointer(int x, int y)
 
 void pushKey(int code, int scanCode)
 {
-    if (code != 0 || scanCode == 0) {
-        if (input.keys.size() < keyBufferLimit) input.keys.push_back(static_cast<uint8_t>(code));
-        return;
-    }
-    if (input.keys.size() + 1 < keyBufferLimit) {
-        input.keys.push_back(0);
-        input.keys.push_back(static_cast<uint8_t>(scanCode));
-    }
+    if (code != 0 || scanCode == 0)
+        inputPushKey(static_cast<uint8_t>(code));
+    else
+        inputPushExtendedKey(static_cast<uint8_t>(scanCode));
 }
 
 void handleEvent(int kind, const int *values)
@@ -144,17 +134,10 @@ void handleEvent(int kind, const int *values)
     case webMotion: return setPointer(values[0], values[1]);
     case webButtonDown:
         setPointer(values[1], values[2]);
-        input.buttons |= values[0];
-        polling.unseenPresses |= values[0];
-        polling.heldReleases &= ~values[0];
-        return;
+        return inputButtonsPressed(values[0]);
     case webButtonUp:
         setPointer(values[1], values[2]);
-        if ((polling.unseenPresses & values[0]) != 0)
-            polling.heldReleases |= values[0];
-        else
-            input.buttons &= ~values[0];
-        return;
+        return inputButtonsReleased(values[0]);
     case webKey: return pushKey(values[0], values[1]);
     default: return;
     }
@@ -182,13 +165,6 @@ void yieldToBrowser(int ms, int wakeMask)
     webWait(ms, wakeMask);
     polling.lastYieldMs = webMilliseconds();
     takeEvents();
-}
-
-void releaseSeenClicks()
-{
-    int release = polling.heldReleases & ~polling.unseenPresses;
-    input.buttons &= ~release;
-    polling.heldReleases &= ~release;
 }
 
 } // namespace
@@ -239,7 +215,7 @@ bool backendOpenDisplay()
     display.shownPointer = false;
     polling = Polling{};
     polling.lastYieldMs = webMilliseconds();
-    input.buttons = 0;
+    inputButtonsReset();
     refreshPage(true);
     return true;
 }
@@ -261,14 +237,14 @@ void backendPoll(ReadKind kind)
     bool tight = now - polling.lastReadMs < tightPollMs &&
                  surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead;
     if (!tight) polling.idleSinceMs = now;
-    if (kind == ReadKind::mouseButtons) releaseSeenClicks();
+    if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
     if (tight) {
         int waitMs = now - polling.idleSinceMs < longIdleMs ? busyPollWaitMs : idlePollWaitMs;
         yieldToBrowser(waitMs, wakeOnKey | wakeOnMouse);
     } else if (now - polling.lastYieldMs >= longestRunMs) {
         yieldToBrowser(0, 0);
     }
-    if (kind == ReadKind::mouseButtons) polling.unseenPresses = 0;
+    if (kind == ReadKind::mouseButtons) inputClicksSeen();
     polling.lastReadMs = webMilliseconds();
     polling.changesAtLastRead = surface.changes;
     polling.waitedSinceRead = false;
