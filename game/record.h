@@ -1,6 +1,7 @@
 // The game record: one JSON line per event of a game, for an independent
-// referee. Only the headless twin opens a record; without one every call
-// here does nothing.
+// referee. The headless twin and the room open a record file; a backend that
+// follows the game (who is to act) is handed every line as well. With neither
+// every call here does nothing.
 #pragma once
 
 #include <cstdio>

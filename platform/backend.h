@@ -114,3 +114,6 @@ bool backendConsoleReadLine(std::string &line);
 // close the window, then the process ends with the status.
 void backendExit(int status);
 void backendFileReplaced(const std::string &path);
+// A backend that follows the game sets this at its start: every line of the
+// game's record comes to it as it happens. Null (the others) asks for none.
+extern void (*backendGameEvent)(const std::string &line);

@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "platform/backend.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -14,3 +16,12 @@ std::string currentDirectory()
 }
 
 char directorySeparator() { return '/'; }
+
+void (*backendGameEvent)(const std::string &line) = nullptr;
+
+bool gameEventsWanted() { return backendGameEvent != nullptr; }
+
+void gameEventHappened(const std::string &line)
+{
+    if (backendGameEvent != nullptr) backendGameEvent(line);
+}

@@ -1,7 +1,9 @@
 // The page's side of the browser backend: the canvas and the pointer overlay,
 // the input events, the waits that give the browser its turn, the clock, the
 // speaker, the console panel and the storage of the play folder.
-// Linked into the program with --js-library.
+// Linked into the program with --js-library. What the room page shares with
+// it (the scale, the overlay, the key codes, the speaker) is in shared.js,
+// which the page loads first.
 
 mergeInto(LibraryManager.library, {
   $KorvelinPage__deps: ['$callUserCallback', '$FS'],
@@ -19,36 +21,16 @@ mergeInto(LibraryManager.library, {
     channelWake: null,
     pointer: { x: 320, y: 240, shown: false },
     pictureScale: 1,
-    audio: null,
-    oscillator: null,
-    volume: null,
-    frequency: 0,
+    speaker: null,
     syncing: false,
     syncAgain: false,
     texts: [],
     startDate: 0,
     startClock: 0,
 
-    // Extended keys give 0 and then the PC scan code.
-    extendedKeys: {
-      ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-      PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-      F11: 133, F12: 134,
-    },
-    namedKeys: { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 },
-
-    // The PC's codes of a keyboard event [code, scan code], or null for a
-    // key the game does not get (the browser keeps its shortcuts).
+    // The PC's codes of a keyboard event [code, scan code], or null.
     keyCodes: function (event) {
-      if (event.metaKey || (event.ctrlKey && !event.altKey)) return null;
-      if (event.key in KorvelinPage.namedKeys) return [KorvelinPage.namedKeys[event.key], 0];
-      if (event.key in KorvelinPage.extendedKeys) return [0, KorvelinPage.extendedKeys[event.key]];
-      if (event.key.length !== 1) return null;
-      var code = event.key.charCodeAt(0);
-      // The game's characters are single bytes: printable Latin-1 only.
-      if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) return [code, 0];
-      return null;
+      return KorvelinShared.keyCodes(event);
     },
 
     start: function () {
@@ -65,7 +47,8 @@ mergeInto(LibraryManager.library, {
         KorvelinPage.channelWake = null;
         if (wake) wake();
       };
-      KorvelinPage.drawPointerShape();
+      KorvelinPage.speaker = new KorvelinShared.Speaker();
+      KorvelinShared.drawPointerShape(KorvelinPage.overlay);
       if (KorvelinPage.canvas) {
         KorvelinPage.canvas.addEventListener('pointerdown', KorvelinPage.onPointerDown);
         KorvelinPage.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
@@ -88,81 +71,30 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.layout();
     },
 
-    // The classic arrow, hot spot at its tip: X outline, o fill.
-    arrowShape: [
-      'X          ', 'XX         ', 'XoX        ', 'XooX       ', 'XoooX      ',
-      'XooooX     ', 'XoooooX    ', 'XooooooX   ', 'XoooooooX  ', 'XooooooooX ',
-      'XoooooooooX', 'XooooooXXXX', 'XoooXooX   ', 'XooXXooX   ', 'XoX  XooX  ',
-      'XX   XooX  ', 'X     XooX ', '      XooX ', '       XX  ',
-    ],
-
-    drawPointerShape: function () {
-      var overlay = KorvelinPage.overlay;
-      if (!overlay) return;
-      overlay.width = 11;
-      overlay.height = 19;
-      var context = overlay.getContext('2d');
-      var image = context.createImageData(11, 19);
-      for (var y = 0; y < 19; y++) {
-        for (var x = 0; x < 11; x++) {
-          var c = KorvelinPage.arrowShape[y][x];
-          var i = 4 * (y * 11 + x);
-          var v = c === 'o' ? 255 : 0;
-          image.data[i] = image.data[i + 1] = image.data[i + 2] = v;
-          image.data[i + 3] = c === ' ' ? 0 : 255;
-        }
-      }
-      context.putImageData(image, 0, 0);
-    },
-
     // The largest whole number of device pixels per picture pixel that fits
     // the frame; a frame smaller than the picture shrinks it to fit.
     layout: function () {
       var canvas = KorvelinPage.canvas;
       if (!canvas) return;
       var frame = document.getElementById('frame') || document.body;
-      var ratio = window.devicePixelRatio || 1;
-      var fit = Math.min(frame.clientWidth * ratio / 640, frame.clientHeight * ratio / 480);
-      var scale = fit >= 1 ? Math.floor(fit) / ratio : Math.max(fit, 0.25) / ratio;
-      KorvelinPage.pictureScale = scale;
-      canvas.style.width = 640 * scale + 'px';
-      canvas.style.height = 480 * scale + 'px';
-      var panel = KorvelinPage.consolePanel;
-      if (panel) panel.style.fontSize = Math.max(8, Math.floor(16 * scale)) + 'px';
+      KorvelinPage.pictureScale = KorvelinShared.layout(canvas, frame, KorvelinPage.consolePanel);
       KorvelinPage.placeOverlay();
     },
 
     placeOverlay: function () {
-      var overlay = KorvelinPage.overlay;
-      if (!overlay) return;
-      var scale = KorvelinPage.pictureScale;
-      var pointer = KorvelinPage.pointer;
-      overlay.style.display = pointer.shown ? 'block' : 'none';
-      overlay.style.width = 11 * scale + 'px';
-      overlay.style.height = 19 * scale + 'px';
-      overlay.style.transform = 'translate(' + pointer.x * scale + 'px,' + pointer.y * scale + 'px)';
+      KorvelinShared.placeOverlay(KorvelinPage.overlay, KorvelinPage.pointer, KorvelinPage.pictureScale);
     },
 
     toggleFullscreen: function () {
-      var frame = document.getElementById('frame');
-      if (!frame || !frame.requestFullscreen) return;
-      if (document.fullscreenElement) {
-        document.exitFullscreen().catch(function () {});
-      } else {
-        frame.requestFullscreen().catch(function () {});
-      }
+      KorvelinShared.toggleFullscreen(document.getElementById('frame'));
     },
 
-    // The picture pixel under a page position.
     picturePoint: function (event) {
-      var rect = KorvelinPage.canvas.getBoundingClientRect();
-      var x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
-      var y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
-      return [Math.min(Math.max(x, 0), 639), Math.min(Math.max(y, 0), 479)];
+      return KorvelinShared.picturePoint(KorvelinPage.canvas, event);
     },
 
     buttonBit: function (button) {
-      return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0;
+      return KorvelinShared.buttonBit(button);
     },
 
     queue: function (event, wakeKind) {
@@ -222,43 +154,13 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.queue([4, codes[0], codes[1], 0], 1);
     },
 
-    // Browsers hold sound until the user has acted on the page.
     startAudio: function () {
-      if (KorvelinPage.audio) return;
-      var Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
-      var audio = new Context();
-      var oscillator = audio.createOscillator();
-      var volume = audio.createGain();
-      oscillator.type = 'square';
-      volume.gain.value = 0;
-      oscillator.connect(volume);
-      volume.connect(audio.destination);
-      oscillator.start();
-      KorvelinPage.audio = audio;
-      KorvelinPage.oscillator = oscillator;
-      KorvelinPage.volume = volume;
-      if (KorvelinPage.frequency > 0) KorvelinPage.sound(KorvelinPage.frequency);
+      if (KorvelinPage.speaker) KorvelinPage.speaker.start();
     },
 
-    // The edges ramp over 2 ms so that they do not click.
     sound: function (frequency) {
-      var audio = KorvelinPage.audio;
-      if (!audio) return;
-      var now = audio.currentTime;
-      var gain = KorvelinPage.volume.gain;
-      if (frequency > 0) {
-        KorvelinPage.oscillator.frequency.setValueAtTime(Math.min(frequency, audio.sampleRate / 2), now);
-      }
-      gain.cancelScheduledValues(now);
-      gain.setValueAtTime(gain.value, now);
-      gain.linearRampToValueAtTime(frequency > 0 ? 0.15 : 0, now + 0.002);
+      if (KorvelinPage.speaker) KorvelinPage.speaker.sound(frequency);
     },
-
-    consoleColours: [
-      '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
-      '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
-    ],
 
     consoleChar: function (code) {
       if (code === 205) return '\u2550';
@@ -393,13 +295,11 @@ mergeInto(LibraryManager.library, {
 
   webToneOn__deps: ['$KorvelinPage'],
   webToneOn: function (frequency) {
-    KorvelinPage.frequency = frequency;
     KorvelinPage.sound(frequency);
   },
 
   webToneOff__deps: ['$KorvelinPage'],
   webToneOff: function () {
-    KorvelinPage.frequency = 0;
     KorvelinPage.sound(0);
   },
 
@@ -419,7 +319,7 @@ mergeInto(LibraryManager.library, {
         if (c !== colour) {
           if (colour >= 0) line += '</span>';
           colour = c;
-          line += '<span style="color:' + KorvelinPage.consoleColours[c & 15] + '"' +
+          line += '<span style="color:' + KorvelinShared.consoleColours[c & 15] + '"' +
             ((c & 16) !== 0 ? ' class="blink"' : '') + '>';
         }
         line += KorvelinPage.consoleChar(HEAPU8[chars + cell]);
