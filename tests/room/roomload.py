@@ -34,8 +34,13 @@ async def one_room(base, play_seconds, limit, result):
     """Makes a room, starts a game of COMP1 and COMP2 and watches it to its
     end: by itself, or held to an end after play_seconds when that is given.
     Then the hall of fame, NO, Exit. Fills result."""
-    start = time.monotonic()
     code, token = roomclient.create_room(base)
+    await one_room_again(base, code, token, play_seconds, limit, result)
+
+
+async def one_room_again(base, code, token, play_seconds, limit, result):
+    """The same in a room already made, its host's token given."""
+    start = time.monotonic()
     host = await roomclient.Seat(base, code, token).join()
     result["seat"] = host
     result["serial"] = host.room

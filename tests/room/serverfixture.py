@@ -19,10 +19,10 @@ def free_port():
 
 
 class Server:
-    def __init__(self, build, source, rooms=64, idle_seconds=300, extra=(), low_halls=True):
+    def __init__(self, build, source, rooms=64, idle_seconds=300, extra=(), low_halls=True, play=None):
         self.folder = tempfile.mkdtemp(prefix="korvelin-rooms-")
-        self.play = os.path.join(self.folder, "play")
-        if low_halls:
+        self.play = play or os.path.join(self.folder, "play")
+        if low_halls and not os.path.exists(self.play):
             # Halls any final score enters, so that a game's end is seen there.
             os.makedirs(self.play)
             for n in (2, 3, 4):
