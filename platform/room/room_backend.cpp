@@ -47,10 +47,6 @@ constexpr unsigned drawsPerClockCheck = 16;
 // More separate changed bands than this go out as one rectangle.
 constexpr size_t mostBands = 16;
 
-struct Rectangle {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // right and bottom edges excluded
-};
-
 struct Display {
     bool open = false;
     // What the browsers were last sent: the picture, the entries' colours,
@@ -66,7 +62,7 @@ struct Display {
     int tone = 0;
     uint64_t lastFrameUs = 0;
     uint64_t busySinceUs = 0;
-    std::vector<Rectangle> bands;
+    std::vector<PictureRect> bands;
 };
 Display display;
 
@@ -128,10 +124,10 @@ std::string compressed(const std::string &raw)
 }
 
 // A frame of the rectangles, their pixels taken from rows of 640 bytes.
-std::string frameMessage(const std::vector<Rectangle> &rects, const uint8_t *pixels)
+std::string frameMessage(const std::vector<PictureRect> &rects, const uint8_t *pixels)
 {
     std::string raw;
-    for (const Rectangle &r : rects) {
+    for (const PictureRect &r : rects) {
         linkPutU16(raw, r.x0);
         linkPutU16(raw, r.y0);
         linkPutU16(raw, r.x1 - r.x0);
@@ -215,45 +211,6 @@ bool pictureStale()
     return pointerShown() && (input.x != display.shownX || input.y != display.shownY);
 }
 
-// The rows that differ from what was sent, as bands of neighbouring rows,
-// each with the columns that changed in any of them.
-void findChangedBands(std::vector<Rectangle> &bands)
-{
-    bands.clear();
-    bool open = false;
-    Rectangle band;
-    for (int y = 0; y < pictureHeight; ++y) {
-        const uint8_t *now = surface.pixels[y];
-        const uint8_t *was = &display.shownPixels[static_cast<size_t>(y) * pictureWidth];
-        if (std::memcmp(now, was, pictureWidth) == 0) {
-            if (open) bands.push_back(band);
-            open = false;
-            continue;
-        }
-        int x0 = 0, x1 = pictureWidth;
-        while (now[x0] == was[x0]) ++x0;
-        while (now[x1 - 1] == was[x1 - 1]) --x1;
-        if (open && y == band.y1) {
-            band.x0 = std::min(band.x0, x0);
-            band.x1 = std::max(band.x1, x1);
-            band.y1 = y + 1;
-        } else {
-            band = Rectangle{x0, y, x1, y + 1};
-            open = true;
-        }
-    }
-    if (open) bands.push_back(band);
-    if (bands.size() > mostBands) {
-        Rectangle all = bands.front();
-        for (const Rectangle &b : bands) {
-            all.x0 = std::min(all.x0, b.x0);
-            all.x1 = std::max(all.x1, b.x1);
-            all.y1 = b.y1;
-        }
-        bands.assign(1, all);
-    }
-}
-
 void sendFrame()
 {
     if (display.open != display.shownOpen) {
@@ -267,7 +224,7 @@ void sendFrame()
             broadcast(paletteMessage(colours));
             std::memcpy(display.shownColours, colours, sizeof colours);
         }
-        findChangedBands(display.bands);
+        surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
         if (!display.bands.empty()) {
             for (int y = 0; y < pictureHeight; ++y)
                 std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth], surface.pixels[y],
@@ -306,7 +263,7 @@ void presentIfDue()
 void sendWhole(uint32_t connection)
 {
     sendTargeted(connection, paletteMessage(display.shownColours));
-    sendTargeted(connection, frameMessage({Rectangle{0, 0, pictureWidth, pictureHeight}}, display.shownPixels.data()));
+    sendTargeted(connection, frameMessage({PictureRect{0, 0, pictureWidth, pictureHeight}}, display.shownPixels.data()));
     sendTargeted(connection, pointerMessage(display.shownX < 0 ? 0 : display.shownX,
                                             display.shownY < 0 ? 0 : display.shownY, display.shownPointer));
     sendTargeted(connection, std::string(1, static_cast<char>(pictureConsole)) + display.shownConsole);
@@ -569,17 +526,7 @@ void backendDelay(unsigned ms)
 
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month, int &day)
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    hours = local.tm_hour;
-    minutes = local.tm_min;
-    seconds = local.tm_sec;
-    hundredths = static_cast<int>(now.tv_nsec / 10000000);
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
+    systemNow(hours, minutes, seconds, hundredths, year, month, day);
 }
 
 // ---- Console -------------------------------------------------------------------

@@ -60,11 +60,6 @@ constexpr int pixelRun = 8;
 // More separate changed bands than this go out as one rectangle.
 constexpr size_t mostBands = 16;
 
-// A rectangle of picture pixels, its right and bottom edges excluded.
-struct PictureRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
 // Where the picture sits in the window: the largest whole scale that fits,
 // centred between black bars.
 struct Placement {
@@ -357,45 +352,6 @@ void paintPointer(int x, int y)
     }
 }
 
-// The rows of the picture that differ from what the window shows, as bands
-// of neighbouring rows, each with the columns that changed in any of them.
-void findChangedBands(std::vector<PictureRect> &bands)
-{
-    bands.clear();
-    bool open = false;
-    PictureRect band;
-    for (int y = 0; y < pictureHeight; ++y) {
-        const uint8_t *now = surface.pixels[y];
-        const uint8_t *was = &display.shownPixels[static_cast<size_t>(y) * pictureWidth];
-        if (std::memcmp(now, was, pictureWidth) == 0) {
-            if (open) bands.push_back(band);
-            open = false;
-            continue;
-        }
-        int x0 = 0, x1 = pictureWidth;
-        while (now[x0] == was[x0]) ++x0;
-        while (now[x1 - 1] == was[x1 - 1]) --x1;
-        if (!open) {
-            band = PictureRect{x0, y, x1, y + 1};
-            open = true;
-        } else {
-            band.x0 = std::min(band.x0, x0);
-            band.x1 = std::max(band.x1, x1);
-            band.y1 = y + 1;
-        }
-    }
-    if (open) bands.push_back(band);
-    if (bands.size() > mostBands) {
-        PictureRect all = bands.front();
-        for (const PictureRect &b : bands) {
-            all.x0 = std::min(all.x0, b.x0);
-            all.x1 = std::max(all.x1, b.x1);
-            all.y1 = b.y1;
-        }
-        bands.assign(1, all);
-    }
-}
-
 void rememberShown(const PictureRect &r)
 {
     for (int y = r.y0; y < r.y1; ++y)
@@ -664,7 +620,7 @@ void sdlPresentFrame()
     if (repaint) {
         bands.assign(1, whole);
     } else {
-        findChangedBands(bands);
+        surfaceChangedBands(display.shownPixels.data(), bands, mostBands);
     }
     if (display.stale) {
         const Placement &p = display.place;
@@ -885,17 +841,7 @@ void backendDelay(unsigned ms)
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
                 int &year, int &month, int &day)
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    hours = local.tm_hour;
-    minutes = local.tm_min;
-    seconds = local.tm_sec;
-    hundredths = static_cast<int>(now.tv_nsec / 10000000);
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
+    systemNow(hours, minutes, seconds, hundredths, year, month, day);
 }
 
 // ---- System ----------------------------------------------------------------
