@@ -153,8 +153,6 @@ struct Room {
     int serial = 0;
     pid_t pid = -1;
     asio::generic::seq_packet_protocol::socket link;
-    std::vector<uint8_t> incoming = std::vector<uint8_t>(roomLinkLargest);
-    asio::socket_base::message_flags incomingFlags = 0;
     Seat seats[mostSeats + 1]; // 1..4; seat 1 is the host's
     std::map<uint32_t, ConnectionPtr> connections;
     // Who may act, as the game's record tells it.
@@ -376,14 +374,26 @@ void handleRoomMessage(const RoomPtr &room, const uint8_t *data, size_t size)
     }
 }
 
+// One buffer takes every room's messages in turn: a room waits for its link
+// to be readable, then its messages are taken at once, so no room holds a
+// buffer of its own.
+std::vector<uint8_t> linkBuffer(roomLinkLargest);
+
 void readRoom(const RoomPtr &room)
 {
-    room->link.async_receive(asio::buffer(room->incoming), room->incomingFlags,
-                             [room](ErrorCode error, size_t size) {
-                                 if (error || size == 0) return endRoom(room);
-                                 handleRoomMessage(room, room->incoming.data(), size);
-                                 readRoom(room);
-                             });
+    room->link.async_wait(asio::socket_base::wait_read, [room](ErrorCode error) {
+        if (error) return endRoom(room);
+        for (;;) {
+            ErrorCode failed;
+            asio::socket_base::message_flags flags = 0;
+            size_t size = room->link.receive(asio::buffer(linkBuffer), 0, flags, failed);
+            if (failed == asio::error::would_block || failed == asio::error::try_again) break;
+            if (failed || size == 0) return endRoom(room);
+            handleRoomMessage(room, linkBuffer.data(), size);
+            if (room->ended) return;
+        }
+        readRoom(room);
+    });
 }
 
 // ---- Starting a room -------------------------------------------------------------------
@@ -439,6 +449,7 @@ RoomPtr startRoom(const std::string &code)
     room->pid = pid;
     ErrorCode error;
     room->link.assign(asio::generic::seq_packet_protocol(AF_UNIX, 0), pair[0], error);
+    if (!error) room->link.non_blocking(true, error);
     if (error) {
         close(pair[0]);
         kill(pid, SIGKILL);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A room played by three scripted seats through korvelin-server on
 loopback: the host makes the room and two guests join; a wrong room code,
-a forged seat token and a foreign page are refused; the host types three
-names; the seat whose player is to move places a tile the referee's rule
+a forged seat token and a foreign page are refused; the host places
+seats 2 and 3 on players 3 and 2 (a guest cannot, nor can the host during
+a game) and types three names; the seat whose player is to move places a tile the referee's rule
 allows while another seat's click changes nothing (no move in the record,
 the drop counter rose); a guest leaves and comes back to its own seat with
 its token; QUIT, YES, the hall of fame, NO and Exit; every seat's picture
@@ -127,6 +128,14 @@ async def main():
     await guests[0].key("s")
     await asyncio.sleep(0.5)
     check(host.state.get("dropped", 0) >= 1, "a guest's key at the title was not dropped")
+    # The host places the seats: seat 3 plays player 2 and seat 2 player 3.
+    # A guest cannot.
+    dropped = host.state["dropped"]
+    await guests[0].send(bytes([roomclient.SEATS, 2, 1, 3, 0]))
+    await host.send(bytes([roomclient.SEATS, 1, 3, 2, 0]))
+    await host.wait_for(lambda: host.state.get("players") == [1, 3, 2, 0], 5)
+    check(host.state.get("players") == [1, 3, 2, 0], "the host's placing of the seats gave %r" % host.state)
+    check(host.state["dropped"] == dropped + 1, "a guest's placing of the seats was not dropped")
     await host.key("s")
     await asyncio.sleep(0.8)
     for name in ("ann", "bob", "cat"):
@@ -141,8 +150,9 @@ async def main():
     await same_pictures(seats, "the first turn")
     turn = [e for e in record if e["ev"] == "turn"][-1]
     player = turn["player"]
-    mover = seats[player - 1]
-    other = seats[player % 3]
+    seat_of_player = host.state["players"][player - 1]
+    mover = seats[seat_of_player - 1]
+    other = seats[seat_of_player % 3]
     check(host.state["act"] == mover.seat, "seat %d acts in player %d's turn" % (host.state["act"], player))
 
     # The other seat clicks a tile of the mover's rack and a square: nothing.
@@ -187,7 +197,11 @@ async def main():
     back = await roomclient.Seat(server.base, code, guest.token).join()
     check(back.seat == guest.seat, "a guest came back to seat %d, not %d" % (back.seat, guest.seat))
     seats[2] = back
-    mover = seats[player - 1]
+    mover = seats[seat_of_player - 1]
+    # During a game the seats stay where they are.
+    await host.send(bytes([roomclient.SEATS, 1, 2, 3, 0]))
+    await asyncio.sleep(0.3)
+    check(host.state["players"] == [1, 3, 2, 0], "the seats were placed again during a game")
     await same_pictures(seats, "after the guest came back")
 
     # QUIT, YES: the mover ends the game; the host has the rest.
