@@ -1,11 +1,4 @@
 #!/bin/bash
-# A few rooms at once through korvelin-server, each a refereed game of
-# computer opponents (tests/room/rooms_load.py). Arguments: korvelin-sim
-# (the server lies beside it), the source folder.
-set -euo pipefail
-build="$(cd "$(dirname "$1")" && pwd)"
-if [ ! -x "$build/korvelin-server" ]; then
-    echo "SKIPPED: no korvelin-server in $build" >&2
-    exit 0
-fi
-/usr/bin/python3 "$2/tests/room/rooms_load.py" "$build" "$2"
+# A few rooms at once, each a refereed game of computer opponents, beside a
+# killed room and an abandoned one. Arguments: korvelin-sim, the source folder.
+exec bash "$2/tests/room/run.sh" "$1" "$2" rooms_load.py

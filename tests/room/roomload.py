@@ -30,6 +30,19 @@ async def answer(seat, key, limit=30):
     return changed
 
 
+async def start_game(host, names):
+    """From the title: the entry of the names, and the game begins."""
+    await settle(host, 0.5, 10)
+    await answer(host, "s")
+    for name in names:
+        for c in name:
+            await host.key(c)
+            await asyncio.sleep(0.03)
+        await host.key("\r")
+    await host.key("\r")
+    return await host.wait_for(lambda: host.state.get("playing"), 20)
+
+
 async def one_room(base, play_seconds, limit, result):
     """Makes a room, starts a game of COMP1 and COMP2 and watches it to its
     end: by itself, or held to an end after play_seconds when that is given.
@@ -44,15 +57,7 @@ async def one_room_again(base, code, token, play_seconds, limit, result):
     host = await roomclient.Seat(base, code, token).join()
     result["seat"] = host
     result["serial"] = host.room
-    await settle(host, 0.5, 10)
-    await answer(host, "s")
-    for name in ("comp1", "comp2"):
-        for c in name:
-            await host.key(c)
-            await asyncio.sleep(0.03)
-        await host.key("\r")
-    await host.key("\r")
-    await host.wait_for(lambda: host.state.get("playing"), 20)
+    await start_game(host, ("comp1", "comp2"))
     result["game_started"] = time.monotonic()
     if play_seconds is not None:
         await host.wait_for(lambda: not host.state.get("playing"), play_seconds)

@@ -32,15 +32,7 @@ ROOMS = 6
 async def quit_game(index):
     code, token = roomclient.create_room(server.base)
     host = await roomclient.Seat(server.base, code, token).join()
-    await roomload.settle(host, 0.5, 10)
-    await roomload.answer(host, "s")
-    for name in ("ann%d" % index, "bob%d" % index):
-        for c in name:
-            await host.key(c)
-            await asyncio.sleep(0.03)
-        await host.key("\r")
-    await host.key("\r")
-    await host.wait_for(lambda: host.state.get("playing"), 20)
+    await roomload.start_game(host, ("ann%d" % index, "bob%d" % index))
     await roomload.settle(host, 1.0, 20)
     await roomload.answer(host, "q")
     await host.key("y")

@@ -18,6 +18,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { pagePoint, press } from './pointer.mjs';
+
 const [base, records, source, modules, outFolder] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
@@ -93,20 +95,6 @@ async function samePictures(pages, where) {
       await pages[i].locator('#screen').screenshot({ path: path.join(outFolder, `room-${where}-seat${i + 1}.png`) });
     }
   }
-}
-
-// A page position of a picture pixel.
-async function pagePoint(page, x, y) {
-  const box = await page.locator('#screen').boundingBox();
-  return [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
-}
-
-async function press(page, x, y) {
-  const [px, py] = await pagePoint(page, x, y);
-  await page.mouse.move(px, py);
-  await page.mouse.down();
-  await sleep(200);
-  await page.mouse.up();
 }
 
 async function openPage(browser, url) {
