@@ -10,6 +10,7 @@ expected/NAME.png pixel for pixel.
 
 The sim writes its pictures uncompressed; the expected ones are the same
 pixels recompressed, so that they stay small in the source tree."""
+import json
 import os
 import shutil
 import struct
@@ -19,11 +20,14 @@ import tempfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import simrun  # noqa: E402
+import xwindow  # noqa: E402
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 SCRIPTS = os.path.join(HERE, "scripts")
 EXPECTED = os.path.join(HERE, "expected")
 START = "2026-05-04 10:11:12.13"
-WIDTH, HEIGHT = 640, 480
+WIDTH, HEIGHT = xwindow.WIDTH, xwindow.HEIGHT
 SHOWN_PIXELS = 8
 
 # Palette entries 0..15 look through these colour registers.
@@ -33,52 +37,11 @@ ENTRY_REGISTER = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63]
 # ---- PNG, 8-bit RGB ---------------------------------------------------------
 
 def read_png(path):
-    """The pixels of an 8-bit RGB PNG as one bytes object, 3 bytes a pixel."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path} is no PNG")
-    at, idat, header = 8, [], None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-        at += 12 + length
-    if header is None or header[:4] != (WIDTH, HEIGHT, 8, 2) or header[6] != 0:
-        raise ValueError(f"{path} is not a 640 x 480 RGB picture: {header}")
-    raw = zlib.decompress(b"".join(idat))
-    stride = 3 * WIDTH
-    rows, previous = [], bytearray(stride)
-    for y in range(HEIGHT):
-        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
-        row = unfilter(line[0], bytearray(line[1:]), previous)
-        rows.append(bytes(row))
-        previous = row
-    return b"".join(rows)
-
-
-def unfilter(kind, row, previous):
-    for i in range(len(row)):
-        left = row[i - 3] if i >= 3 else 0
-        up = previous[i]
-        upper_left = previous[i - 3] if i >= 3 else 0
-        if kind == 1:
-            row[i] = (row[i] + left) & 255
-        elif kind == 2:
-            row[i] = (row[i] + up) & 255
-        elif kind == 3:
-            row[i] = (row[i] + (left + up) // 2) & 255
-        elif kind == 4:
-            p = left + up - upper_left
-            pa, pb, pc = abs(p - left), abs(p - up), abs(p - upper_left)
-            near = left if pa <= pb and pa <= pc else up if pb <= pc else upper_left
-            row[i] = (row[i] + near) & 255
-        elif kind != 0:
-            raise ValueError(f"unknown PNG row filter {kind}")
-    return row
+    """The pixels of a 640 x 480 PNG as one bytes object, 3 bytes a pixel."""
+    width, height, pixels = xwindow.read_png(path)
+    if (width, height) != (WIDTH, HEIGHT):
+        raise ValueError(f"{path} is {width} x {height}, not {WIDTH} x {HEIGHT}")
+    return pixels
 
 
 def write_png(path, pixels):
@@ -106,7 +69,6 @@ def ega_register(n):
 def palette_from_trace(path):
     """The 16 entries' colours as the sim turns them into RGB, after every
     colour register written in the run."""
-    import json
     registers = [ega_register(n) for n in range(64)]
     with open(path) as f:
         for line in f:
@@ -120,11 +82,12 @@ def run_script(sim, name, work):
     """Runs scripts/NAME.txt; returns (pixels, palette) of its final picture."""
     folder = os.path.join(work, name)
     os.makedirs(folder)
-    # The installed data files, then any of the script's own (scripts/NAME.data/).
-    for data in (os.path.join(SOURCE, "data"), os.path.join(SCRIPTS, name + ".data")):
-        if os.path.isdir(data):
-            for data_file in os.listdir(data):
-                shutil.copy(os.path.join(data, data_file), folder)
+    # The script's own data files (scripts/NAME.data/), then the installed ones.
+    own = os.path.join(SCRIPTS, name + ".data")
+    if os.path.isdir(own):
+        for data_file in os.listdir(own):
+            shutil.copy(os.path.join(own, data_file), folder)
+    simrun.play_folder(SOURCE, folder)
     shot, trace = os.path.join(work, name + ".png"), os.path.join(work, name + ".trace")
     p = subprocess.run([sim, "--script", os.path.join(SCRIPTS, name + ".txt"), "--start", START,
                         "--trace", trace, "--final-shot", shot, "--limit", "600"],
