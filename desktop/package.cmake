@@ -10,7 +10,14 @@ set(KORVELIN_HOMEPAGE "https://korvelin.example.org"
   CACHE STRING "The game's home page, where desktop/screenshots/ is published")
 set(KORVELIN_APPSTREAM_ID org.example.korvelin)
 set(KORVELIN_SCREENSHOT_URL "${KORVELIN_HOMEPAGE}/screenshots/korvelin-game.png")
-set(KORVELIN_MANUAL_DATA_DIR "${CMAKE_INSTALL_PREFIX}/${KORVELIN_DATA_DIR}")
+# The package's place is fixed; an installation into a prefix can move.
+if(KORVELIN_GAMES_LAYOUT)
+  set(KORVELIN_MANUAL_DATA_DIR "${CMAKE_INSTALL_PREFIX}/${KORVELIN_DATA_DIR}")
+  set(KORVELIN_MANUAL_DATA_WHERE "")
+else()
+  set(KORVELIN_MANUAL_DATA_DIR "${KORVELIN_DATA_DIR}")
+  set(KORVELIN_MANUAL_DATA_WHERE " under the installation's prefix")
+endif()
 
 # The change log's date line: the release day at noon, in the form of mail.
 string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" release_day "${KORVELIN_RELEASE_DATE}")
