@@ -20,6 +20,8 @@ else()
 endif()
 
 # The change log's date line: the release day at noon, in the form of mail.
+# The day is counted from 1970-01-01 in years that begin with March, so that
+# the leap day comes last.
 string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" release_day "${KORVELIN_RELEASE_DATE}")
 set(year ${CMAKE_MATCH_1})
 set(month ${CMAKE_MATCH_2})
