@@ -120,6 +120,10 @@ bool enterPlayers()
         errorBuzz();
         delayMs(3000);
         ClearViewPort();
+        // The hide of this screen is balanced by the new game's show; the
+        // title gets none, so the pointer would stay hidden through the
+        // first turn of the next game.
+        mouseShow();
         return false;
     }
     gameState.computerSolo = everyoneIsComputer();
