@@ -110,13 +110,15 @@ TEST_F(InstructionsTest, TitlesStandInTheMiddleAndParagraphsUseTheWidth)
     }
     ASSERT_EQ(lines.size(), 231u);
     auto listed = [](const std::string &text) {
-        return text.rfind(" - ", 0) == 0 || (text.rfind("   ", 0) == 0 && text.size() > 3 && text[3] != ' ');
+        return text.rfind(" - ", 0) == 0 ||
+               (text.rfind("   ", 0) == 0 && text.size() > 3 && text[3] != ' ');
     };
     for (int page = 0; page < 11; page++) {
         const std::string &title = lines[21 * page];
         size_t blanks = title.find_first_not_of(' ');
         ASSERT_NE(blanks, std::string::npos) << "page " << page + 1 << " has no title";
-        double middle = 1 + TextWidth(title.substr(0, blanks)) + TextWidth(title.substr(blanks)) / 2.0;
+        double middle =
+            1 + TextWidth(title.substr(0, blanks)) + TextWidth(title.substr(blanks)) / 2.0;
         EXPECT_NEAR(middle, 320, TextWidth(" ") / 2.0 + 1) << "page " << page + 1 << ": " << title;
         for (int r = 1; r + 1 < 21; r++) {
             const std::string &line = lines[21 * page + r];

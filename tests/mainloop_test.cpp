@@ -199,18 +199,17 @@ TEST_F(FinalScoring, NewPlayersOrBackToTheTitle)
 // The whole program, from start-up to Exit, on roads of two human players
 // that quit at the first turn of each game. At the first poll of every human
 // turn the pointer must show, whatever led there.
-namespace road {
+namespace road
+{
 
 std::string keys;
-std::string recordText;
 char *recordBuffer = nullptr;
 size_t recordSize = 0;
 size_t recordSeen = 0;
-bool humanTurnStarted = false;
 std::string firstPolls;
 
 // A human turn's record line comes before the glide to the rack and the
-// command bar; the next button read is the turn's first poll.
+// command bar; the first button read after it is the turn's first poll.
 void atRead(ReadKind kind)
 {
     if (kind == ReadKind::keyboard && input.keys.empty() && !keys.empty()) {
@@ -222,11 +221,7 @@ void atRead(ReadKind kind)
     recordSeen = recordSize;
     if (added.find("\"ev\":\"turn\"") != std::string::npos &&
         added.find("\"computer\":false") != std::string::npos)
-        humanTurnStarted = true;
-    else if (humanTurnStarted) {
-        humanTurnStarted = false;
         firstPolls += mouseVisibility() == 0 ? " shown" : " hidden";
-    }
 }
 
 void atExit(int)
@@ -251,8 +246,8 @@ void atExit(int)
 TEST(Roads, ThePointerShowsAtTheFirstPollOfEveryHumanTurn)
 {
     const std::string game = "sann\rbob\r\r"; // Start, two names, an empty third
-    const std::string quit = "qyf";             // QUIT, YES, the hall of fame closed
-    const std::string refused = "s\r";          // Start and no name at all
+    const std::string quit = "qyf";           // QUIT, YES, the hall of fame closed
+    const std::string refused = "s\r";        // Start and no name at all
     const struct {
         const char *road;
         std::string keys;
@@ -265,8 +260,7 @@ TEST(Roads, ThePointerShowsAtTheFirstPollOfEveryHumanTurn)
         {"new players", game + quit + "yn" + "ann\rbob\r\r" + quit + "ne", " shown shown"},
         {"new players refused, then a game", game + quit + "yn" + "\r" + game + quit + "ne",
          " shown shown"},
-        {"back to the title, then a game", game + quit + "n" + game + quit + "ne",
-         " shown shown"},
+        {"back to the title, then a game", game + quit + "n" + game + quit + "ne", " shown shown"},
     };
     const std::string folder = makeScratchFolder("roads");
     ASSERT_FALSE(folder.empty());
