@@ -85,7 +85,12 @@ std::string editLine(int x, int y, int background, int colour, int maxLength,
         }
         if (key == backspaceKey) {
             if (position > 0) {
+                // A glyph is narrower than its cell, so the cell alone would
+                // leave part of it: blank what the glyph covered.
+                int glyphEnd = x + 4 + TextWidth(text);
                 text.pop_back();
+                SetFillStyle(solidFill, background);
+                Bar(x + 4 + TextWidth(text), y - 1, glyphEnd, y + 30);
                 drawField(x + 4 + cellWidth * position, y, background, colour, " ");
                 position--;
             }
@@ -120,6 +125,10 @@ bool enterPlayers()
         errorBuzz();
         delayMs(3000);
         ClearViewPort();
+        // The hide of this screen is balanced by the new game's show; the
+        // title gets none, so the pointer would stay hidden through the
+        // first turn of the next game.
+        mouseShow();
         return false;
     }
     gameState.computerSolo = everyoneIsComputer();

@@ -125,8 +125,8 @@ void showAbout()
     SetTextStyle(2, 0, 6);
     centredText(130, 0, "by ");
     centredText(170, 0, "The Korvelin developers");
-    centredText(200, 0, "2026");
-    centredText(320, 0, "See the README for where to send them");
+    centredText(200, 0, "Written around the world, 2026");
+    centredText(320, 0, "Write to us on the project's issue tracker");
     centredText(350, 0, "Any suggestions are welcomed !!");
     drawAboutPicture();
     SetColor(14);

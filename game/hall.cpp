@@ -169,9 +169,12 @@ void showHallOfFame()
     mouseShow();
 }
 
+// A negative number keeps all its digits, and zeros go between its sign and
+// its digits, so that -86 reads "-086" and never "0-86".
 std::string padNumber(int16_t value, char fill, int width)
 {
-    std::string digits = leftPart(numberText(value), 5);
-    int missing = width - static_cast<int>(digits.size());
-    return repeatChar(fill, missing) + digits;
+    std::string text = numberText(value);
+    int missing = width - static_cast<int>(text.size());
+    if (value < 0 && fill == '0') return "-" + repeatChar(fill, missing) + text.substr(1);
+    return repeatChar(fill, missing) + text;
 }

@@ -142,12 +142,19 @@ static void barExchangeAfterPlacement()
     }
 }
 
+// EXCHANGE TILES answers only while the bag holds tiles and nothing has been
+// placed in this turn.
+static void settleExchangeButton()
+{
+    buttons[3].active = gameState.tilesInBag > 0 && !tilePlacedThisTurn;
+    if (!gameState.computerTurn) drawButton(3);
+}
+
 static void restoreCommandBar()
 {
     if (!gameState.computerTurn) applyButtonMask("222222001111");
     markCurrentPlayer("ON");
-    buttons[3].active = gameState.tilesInBag > 0 && !tilePlacedThisTurn;
-    if (!gameState.computerTurn) drawButton(3);
+    settleExchangeButton();
 }
 
 enum class TurnOutcome { goOn, restoreBar, endTurn, gameOver };
@@ -182,9 +189,13 @@ static TurnOutcome testCommands()
         giveHint();
         return TurnOutcome::restoreBar;
     }
-    // The options box puts the command bar back itself, and the same pass
-    // goes on to the PASS test with the key read before it opened.
-    if (buttonActivated(6, keyText)) optionsBox();
+    // The options box puts the command bar back itself, with EXCHANGE
+    // active; the same pass goes on to the PASS test with the key read
+    // before it opened.
+    if (buttonActivated(6, keyText)) {
+        optionsBox();
+        settleExchangeButton();
+    }
     if (buttonActivated(gameState.currentPlayer + 8, keyText) || emptySlotCount() == 7)
         return TurnOutcome::endTurn;
     return TurnOutcome::goOn;

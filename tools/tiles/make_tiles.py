@@ -84,7 +84,10 @@ def raised(pic, x1, y1, x2, y2, depth, face, edge, slab):
 
 
 def tile_picture(value):
-    pic = blank('B')
+    # The two corners the raised shape leaves open take the slab's colour:
+    # on the board that is the edge of the square under the tile, and on the
+    # black title screen they join the slab instead of standing out as dots.
+    pic = blank('G')
     # Face (0, 2) - (21, 23), slab two pixels deep up to (23, 0).
     raised(pic, 0, 2, 21, 23, 2, 'R', 'W', 'G')
     text = str(value)
