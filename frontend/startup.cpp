@@ -31,6 +31,10 @@ constexpr int noGraphicsStatus = 1;
 int lastGraphResult = grOk;
 std::string lastDriverDirectory;
 
+// A directory typed at the driver prompt on which the graphics started; it
+// holds the data files too, so every later pass keeps it. Empty when none.
+std::string typedDirectory;
+
 uint32_t hundredthsOfDay()
 {
     TimeOfDay t = timeOfDay();
@@ -38,9 +42,8 @@ uint32_t hundredthsOfDay()
            static_cast<uint32_t>(t.seconds) * 100u + static_cast<uint32_t>(t.hundredths);
 }
 
-std::string currentDataDirectory()
+std::string withSeparator(std::string directory)
 {
-    std::string directory = currentDirectory();
     if (directory.empty() || directory.back() != directorySeparator())
         directory.push_back(directorySeparator());
     return directory;
@@ -75,7 +78,7 @@ void writeInColour(int colour, const std::string &run)
 void startUp()
 {
     seedRandom(hundredthsOfDay());
-    dataDirectory = currentDataDirectory();
+    dataDirectory = typedDirectory.empty() ? withSeparator(currentDirectory()) : typedDirectory;
     setColourRoles();
     if (gameState.endChoice != 0) return;
     startGraphics();
@@ -86,12 +89,14 @@ void startUp()
 
 void startGraphics()
 {
+    bool typed = false;
     for (;;) {
         lastDriverDirectory = dataDirectory;
         InitGraph(dataDirectory);
         lastGraphResult = GraphResult();
         if (lastGraphResult == grOk) {
             SetRGBPalette(1, 5, 10, 48);
+            if (typed) typedDirectory = dataDirectory;
             return;
         }
         textClear();
@@ -104,6 +109,10 @@ void startGraphics()
         textWrite("Enter New Directory:  ");
         dataDirectory = textReadLine(longestTypedDirectory);
         if (dataDirectory.empty()) return;
+        // The file names follow the directory directly, so a directory
+        // typed without its final separator gets one.
+        dataDirectory = withSeparator(dataDirectory);
+        typed = true;
     }
 }
 
