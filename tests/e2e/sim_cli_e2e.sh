@@ -116,6 +116,28 @@ status=$?
 grep -qx ' *Good bye \.\.\.' "$work/exit.out" ||
     fail "standard output lacks the farewell row: $(cat "$work/exit.out")"
 
+# An output that cannot be written whole ends the run with 125 and names
+# itself on standard error, whatever the run would have given: a shot, the
+# final shot, the trace and standard output of the exit from the title, the
+# record of a game.
+printf 'expect-text Korvelin\nshot /dev/full\nkey e\nexpect-exit 0\n' >"$work/shot-full.txt"
+# what|script|the option given /dev/full|standard output
+while IFS='|' read -r what script option output; do
+    args=(--script "$work/$script" --limit 120)
+    [ -n "$option" ] && args+=("$option" /dev/full)
+    (cd "$farewell" && "$sim" "${args[@]}" </dev/null >"$output" 2>"$work/full.err")
+    status=$?
+    [ "$status" = 125 ] || fail "$what on a full disk gave $status, not 125"
+    grep -q "cannot write" "$work/full.err" ||
+        fail "$what on a full disk: standard error says \"$(cat "$work/full.err")\""
+done <<'EOF'
+a shot|shot-full.txt||/dev/null
+the final shot|exit.txt|--final-shot|/dev/null
+the trace|exit.txt|--trace|/dev/null
+standard output|exit.txt||/dev/full
+the record|game.txt|--record|/dev/null
+EOF
+
 # An expect-exit that the program does not meet.
 printf 'expect-text Korvelin\nkey e\nexpect-exit 3\n' >"$work/exit3.txt"
 (cd "$farewell" && "$sim" --script "$work/exit3.txt" </dev/null >/dev/null 2>"$work/exit3.err")
