@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/options.h"
 #include "frontend/text.h"
+#include "game/hall.h"
 #include "game/random.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/speaker.h"
 #include "platform/system.h"
@@ -23,6 +26,9 @@ namespace
 
 // A typed directory may be as long as the system allows.
 constexpr int longestTypedDirectory = 4096;
+
+// A temporary file this old belongs to no game that still writes it.
+constexpr long staleAfterSeconds = 3600;
 
 // Exit status when the user gives up at the driver prompt.
 constexpr int noGraphicsStatus = 1;
@@ -65,6 +71,15 @@ std::string graphicsFailureReason(int result)
     exitProgram(noGraphicsStatus);
 }
 
+// A game killed in the middle of a rewrite leaves its new file under the
+// temporary name.
+void removeStaleTemporaryFiles()
+{
+    removeStaleTemporaries(dataDirectory + settingsFile, staleAfterSeconds);
+    for (int players = 2; players <= 4; players++)
+        removeStaleTemporaries(dataDirectory + hallFileName(players), staleAfterSeconds);
+}
+
 // Runs of one colour go out in one write.
 void writeInColour(int colour, const std::string &run)
 {
@@ -83,6 +98,7 @@ void startUp()
     if (gameState.endChoice != 0) return;
     startGraphics();
     if (!graphicsStarted()) giveUpWithoutGraphics();
+    removeStaleTemporaryFiles();
     applyColourSet();
     loadTilePictures();
 }
