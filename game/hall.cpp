@@ -146,13 +146,13 @@ void enterHallOfFame()
 {
     // Another game in the same folder waits from our read to our last
     // rewrite, so that it enters its players into our table, not the old one.
-    FolderLock lock = lockFolderOf(dataDirectory + hallFileName(gameState.playerCount));
+    lockFolderOf(dataDirectory + hallFileName(gameState.playerCount));
     HallEntry entries[13];
     readHallTable(entries);
     // Each player is compared with the table the players before left.
     for (int p = 1; p <= gameState.playerCount; p++)
         if (qualifies(players[p], entries[tableSize])) enterPlayer(players[p], entries);
-    unlockFolder(lock);
+    unlockFolder();
     delayMs(500);
 }
 

@@ -19,6 +19,9 @@ namespace
 constexpr int mostLinks = 40;
 constexpr size_t temporarySuffix = 6; // the XXXXXX of mkstemp
 
+// The folder lock's handle; -1 when none is held.
+int heldLock = -1;
+
 std::string folderOf(const std::string &path)
 {
     size_t slash = path.rfind('/');
@@ -66,31 +69,30 @@ int resolveLinks(const std::string &path, std::string &file)
     return ELOOP;
 }
 
-FolderLock lockFolderOf(const std::string &path)
+void lockFolderOf(const std::string &path)
 {
-    FolderLock lock;
+    unlockFolder();
     std::string file;
     if (resolveLinks(path, file) != 0) file = path;
     int handle = open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return lock;
+    if (handle < 0) return;
     int locked;
     do {
         locked = flock(handle, LOCK_EX);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         close(handle);
-        return lock;
+        return;
     }
-    lock.handle = handle;
-    return lock;
+    heldLock = handle;
 }
 
-void unlockFolder(FolderLock &lock)
+void unlockFolder()
 {
-    if (lock.handle < 0) return;
-    flock(lock.handle, LOCK_UN);
-    close(lock.handle);
-    lock.handle = -1;
+    if (heldLock < 0) return;
+    flock(heldLock, LOCK_UN);
+    close(heldLock);
+    heldLock = -1;
 }
 
 void removeStaleTemporaries(const std::string &path, long maxAgeSeconds)

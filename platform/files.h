@@ -16,14 +16,13 @@ int resolveLinks(const std::string &path, std::string &file);
 // The exclusive lock of the folder that holds a file, links followed: every
 // game that rewrites a file of the folder from what it read takes it first,
 // so that two games in one folder never rewrite from the same old table.
-struct FolderLock {
-    int handle = -1; // -1 when not held
-};
 // Waits until no other program holds the lock, then holds it. A folder that
-// cannot be locked (not readable, say) is used without the lock.
-FolderLock lockFolderOf(const std::string &path);
+// cannot be locked (not readable, say) is used without the lock. The
+// program holds one lock at a time: one still held (by a run that a test
+// harness ended half way and then goes on) is given back first.
+void lockFolderOf(const std::string &path);
 // Gives the lock back; the end of the program gives it back too.
-void unlockFolder(FolderLock &lock);
+void unlockFolder();
 
 // Removes the temporary files of a data file (its name, a dot and six
 // letters or digits, beside the file its links lead to) that were last
