@@ -3,7 +3,9 @@
 //
 // A file opened for writing is made under a temporary name in the same
 // directory and renamed over the old file only when it is closed complete,
-// so a failure half way leaves the old file as it was.
+// so a failure half way leaves the old file as it was. A data file that is
+// a symbolic link (a settings file shared between folders, say) keeps its
+// link: the file the link leads to is the one replaced, in its own folder.
 #include "frontend/files.h"
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "frontend/text.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 TextFile dataFile;
@@ -90,6 +93,7 @@ void forget(TextFile &file)
     file.handle = nullptr;
     file.open = false;
     file.tempPath.clear();
+    file.targetPath.clear();
 }
 
 // Drops whatever is still open, so that one user's mistake does not leak
@@ -129,6 +133,19 @@ void requireInput(const TextFile &file)
 void failWrite(const TextFile &file, int error)
 {
     fileFailure(file, writeFailureNumber(error));
+}
+
+// The rename itself lasts only once the directory is on the disk too. A
+// file system that cannot sync a directory (EINVAL) has made the rename as
+// lasting as it can.
+void syncDirectory(const TextFile &file)
+{
+    int directory = open(parentDirectory(file.targetPath).c_str(), O_RDONLY | O_DIRECTORY);
+    if (directory < 0) failWrite(file, errno);
+    int synced = fsync(directory);
+    int error = errno;
+    close(directory);
+    if (synced != 0 && error != EINVAL) failWrite(file, error);
 }
 
 } // namespace
@@ -172,19 +189,21 @@ std::string openForWriting(TextFile &file, const std::string &directory, const s
     abandon(file);
     file.path = directory + name;
     file.writing = true;
+    int linkFailure = resolveLinks(file.path, file.targetPath);
+    if (linkFailure != 0) return openResult(file, openFailureNumber(linkFailure, file.path));
     struct stat old {
     };
-    bool exists = stat(file.path.c_str(), &old) == 0;
+    bool exists = stat(file.targetPath.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return openResult(file, accessDenied);
     // A file that may not be written stays as it is, even though the
     // directory would let us put a new one in its place.
-    if (exists && access(file.path.c_str(), W_OK) != 0)
-        return openResult(file, openFailureNumber(errno, file.path));
+    if (exists && access(file.targetPath.c_str(), W_OK) != 0)
+        return openResult(file, openFailureNumber(errno, file.targetPath));
 
-    file.tempPath = file.path + ".XXXXXX";
+    file.tempPath = file.targetPath + ".XXXXXX";
     int fd = mkstemp(file.tempPath.data());
     if (fd < 0) {
-        int number = openFailureNumber(errno, file.path);
+        int number = openFailureNumber(errno, file.targetPath);
         file.tempPath.clear();
         return openResult(file, number);
     }
@@ -196,10 +215,9 @@ std::string openForWriting(TextFile &file, const std::string &directory, const s
         umask(mask);
         mode &= ~mask;
     }
-    fchmod(fd, mode);
-    file.handle = fdopen(fd, "wb");
+    if (fchmod(fd, mode) == 0) file.handle = fdopen(fd, "wb");
     if (file.handle == nullptr) {
-        int number = openFailureNumber(errno, file.path);
+        int number = openFailureNumber(errno, file.targetPath);
         close(fd);
         std::remove(file.tempPath.c_str());
         return openResult(file, number);
@@ -278,14 +296,9 @@ void closeFile(TextFile &file)
     int closed = std::fclose(file.handle);
     file.handle = nullptr;
     if (closed != 0) failWrite(file, errno);
-    if (std::rename(file.tempPath.c_str(), file.path.c_str()) != 0) failWrite(file, errno);
+    if (std::rename(file.tempPath.c_str(), file.targetPath.c_str()) != 0) failWrite(file, errno);
     file.tempPath.clear();
-    // The rename itself lasts only once the directory is on the disk too.
-    int directory = open(parentDirectory(file.path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        fsync(directory);
-        close(directory);
-    }
+    syncDirectory(file);
     forget(file);
     fileReplaced(file.path);
 }

@@ -14,6 +14,7 @@
 struct TextFile {
     std::FILE *handle = nullptr;
     std::string path;         // the name the program asked for
+    std::string targetPath;   // while writing: the file replaced, links followed
     std::string tempPath;     // while writing: the new file being made
     bool open = false;
     bool writing = false;

@@ -19,10 +19,11 @@
 
 std::string speedName;
 
+const char *const settingsFile = "KORVELIN.INI";
+
 namespace
 {
 
-const char *const settingsFile = "KORVELIN.INI";
 constexpr int longestSpeedName = 6;
 constexpr int coloursButton = 13;
 constexpr int speedButton = 14;

@@ -14,6 +14,7 @@
 #include "game/record.h"
 #include "game/state.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -143,11 +144,15 @@ void sortHallEntries(HallEntry entries[13])
 
 void enterHallOfFame()
 {
+    // Another game in the same folder waits from our read to our last
+    // rewrite, so that it enters its players into our table, not the old one.
+    lockFolderOf(dataDirectory + hallFileName(gameState.playerCount));
     HallEntry entries[13];
     readHallTable(entries);
     // Each player is compared with the table the players before left.
     for (int p = 1; p <= gameState.playerCount; p++)
         if (qualifies(players[p], entries[tableSize])) enterPlayer(players[p], entries);
+    unlockFolder();
     delayMs(500);
 }
 

@@ -116,11 +116,11 @@ int main(int argc, char **argv)
         std::FILE *trace = openOutput(options.trace);
         static char traceBuffer[1 << 16];
         std::setvbuf(trace, traceBuffer, _IOFBF, sizeof traceBuffer);
-        headlessSetTrace(trace);
+        headlessSetTrace(trace, options.trace);
     }
     if (!options.record.empty()) {
         recordFile = openOutput(options.record);
-        headlessCloseAtEnd(recordFile);
+        headlessCloseAtEnd(recordFile, options.record);
     }
     headlessSetFinalShot(options.finalShot);
     headlessUseStandardStreams();
