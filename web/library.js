@@ -23,6 +23,7 @@ mergeInto(LibraryManager.library, {
     oscillator: null,
     volume: null,
     frequency: 0,
+    silentSince: 0,
     syncing: false,
     syncAgain: false,
     texts: [],
@@ -224,7 +225,10 @@ mergeInto(LibraryManager.library, {
 
     // Browsers hold sound until the user has acted on the page.
     startAudio: function () {
-      if (KorvelinPage.audio) return;
+      if (KorvelinPage.audio) {
+        KorvelinPage.wakeAudio();
+        return;
+      }
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
       var audio = new Context();
@@ -241,10 +245,27 @@ mergeInto(LibraryManager.library, {
       if (KorvelinPage.frequency > 0) KorvelinPage.sound(KorvelinPage.frequency);
     },
 
+    // A silent speaker's audio rendering rests while the program idles
+    // (it would otherwise run without pause for nothing); input or a tone
+    // wakes it, the tone set while it wakes.
+    restAudio: function () {
+      var audio = KorvelinPage.audio;
+      if (!audio || audio.state !== 'running' || KorvelinPage.frequency > 0) return;
+      if (performance.now() - KorvelinPage.silentSince < 250) return;
+      audio.suspend().catch(function () {});
+    },
+
+    wakeAudio: function () {
+      var audio = KorvelinPage.audio;
+      if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+    },
+
     // The edges ramp over 2 ms so that they do not click.
     sound: function (frequency) {
+      if (frequency <= 0) KorvelinPage.silentSince = performance.now();
       var audio = KorvelinPage.audio;
       if (!audio) return;
+      if (frequency > 0) KorvelinPage.wakeAudio();
       var now = audio.currentTime;
       var gain = KorvelinPage.volume.gain;
       if (frequency > 0) {
@@ -395,6 +416,11 @@ mergeInto(LibraryManager.library, {
   webToneOn: function (frequency) {
     KorvelinPage.frequency = frequency;
     KorvelinPage.sound(frequency);
+  },
+
+  webRestSpeaker__deps: ['$KorvelinPage'],
+  webRestSpeaker: function () {
+    KorvelinPage.restAudio();
   },
 
   webToneOff__deps: ['$KorvelinPage'],

@@ -32,25 +32,10 @@ constexpr uint64_t frameIntervalUs = 16000;
 // Reads closer together than this, with nothing drawn or waited between,
 // are a polling loop that would otherwise burn a core.
 constexpr uint64_t tightPollUs = 2000;
-// A polling loop that has idled for a while waits longer between looks, and
-// getKey too: an event ends any wait at once, so a longer wait costs no
-// click or key any time, only wake-ups, and no loop of the program counts
-// its reads to time itself. Each look costs SDL a dozen system calls and
-// the loop a pass, a tenth of a millisecond: after a few seconds of idling
-// the game looks twice a second, which costs a few hundredths of a percent
-// of one core, and the speaker's audio thread rests.
-struct IdleStep {
-    uint64_t afterUs; // idled at least this long
-    int pollWaitMs;   // the longest wait of a polling loop's read
-    int keyWaitMs;    // the longest wait of getKey
-};
-constexpr IdleStep idleSteps[] = {
-    {0, 1, 100},
-    {250000, 4, 100},
-    {1000000, 20, 100},
-    {3000000, 500, 500},
-};
-constexpr uint64_t restingIdleUs = 3000000;
+// Each look for input costs SDL a dozen system calls and the loop a pass, a
+// tenth of a millisecond: at the longest waits (idleStep) that is a few
+// hundredths of a percent of one core, and the speaker's audio thread rests.
+constexpr uint64_t restingIdleUs = longestIdleStepUs;
 // After a key or a click the reads do not wait for a while: a loop may read
 // the mouse and the keyboard many times in one pass before it comes to the
 // read that acts on what arrived.
@@ -800,14 +785,6 @@ void backendCloseDisplay()
 // ---- Input -----------------------------------------------------------------
 
 namespace {
-
-const IdleStep &idleStep(uint64_t idleUs)
-{
-    const IdleStep *step = &idleSteps[0];
-    for (const IdleStep &s : idleSteps)
-        if (idleUs >= s.afterUs) step = &s;
-    return *step;
-}
 
 // A wait of at most waitMs that ends in time for the next frame that is due.
 int untilFrameDue(uint64_t now, int waitMs)
