@@ -29,6 +29,7 @@ mergeInto(LibraryManager.library, {
     texts: [],
     startDate: 0,
     startClock: 0,
+    clock: { second: -1, fields: null },
 
     // Extended keys give 0 and then the PC scan code.
     extendedKeys: {
@@ -405,11 +406,22 @@ mergeInto(LibraryManager.library, {
   // One steady clock: the date at the start moved on by performance.now,
   // so that the time of day never steps back within a visit.
   webNow__deps: ['$KorvelinPage'],
+  // A busy loop reads it hundreds of thousands of times a second (the timing
+  // calibration): the date is looked at once a second, and no read leaves
+  // garbage behind.
   webNow: function (fields) {
-    var now = new Date(KorvelinPage.startDate + performance.now() - KorvelinPage.startClock);
-    var values = [now.getHours(), now.getMinutes(), now.getSeconds(),
-      Math.floor(now.getMilliseconds() / 10), now.getFullYear(), now.getMonth() + 1, now.getDate()];
-    for (var i = 0; i < 7; i++) HEAP32[(fields >> 2) + i] = values[i];
+    var ms = KorvelinPage.startDate + performance.now() - KorvelinPage.startClock;
+    var second = Math.floor(ms / 1000);
+    var clock = KorvelinPage.clock;
+    if (clock.second !== second) {
+      var now = new Date(second * 1000);
+      clock.second = second;
+      clock.fields = [now.getHours(), now.getMinutes(), now.getSeconds(), 0,
+        now.getFullYear(), now.getMonth() + 1, now.getDate()];
+    }
+    var base = fields >> 2;
+    for (var i = 0; i < 7; i++) HEAP32[base + i] = clock.fields[i];
+    HEAP32[base + 3] = Math.floor((ms - second * 1000) / 10);
   },
 
   webToneOn__deps: ['$KorvelinPage'],

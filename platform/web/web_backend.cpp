@@ -26,9 +26,10 @@ constexpr double frameIntervalMs = 15;
 constexpr double tightPollMs = 2;
 // The program gives the browser its turn at least this often while it
 // runs without waiting (drawing, a busy loop, a clock read): on a phone
-// four times as slow as this machine a turn still stays under the 50 ms
-// that make a task long, so that the page answers at once, from the start.
-constexpr double longestRunMs = 8;
+// four times as slow as this machine a turn, with the frame it may present,
+// still stays well under the 50 ms that make a task long, so that the page
+// answers at once, from the start.
+constexpr double longestRunMs = 5;
 // Drawing looks at the clock only every so many operations.
 constexpr unsigned drawsPerClockCheck = 32;
 
