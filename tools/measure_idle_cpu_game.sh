@@ -3,7 +3,8 @@
 # share of one core, from the scheduler's statistics of all its threads
 # (nanoseconds): on the title menu, in a human turn of a game of two humans
 # (S, ALICE, BOB, Enter, Enter) with the pointer resting on the board, in
-# the hall of fame (F) and in the options box (O). Each phase first idles
+# the hall of fame (F), the options box (O), the tiles-left board (T) and
+# the question "Want to Quit ?" (Q, answered N). Each phase first idles
 # some seconds untouched, then is measured over some seconds. The game runs
 # in a scratch folder with copies of the data files, on a private Xvfb
 # server, driven with xdotool. The X server's share is shown too.
@@ -18,8 +19,8 @@
 #
 # The game gets SDL's dummy audio driver unless SDL_AUDIODRIVER says
 # otherwise: an audio device open with its thread, as on a machine with a
-# sound card. KORVELIN_SHOT=file.png keeps a picture of the window in the
-# human turn, to see that the turn was reached.
+# sound card. KORVELIN_SHOTS=folder keeps a picture of the window in each
+# phase there, to see that each was reached.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -106,9 +107,12 @@ measure() {
     [ -n "$dosbox_pid" ] && d1="$(cpu_ns "$dosbox_pid")"
     end_ns="$(date +%s%N)"
     threads="$(ls "/proc/$pid/task" | wc -l)"
+    if [ -n "${KORVELIN_SHOTS:-}" ]; then
+        import -window "$window" "$KORVELIN_SHOTS/${name// /-}.png"
+    fi
     awk -v name="$name" -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v d=$((d1 - d0)) \
         -v dosbox="${dosbox_pid:+yes}" -v threads="$threads" -v ns=$((end_ns - start_ns)) 'BEGIN {
-        line = sprintf("%-12s game %.3f %% of one core (%d threads), X server %.3f %%",
+        line = sprintf("%-13s game %.3f %% of one core (%d threads), X server %.3f %%",
                        name ":", 100 * c / ns, threads, 100 * s / ns)
         if (dosbox == "yes")
             line = line sprintf(", DOSBox at its prompt %.3f %%, game/DOSBox %.4f", 100 * d / ns,
@@ -133,9 +137,6 @@ keys Return Return
 # The racks are dealt and the first turn set up before the player is asked.
 sleep 4
 measure "human turn"
-if [ -n "${KORVELIN_SHOT:-}" ]; then
-    import -window "$window" "$KORVELIN_SHOT"
-fi
 
 keys f
 sleep 1
@@ -147,3 +148,15 @@ keys o
 sleep 1
 measure "options box"
 keys e
+sleep 1
+
+keys t
+sleep 1
+measure "tiles left"
+keys t
+sleep 1
+
+keys q
+sleep 1
+measure "question"
+keys n
