@@ -13,7 +13,9 @@ const [url, site, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 const loads = 5;
 const idleSeconds = 10;
-const settleSeconds = Number(process.env.KORVELIN_SETTLE || 4);
+// After the game starts, the browser goes on optimising its code for a few
+// seconds in the background.
+const settleSeconds = Number(process.env.KORVELIN_SETTLE || 12);
 
 function downloadSizes() {
   let total = 0;
@@ -110,11 +112,9 @@ async function main() {
   });
   try {
     const page = context.pages()[0] || await context.newPage();
-    const times = [];
-    for (let i = 0; i < loads; i++) times.push(await loadToTitle(page));
-    times.sort((a, b) => a - b);
-    console.log(`load to title: median ${times[loads >> 1].toFixed(0)} ms ` +
-      `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${loads} loads; the first fills the storage)`);
+    // The idle figures come from the first load: the renderer still has
+    // the work of pages it dropped to do for a while after a reload.
+    const times = [await loadToTitle(page)];
 
     const session = await context.newCDPSession(page);
     await session.send('Performance.enable');
@@ -159,6 +159,10 @@ async function main() {
     await idle('in a human turn');
     // KORVELIN_SHOT=file.png keeps a picture of the page in the turn.
     if (process.env.KORVELIN_SHOT) await page.screenshot({ path: process.env.KORVELIN_SHOT });
+
+    while (times.length < loads) times.push(await loadToTitle(page));
+    console.log(`load to title: median ${[...times].sort((a, b) => a - b)[loads >> 1].toFixed(0)} ms ` +
+      `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${loads} loads; the first fills the storage)`);
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });
