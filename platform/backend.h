@@ -86,6 +86,20 @@ void backendPointerMoved();
 // The pointer's visibility changed.
 void backendPointerVisibilityChanged();
 
+// How long a backend's waits for input may last: longer the longer the
+// program has idled in its polling loop or in getKey. Input ends any wait
+// at once, so a longer wait costs no click or key any time, only wake-ups;
+// no loop of the program counts its reads to time itself. After a few
+// seconds of idling the program looks twice a second.
+struct IdleStep {
+    uint64_t afterUs; // idled at least this long
+    int pollWaitMs;   // the longest wait of a polling loop's read
+    int keyWaitMs;    // the longest wait of getKey
+};
+const IdleStep &idleStep(uint64_t idleUs);
+// Idled this long, a program waits at its longest.
+constexpr uint64_t longestIdleStepUs = 3000000;
+
 // ---- Speaker, clock ------------------------------------------------------
 
 void backendToneOn(int frequency);

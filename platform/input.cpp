@@ -13,7 +13,22 @@ namespace
 
 constexpr size_t keyBufferLimit = 32;
 
+constexpr IdleStep idleSteps[] = {
+    {0, 1, 100},
+    {250000, 4, 100},
+    {1000000, 20, 100},
+    {longestIdleStepUs, 500, 500},
+};
+
 } // namespace
+
+const IdleStep &idleStep(uint64_t idleUs)
+{
+    const IdleStep *step = &idleSteps[0];
+    for (const IdleStep &s : idleSteps)
+        if (idleUs >= s.afterUs) step = &s;
+    return *step;
+}
 
 void inputPushKey(uint8_t code)
 {

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Runs a command on a private Xvfb server for some seconds and reports the
-# processor time it used, as a share of one core, read from
-# /proc/<pid>/stat (user + system time). The X server's share is shown too,
-# since presenting frames costs it work as well.
+# processor time it used, as a share of one core, from the scheduler's
+# statistics of all its threads (nanoseconds). The X server's share is shown
+# too, since presenting frames costs it work as well.
 #
 #   tools/measure_idle_cpu.sh SECONDS COMMAND [ARGUMENTS...]
 #   tools/measure_idle_cpu.sh 10 build/tools/bench/korvelin_poll_probe
@@ -24,18 +24,16 @@ pid=$!
 
 sleep 1 # start-up is not idling
 kill -0 "$pid" 2>/dev/null || { echo "the command ended early" >&2; exit 1; }
-hz="$(getconf CLK_TCK)"
 start_ns="$(date +%s%N)"
-command_before="$(ticks "$pid")"
-server_before="$(ticks "$xvfb_pid")"
+command_before="$(cpu_ns "$pid")"
+server_before="$(cpu_ns "$xvfb_pid")"
 sleep "$seconds"
-command_after="$(ticks "$pid")"
-server_after="$(ticks "$xvfb_pid")"
+command_after="$(cpu_ns "$pid")"
+server_after="$(cpu_ns "$xvfb_pid")"
 end_ns="$(date +%s%N)"
 
 awk -v c=$((command_after - command_before)) -v s=$((server_after - server_before)) \
-    -v hz="$hz" -v ns=$((end_ns - start_ns)) 'BEGIN {
-    wall = ns / 1e9
-    printf "command: %.2f %% of one core over %.1f s\n", 100 * c / hz / wall, wall
-    printf "X server: %.2f %% of one core\n", 100 * s / hz / wall
+    -v ns=$((end_ns - start_ns)) 'BEGIN {
+    printf "command: %.3f %% of one core over %.1f s\n", 100 * c / ns, ns / 1e9
+    printf "X server: %.3f %% of one core\n", 100 * s / ns
 }'

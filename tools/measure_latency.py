@@ -6,6 +6,8 @@ tools/bench) in a scratch folder with copies of the data files, on a private
 Xvfb server, and sends keys and clicks through the XTest extension:
 
   title          A (the About screen appears), then E (the title again)
+  title idle     the same after the title has idled some seconds untouched,
+                 when the waits are at their longest
   options key    in a human turn's options box, S (the speed button is
                  pressed and the next speed shown)
   options click  the same with a click on the speed button
@@ -21,6 +23,9 @@ when each frame went out, on the same steady clock. Reported, as p50 / p99
   present   how long presenting one frame took, over every frame
 
     tools/measure_latency.py [KORVELIN_LATENCY [ROUNDS]]
+
+The game gets SDL's dummy audio driver unless SDL_AUDIODRIVER says
+otherwise, so that its speaker is open as on a machine with a sound card.
 """
 import ctypes
 import ctypes.util
@@ -32,6 +37,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Longer than the game takes to reach its longest waits.
+IDLE_SECONDS = 4
 
 
 def monotonic_us():
@@ -143,6 +150,7 @@ def main():
     game_path = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                                 os.path.join(HERE, "build", "tools", "bench", "korvelin_latency"))
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+    idle_rounds = max(1, rounds // 10)
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is not installed")
@@ -152,6 +160,7 @@ def main():
     server, display = start_xvfb()
     os.environ["DISPLAY"] = display
     env = dict(os.environ)
+    env.setdefault("SDL_AUDIODRIVER", "dummy")
     stamps_path = os.path.join(work, "stamps")
     game = None
     try:
@@ -169,6 +178,11 @@ def main():
         for _ in range(rounds):
             for key in ("a", "e"):
                 sent.append(("title", xtest.key(key)))
+                time.sleep(0.4)
+        for _ in range(idle_rounds):
+            for key in ("a", "e"):
+                time.sleep(IDLE_SECONDS)
+                sent.append(("title idle", xtest.key(key)))
                 time.sleep(0.4)
         # A game of two humans; its first turn's options box.
         subprocess.run(["xdotool", "key", "--delay", "80", "s"])
@@ -211,7 +225,7 @@ def main():
                 presents.append((int(parts[2]), parts[3] == "picture", took))
     shutil.rmtree(work, ignore_errors=True)
 
-    for phase in ("title", "options key", "options click"):
+    for phase in ("title", "title idle", "options key", "options click"):
         taken, first, complete = [], [], []
         times = [t for p, t in sent if p == phase]
         for i, s in enumerate(times):

@@ -1,6 +1,8 @@
 // Figures of the web build in headless chromium: the download (gzip), the
 // time from the start of the page's load to the title on the canvas, and the
-// CPU the page takes while the title waits for a key.
+// CPU the page takes while the title waits for a key and while a human turn
+// of a game of two humans waits for its player (the pointer resting on the
+// board), each after some seconds untouched.
 // Arguments: page URL, site folder, node_modules folder. Run by web_figures.sh.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -11,6 +13,9 @@ const [url, site, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 const loads = 5;
 const idleSeconds = 10;
+// After the game starts, the browser goes on optimising its code for a few
+// seconds in the background.
+const settleSeconds = Number(process.env.KORVELIN_SETTLE || 12);
 
 function downloadSizes() {
   let total = 0;
@@ -52,32 +57,47 @@ function readProc(pid, file) {
   }
 }
 
-// CPU ticks of the browser started on the profile and of its descendants,
-// or of those of one --type (renderer) only.
-function processTicks(profile, type) {
+// Processor time in nanoseconds, from the scheduler's statistics of every
+// thread, of the browser started on the profile and of its descendants, or
+// of those of one --type (renderer) only.
+function processNs(profile, type, threads = null) {
   const pids = fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p));
-  const parent = {}, stats = {}, cmdlines = {};
+  const parent = {}, times = {}, cmdlines = {};
   for (const pid of pids) {
     const stat = readProc(pid, 'stat');
     if (!stat) continue;
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    parent[pid] = fields[1];
-    stats[pid] = Number(fields[11]) + Number(fields[12]);
+    parent[pid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
     cmdlines[pid] = readProc(pid, 'cmdline') || '';
+    let ns = 0;
+    const kind = (cmdlines[pid].match(/--type=([a-z-]+)/) || [null, 'browser'])[1];
+    try {
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        const line = readProc(pid, `task/${task}/schedstat`);
+        if (!line) continue;
+        ns += Number(line.split(' ')[0]);
+        if (threads && cmdlines[pid].includes(profile)) {
+          const name = `${kind}/${(readProc(pid, `task/${task}/comm`) || '').trim()}`;
+          threads[name] = (threads[name] || 0) + Number(line.split(' ')[0]);
+        }
+      }
+    } catch {
+      continue;
+    }
+    times[pid] = ns;
   }
-  const roots = Object.keys(stats).filter((pid) => cmdlines[pid].includes(profile) &&
+  const roots = Object.keys(times).filter((pid) => cmdlines[pid].includes(profile) &&
     !cmdlines[pid].includes('--type='));
   const inTree = (pid) => {
     for (let p = pid; p && p !== '0' && p !== '1'; p = parent[p]) if (roots.includes(p)) return true;
     return false;
   };
-  let ticks = 0;
-  for (const pid of Object.keys(stats)) {
+  let ns = 0;
+  for (const pid of Object.keys(times)) {
     if (!inTree(pid)) continue;
     if (type && !cmdlines[pid].includes(`--type=${type}`)) continue;
-    ticks += stats[pid];
+    ns += times[pid];
   }
-  return ticks;
+  return ns;
 }
 
 async function main() {
@@ -92,30 +112,57 @@ async function main() {
   });
   try {
     const page = context.pages()[0] || await context.newPage();
-    const times = [];
-    for (let i = 0; i < loads; i++) times.push(await loadToTitle(page));
-    times.sort((a, b) => a - b);
-    console.log(`load to title: median ${times[loads >> 1].toFixed(0)} ms ` +
-      `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${loads} loads; the first fills the storage)`);
+    // The idle figures come from the first load: the renderer still has
+    // the work of pages it dropped to do for a while after a reload.
+    const times = [await loadToTitle(page)];
 
-    await page.waitForTimeout(2000);
     const session = await context.newCDPSession(page);
     await session.send('Performance.enable');
     const metric = async (name) => (await session.send('Performance.getMetrics')).metrics
       .find((m) => m.name === name).value;
-    const hz = 100;
-    const task0 = await metric('TaskDuration');
-    const renderer0 = processTicks(profile, 'renderer');
-    const all0 = processTicks(profile, null);
-    const start = Date.now();
-    await page.waitForTimeout(idleSeconds * 1000);
-    const seconds = (Date.now() - start) / 1000;
-    const task = (await metric('TaskDuration')) - task0;
-    const renderer = (processTicks(profile, 'renderer') - renderer0) / hz;
-    const all = (processTicks(profile, null) - all0) / hz;
-    console.log(`idle at the title over ${seconds.toFixed(1)} s: page main thread ` +
-      `${(100 * task / seconds).toFixed(2)} % of a core (CDP TaskDuration), renderer process ` +
-      `${(100 * renderer / seconds).toFixed(2)} %, all of the browser's processes ${(100 * all / seconds).toFixed(2)} %`);
+    const idle = async (name) => {
+      await page.waitForTimeout(settleSeconds * 1000);
+      const task0 = await metric('TaskDuration');
+      const renderer0 = processNs(profile, 'renderer');
+      const threads0 = {};
+      const all0 = processNs(profile, null, threads0);
+      const start = Date.now();
+      await page.waitForTimeout(idleSeconds * 1000);
+      const seconds = (Date.now() - start) / 1000;
+      const task = (await metric('TaskDuration')) - task0;
+      const renderer = (processNs(profile, 'renderer') - renderer0) / 1e9;
+      const threads1 = {};
+      const all = (processNs(profile, null, threads1) - all0) / 1e9;
+      const busiest = Object.keys(threads1).map((t) => [t, threads1[t] - (threads0[t] || 0)])
+        .sort((a, b) => b[1] - a[1]).slice(0, 3)
+        .map(([t, ns]) => `${t} ${(100 * ns / 1e9 / seconds).toFixed(3)} %`).join(', ');
+      console.log(`idle ${name} over ${seconds.toFixed(1)} s: page main thread ` +
+        `${(100 * task / seconds).toFixed(3)} % of a core (CDP TaskDuration), renderer process ` +
+        `${(100 * renderer / seconds).toFixed(3)} %, all of the browser's processes ${(100 * all / seconds).toFixed(3)} % ` +
+        `(the busiest threads: ${busiest})`);
+    };
+    await idle('at the title');
+
+    // A game of two humans; the first player's turn.
+    const box = await page.locator('#screen').boundingBox();
+    await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.5);
+    await page.keyboard.press('s');
+    await page.waitForTimeout(1000);
+    await page.keyboard.type('alice', { delay: 80 });
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('bob', { delay: 80 });
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => Module.korvelinTexts.some((t) => t.includes('ALICE')), null, { timeout: 20000 });
+    await page.waitForTimeout(4000);
+    await idle('in a human turn');
+    // KORVELIN_SHOT=file.png keeps a picture of the page in the turn.
+    if (process.env.KORVELIN_SHOT) await page.screenshot({ path: process.env.KORVELIN_SHOT });
+
+    while (times.length < loads) times.push(await loadToTitle(page));
+    console.log(`load to title: median ${[...times].sort((a, b) => a - b)[loads >> 1].toFixed(0)} ms ` +
+      `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${loads} loads; the first fills the storage)`);
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });

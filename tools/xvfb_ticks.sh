@@ -25,13 +25,14 @@ start_xvfb() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
-# User and system time in clock ticks of every thread of the process:
-# fields 14 and 15, counted after the command name, which may itself hold
-# blanks and parentheses.
-ticks() {
-    local stat
-    stat="$(cat "/proc/$1/stat")"
-    stat="${stat##*) }"
-    set -- $stat
-    echo $(( ${12} + ${13} ))
+# Processor time in nanoseconds of every thread of the process, from the
+# scheduler's own statistics (the first field of each thread's schedstat):
+# clock ticks of 10 ms are too coarse for a process that idles well.
+cpu_ns() {
+    local total=0 task run
+    for task in /proc/"$1"/task/*/schedstat; do
+        read -r run _ < "$task" 2>/dev/null || continue
+        total=$((total + run))
+    done
+    echo "$total"
 }

@@ -23,11 +23,13 @@ mergeInto(LibraryManager.library, {
     oscillator: null,
     volume: null,
     frequency: 0,
+    silentSince: 0,
     syncing: false,
     syncAgain: false,
     texts: [],
     startDate: 0,
     startClock: 0,
+    clock: { second: -1, fields: null },
 
     // Extended keys give 0 and then the PC scan code.
     extendedKeys: {
@@ -224,7 +226,10 @@ mergeInto(LibraryManager.library, {
 
     // Browsers hold sound until the user has acted on the page.
     startAudio: function () {
-      if (KorvelinPage.audio) return;
+      if (KorvelinPage.audio) {
+        KorvelinPage.wakeAudio();
+        return;
+      }
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
       var audio = new Context();
@@ -241,10 +246,27 @@ mergeInto(LibraryManager.library, {
       if (KorvelinPage.frequency > 0) KorvelinPage.sound(KorvelinPage.frequency);
     },
 
+    // A silent speaker's audio rendering rests while the program idles
+    // (it would otherwise run without pause for nothing); input or a tone
+    // wakes it, the tone set while it wakes.
+    restAudio: function () {
+      var audio = KorvelinPage.audio;
+      if (!audio || audio.state !== 'running' || KorvelinPage.frequency > 0) return;
+      if (performance.now() - KorvelinPage.silentSince < 250) return;
+      audio.suspend().catch(function () {});
+    },
+
+    wakeAudio: function () {
+      var audio = KorvelinPage.audio;
+      if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+    },
+
     // The edges ramp over 2 ms so that they do not click.
     sound: function (frequency) {
+      if (frequency <= 0) KorvelinPage.silentSince = performance.now();
       var audio = KorvelinPage.audio;
       if (!audio) return;
+      if (frequency > 0) KorvelinPage.wakeAudio();
       var now = audio.currentTime;
       var gain = KorvelinPage.volume.gain;
       if (frequency > 0) {
@@ -384,17 +406,33 @@ mergeInto(LibraryManager.library, {
   // One steady clock: the date at the start moved on by performance.now,
   // so that the time of day never steps back within a visit.
   webNow__deps: ['$KorvelinPage'],
+  // A busy loop reads it hundreds of thousands of times a second (the timing
+  // calibration): the date is looked at once a second, and no read leaves
+  // garbage behind.
   webNow: function (fields) {
-    var now = new Date(KorvelinPage.startDate + performance.now() - KorvelinPage.startClock);
-    var values = [now.getHours(), now.getMinutes(), now.getSeconds(),
-      Math.floor(now.getMilliseconds() / 10), now.getFullYear(), now.getMonth() + 1, now.getDate()];
-    for (var i = 0; i < 7; i++) HEAP32[(fields >> 2) + i] = values[i];
+    var ms = KorvelinPage.startDate + performance.now() - KorvelinPage.startClock;
+    var second = Math.floor(ms / 1000);
+    var clock = KorvelinPage.clock;
+    if (clock.second !== second) {
+      var now = new Date(second * 1000);
+      clock.second = second;
+      clock.fields = [now.getHours(), now.getMinutes(), now.getSeconds(), 0,
+        now.getFullYear(), now.getMonth() + 1, now.getDate()];
+    }
+    var base = fields >> 2;
+    for (var i = 0; i < 7; i++) HEAP32[base + i] = clock.fields[i];
+    HEAP32[base + 3] = Math.floor((ms - second * 1000) / 10);
   },
 
   webToneOn__deps: ['$KorvelinPage'],
   webToneOn: function (frequency) {
     KorvelinPage.frequency = frequency;
     KorvelinPage.sound(frequency);
+  },
+
+  webRestSpeaker__deps: ['$KorvelinPage'],
+  webRestSpeaker: function () {
+    KorvelinPage.restAudio();
   },
 
   webToneOff__deps: ['$KorvelinPage'],

@@ -32,21 +32,14 @@ constexpr uint64_t frameIntervalUs = 16000;
 // Reads closer together than this, with nothing drawn or waited between,
 // are a polling loop that would otherwise burn a core.
 constexpr uint64_t tightPollUs = 2000;
-// A polling loop that has idled this long waits longer between looks; an
-// event ends any wait at once, so this costs no click or key any time, and
-// no loop of the program counts its reads to time itself. Each look costs
-// SDL a dozen system calls, so the game waiting for its player at 20 ms a
-// look costs a few tenths of a percent of one core.
-constexpr uint64_t longIdleUs = 250000;
-constexpr uint64_t veryLongIdleUs = 1000000;
-constexpr int shortPollWaitMs = 1, longPollWaitMs = 4, veryLongPollWaitMs = 20;
+// Each look for input costs SDL a dozen system calls and the loop a pass, a
+// tenth of a millisecond: at the longest waits (idleStep) that is a few
+// hundredths of a percent of one core, and the speaker's audio thread rests.
+constexpr uint64_t restingIdleUs = longestIdleStepUs;
 // After a key or a click the reads do not wait for a while: a loop may read
 // the mouse and the keyboard many times in one pass before it comes to the
 // read that acts on what arrived.
 constexpr uint64_t inputGraceUs = 3000;
-// How long getKey sleeps at a time with nothing to show: a key or any other
-// event wakes it at once.
-constexpr int keyWaitMs = 100;
 // The last stretch of a delay is spun, since a thread woken from sleep may
 // wait for a processor. The stretch follows how late the delays' sleeps
 // woke lately, within these bounds: a longer spin is no cure, because on a
@@ -104,6 +97,8 @@ Display display;
 struct Polling {
     uint64_t lastReadUs = 0;
     uint64_t idleSinceUs = 0;       // when the current polling loop began
+    uint64_t lastKeyWaitUs = 0;     // when getKey's last wait ended
+    uint64_t keyWaitSinceUs = 0;    // when getKey began to wait
     uint64_t lastInputUs = 0;       // the last key or click
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
@@ -574,6 +569,7 @@ void handleEvent(const SDL_Event &event)
     case SDL_MOUSEBUTTONDOWN: {
         stamp("input", "click");
         polling.lastInputUs = sdlMicroseconds();
+        sdlWakeSpeaker();
         setPointerFromEvent(event.button.x, event.button.y);
         return inputButtonsPressed(buttonBit(event.button.button));
     }
@@ -583,6 +579,7 @@ void handleEvent(const SDL_Event &event)
     case SDL_KEYDOWN:
         stamp("input", "key");
         polling.lastInputUs = sdlMicroseconds();
+        sdlWakeSpeaker();
         return handleKeyDown(event.key);
     case SDL_TEXTINPUT: return pushText(event.text.text);
     default: return;
@@ -789,17 +786,19 @@ void backendCloseDisplay()
 
 namespace {
 
-// How long a read of a polling loop may sleep: longer the longer the loop
-// has idled, never past the next frame that is due.
-int pollWaitMs(uint64_t now)
+// A wait of at most waitMs that ends in time for the next frame that is due.
+int untilFrameDue(uint64_t now, int waitMs)
 {
-    uint64_t idle = now - polling.idleSinceUs;
-    int waitMs = idle < longIdleUs ? shortPollWaitMs : idle < veryLongIdleUs ? longPollWaitMs : veryLongPollWaitMs;
-    if (windowIsStale()) {
-        uint64_t due = display.lastPresentUs + frameIntervalUs;
-        waitMs = std::clamp(static_cast<int>(due > now ? (due - now) / 1000 : 0), 1, waitMs);
-    }
-    return waitMs;
+    if (!windowIsStale()) return waitMs;
+    uint64_t due = display.lastPresentUs + frameIntervalUs;
+    return std::clamp(static_cast<int>(due > now ? (due - now) / 1000 : 0), 1, waitMs);
+}
+
+// A wait that has gone on for a few seconds lets the silent speaker rest;
+// any event wakes it, so that it plays again by the time the program acts.
+void restWhileIdle(uint64_t idleUs)
+{
+    if (idleUs >= restingIdleUs) sdlRestSpeaker();
 }
 
 } // namespace
@@ -812,8 +811,13 @@ void backendPoll(ReadKind kind)
                  surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead &&
                  now - polling.lastInputUs >= inputGraceUs;
     if (!tight) polling.idleSinceUs = now;
-    // The wait pumps the events itself: when it saw none there is none.
-    bool events = !tight || SDL_WaitEventTimeout(nullptr, pollWaitMs(now)) != 0;
+    bool events = true;
+    if (tight) {
+        uint64_t idle = now - polling.idleSinceUs;
+        restWhileIdle(idle);
+        // The wait pumps the events itself: when it saw none there is none.
+        events = SDL_WaitEventTimeout(nullptr, untilFrameDue(now, idleStep(idle).pollWaitMs)) != 0;
+    }
     if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
     if (events) pumpEvents();
     presentIfDue();
@@ -825,15 +829,21 @@ void backendPoll(ReadKind kind)
 
 void backendWaitForKey()
 {
-    int waitMs = keyWaitMs;
-    if (display.window != nullptr && windowIsStale()) {
-        uint64_t since = sdlMicroseconds() - display.lastPresentUs;
-        uint64_t left = since >= frameIntervalUs ? 0 : frameIntervalUs - since;
-        waitMs = std::clamp(static_cast<int>(left / 1000), 1, keyWaitMs);
+    uint64_t now = sdlMicroseconds();
+    // getKey's waits follow each other closely while nothing else happens.
+    bool going = now - polling.lastKeyWaitUs < tightPollUs && surface.changes == polling.changesAtLastRead;
+    if (!going) polling.keyWaitSinceUs = now;
+    uint64_t idle = now - polling.keyWaitSinceUs;
+    int waitMs = idleStep(idle).keyWaitMs;
+    if (display.window != nullptr) {
+        restWhileIdle(idle);
+        waitMs = untilFrameDue(now, waitMs);
     }
     waitForEvent(waitMs);
     pumpEvents();
     presentIfDue();
+    polling.lastKeyWaitUs = sdlMicroseconds();
+    polling.changesAtLastRead = surface.changes;
     polling.waitedSinceRead = true;
 }
 

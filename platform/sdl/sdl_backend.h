@@ -46,6 +46,11 @@ constexpr int16_t squareAmplitude = 6000;
 void sdlOpenSpeaker();
 void sdlCloseSpeaker();
 bool sdlSpeakerOpen();
+// A silent speaker's audio thread sleeps until the next tone (or a wake);
+// a speaker that sounded lately, or sounds now, is left playing.
+void sdlRestSpeaker();
+void sdlWakeSpeaker();
+bool sdlSpeakerResting();
 
 // ---- Text ------------------------------------------------------------
 

@@ -57,8 +57,8 @@ bool seedPlayFolder()
 
 int main()
 {
+    webStartBackend();
     if (seedPlayFolder()) webPersistFiles();
     if (chdir(playFolder) != 0) return 1;
-    webStartBackend();
     mainLoop();
 }

@@ -24,19 +24,14 @@ constexpr double frameIntervalMs = 15;
 // Reads closer together than this, with nothing drawn or waited between,
 // are a polling loop that would otherwise burn a core.
 constexpr double tightPollMs = 2;
-constexpr double longIdleMs = 250;
-// A polling loop's wait, and its wait once it has idled that long: input
-// ends either at once, so the longer one only saves wake-ups.
-constexpr int busyPollWaitMs = 1;
-constexpr int idlePollWaitMs = 16;
-// A loop that never waits still gives the browser its turn this often, so
-// that the page stays alive and its events come in.
-constexpr double longestRunMs = 16;
-// A clock read is the only sign of life of some busy loops (the timing
-// calibration); they give way less often.
-constexpr double longestClockRunMs = 50;
-// getKey's wait: a key ends it at once, so its length only counts wake-ups.
-constexpr int keyWaitMs = 100;
+// The program gives the browser its turn at least this often while it
+// runs without waiting (drawing, a busy loop, a clock read): on a phone
+// four times as slow as this machine a turn, with the frame it may present,
+// still stays well under the 50 ms that make a task long, so that the page
+// answers at once, from the start.
+constexpr double longestRunMs = 5;
+// Drawing looks at the clock only every so many operations.
+constexpr unsigned drawsPerClockCheck = 32;
 
 struct Display {
     bool open = false;
@@ -53,9 +48,12 @@ Display display;
 struct Polling {
     double lastReadMs = 0;
     double idleSinceMs = 0;       // when the current polling loop began
+    double lastKeyWaitMs = -1e9;  // when getKey's last wait ended
+    double keyWaitSinceMs = 0;    // when getKey began to wait
     double lastYieldMs = 0;
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
+    unsigned drawsSinceClockCheck = 0;
 };
 Polling polling;
 
@@ -67,6 +65,14 @@ struct Console {
 Console console;
 
 bool pointerShown() { return display.open && input.visibility == 0; }
+
+uint64_t idleMicroseconds(double ms) { return ms > 0 ? static_cast<uint64_t>(ms * 1000) : 0; }
+
+// A wait that has gone on for a few seconds lets the silent speaker rest.
+void restWhileIdle(uint64_t idleUs)
+{
+    if (idleUs >= longestIdleStepUs) webRestSpeaker();
+}
 
 bool testMode()
 {
@@ -176,7 +182,9 @@ void webStartBackend()
     webStartPage();
     // A test reads the game's record as the headless twin writes it.
     if (testMode()) recordFile = std::fopen("/record.jsonl", "w");
-    polling.lastYieldMs = webMilliseconds();
+    // The browser has its turn between starting the runtime and starting
+    // the program.
+    yieldToBrowser(0, 0);
 }
 
 void webMarkConsoleChanged() { console.changed = true; }
@@ -195,9 +203,16 @@ void webShowConsoleIfChanged()
 
 // ---- Picture -------------------------------------------------------------
 
-// Drawing never waits: the frame goes to the canvas at the program's next
-// wait, the only moment the browser could show it anyway.
-void backendPictureChanged() {}
+// Drawing does not wait, but a long stretch of it (the start-up's tile
+// pictures, a whole new screen) gives the browser its turn now and then; the
+// frame goes to the canvas at such a turn or the program's next wait, the
+// only moments the browser could show it anyway.
+void backendPictureChanged()
+{
+    if (++polling.drawsSinceClockCheck < drawsPerClockCheck) return;
+    polling.drawsSinceClockCheck = 0;
+    if (webMilliseconds() - polling.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
+}
 
 void backendRegisterWritten(int) {}
 
@@ -239,8 +254,9 @@ void backendPoll(ReadKind kind)
     if (!tight) polling.idleSinceMs = now;
     if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
     if (tight) {
-        int waitMs = now - polling.idleSinceMs < longIdleMs ? busyPollWaitMs : idlePollWaitMs;
-        yieldToBrowser(waitMs, wakeOnKey | wakeOnMouse);
+        uint64_t idle = idleMicroseconds(now - polling.idleSinceMs);
+        restWhileIdle(idle);
+        yieldToBrowser(idleStep(idle).pollWaitMs, wakeOnKey | wakeOnMouse);
     } else if (now - polling.lastYieldMs >= longestRunMs) {
         yieldToBrowser(0, 0);
     }
@@ -252,7 +268,15 @@ void backendPoll(ReadKind kind)
 
 void backendWaitForKey()
 {
-    yieldToBrowser(keyWaitMs, wakeOnKey);
+    double now = webMilliseconds();
+    // getKey's waits follow each other closely while nothing else happens.
+    bool going = now - polling.lastKeyWaitMs < tightPollMs && surface.changes == polling.changesAtLastRead;
+    if (!going) polling.keyWaitSinceMs = now;
+    uint64_t idle = idleMicroseconds(now - polling.keyWaitSinceMs);
+    restWhileIdle(idle);
+    yieldToBrowser(idleStep(idle).keyWaitMs, wakeOnKey);
+    polling.lastKeyWaitMs = webMilliseconds();
+    polling.changesAtLastRead = surface.changes;
     polling.waitedSinceRead = true;
 }
 
@@ -286,7 +310,9 @@ void backendDelay(unsigned ms)
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
                 int &year, int &month, int &day)
 {
-    if (webMilliseconds() - polling.lastYieldMs >= longestClockRunMs) yieldToBrowser(0, 0);
+    // The timing calibration reads the clock in a busy loop: it measures in
+    // slices between the browser's turns.
+    if (webMilliseconds() - polling.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
     int fields[7] = {};
     webNow(fields);
     hours = fields[0];

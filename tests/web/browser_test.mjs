@@ -8,6 +8,8 @@
 //  - after a reload the entry is still in the browser's storage, and a
 //    stored file is never overwritten by the installed one;
 //  - the key codes of the page's keyboard events;
+//  - the page's description, and the game's screen named for assistive
+//    technology;
 //  - no error in the browser's console at any moment.
 // Arguments: page URL, korvelin-sim, source folder, node_modules folder.
 import { execFileSync } from 'node:child_process';
@@ -322,6 +324,10 @@ async function main() {
     await open(page);
     if (await expectText(page, titleText)) await expectPicture(page, 'title', shots.title, work);
     await keyCodes(page);
+    const description = await page.locator('meta[name="description"]').getAttribute('content');
+    check(description !== null && description.includes('Korvelin'), `the page's description is ${description}`);
+    check(await page.getByRole('img', { name: 'Korvelin game screen', exact: true }).count() === 1,
+      'the game screen has no accessible name');
     const seeded = await readPlayFile(page, 'HALL3.SCR');
     check(seeded === fs.readFileSync(path.join(source, 'data', 'HALL3.SCR'), 'latin1'),
       'the play folder was not seeded with the installed HALL3.SCR');
