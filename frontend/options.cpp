@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/files.h"
+#include "base/datafiles.h"
+#include "base/settings.h"
 #include "frontend/startup.h"
-#include "frontend/text.h"
+#include "base/text.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -16,8 +17,6 @@
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
 #include "turns/animation.h"
-
-std::string speedName;
 
 const char *const settingsFile = "KORVELIN.INI";
 

@@ -6,9 +6,6 @@
 // The settings file's name in the data directory.
 extern const char *const settingsFile;
 
-// "SLOW", "NORMAL" or "FAST" (any other word of up to 6 characters as read).
-extern std::string speedName;
-
 void readSettings();
 void optionsBox();
 void showOptionValue(int item);

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/datafiles.h"
 #include "frontend/options.h"
-#include "frontend/text.h"
+#include "base/text.h"
 #include "game/hall.h"
 #include "game/random.h"
 #include "game/state.h"
@@ -17,9 +18,7 @@
 #include "platform/speaker.h"
 #include "platform/system.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
-
-std::string dataDirectory;
+#include "base/sound.h"
 
 namespace
 {

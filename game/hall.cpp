@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/files.h"
-#include "frontend/startup.h"
-#include "frontend/text.h"
+#include "base/datafiles.h"
+#include "base/text.h"
 #include "game/record.h"
 #include "game/state.h"
 #include "platform/clock.h"
@@ -22,7 +21,7 @@
 #include "screen/buttons.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 namespace
 {
@@ -172,14 +171,4 @@ void showHallOfFame()
     PutImage(boxX1, boxY1, saved.data(), 0);
     showTilesLeft();
     mouseShow();
-}
-
-// A negative number keeps all its digits, and zeros go between its sign and
-// its digits, so that -86 reads "-086" and never "0-86".
-std::string padNumber(int16_t value, char fill, int width)
-{
-    std::string text = numberText(value);
-    int missing = width - static_cast<int>(text.size());
-    if (value < 0 && fill == '0') return "-" + repeatChar(fill, missing) + text.substr(1);
-    return repeatChar(fill, missing) + text;
 }

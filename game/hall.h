@@ -19,6 +19,3 @@ std::string hallDateText(int year, int month, int day);
 void sortHallEntries(HallEntry entries[13]); // entries 1..12
 void enterHallOfFame();
 void showHallOfFame();
-// The decimal text of value, filled on the left with fill up to width
-// characters; zeros fill a negative number after its sign.
-std::string padNumber(int16_t value, char fill, int width);

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "screen/boxes.h"
 #include "screen/gamescreen.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 namespace {
 

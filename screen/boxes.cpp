@@ -6,7 +6,7 @@
 #include "platform/mouse.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 Rect messageBoxRect;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "screen/rect.h"
+#include "base/rect.h"
 
 extern Rect messageBoxRect; // (193, 386) - (376, 456)
 

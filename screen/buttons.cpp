@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "frontend/text.h"
+#include "base/text.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -11,7 +11,7 @@
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 Button buttons[17];
 std::string keyText;

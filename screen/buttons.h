@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "screen/rect.h"
+#include "base/rect.h"
 
 struct Button {
     Rect rect;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/hall.h"
+#include "base/text.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"

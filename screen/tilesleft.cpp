@@ -11,7 +11,7 @@
 #include "screen/buttons.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 Rect tilesLeftWindow(int n)
 {

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "frontend/files.h"
+#include "base/datafiles.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "tests/support/machine.h"

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "base/datafiles.h"
 #include "frontend/startup.h"
 #include "game/rules.h"
 #include "platform/mouse.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/mainloop.h"
+#include "app/mainloop.h"
+#include "base/datafiles.h"
 #include "game/random.h"
 #include "game/record.h"
 #include "screen/buttons.h"

@@ -1,5 +1,4 @@
-// The flight of a tile, the glide of the pointer, the timing calibration
-// and the speed rule.
+// The flight of a tile, the glide of the pointer and the timing calibration.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +22,3 @@ void flyComputerTile(int player, int slot, int column, int row);
 void glidePointerToSlot(int slot, const std::string &mode);
 void calibrateDelay();
 uint32_t clockHundredths();
-void applySpeed();
-// The speed rule for one speed word: stepDelay from baseDelay; any other
-// word leaves stepDelay unchanged. applySpeed applies it to speedName.
-void applySpeedName(const std::string &speed);

@@ -16,7 +16,7 @@
 #include "screen/pictures.h"
 #include "turns/animation.h"
 #include "turns/exchange.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 void stepSquare(bool forward, int &column, int &row)
 {

@@ -14,7 +14,7 @@
 #include "screen/gamescreen.h"
 #include "screen/tilesleft.h"
 #include "turns/human.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 static void showExchangeDisplay()
 {

@@ -6,7 +6,7 @@
 
 #include "frontend/options.h"
 #include "game/hall.h"
-#include "game/mainloop.h"
+#include "app/mainloop.h"
 #include "game/newgame.h"
 #include "game/record.h"
 #include "game/rules.h"
@@ -22,7 +22,7 @@
 #include "turns/animation.h"
 #include "turns/computer.h"
 #include "turns/exchange.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 // A tile has been placed in this turn. placedThisTurn alone cannot tell,
 // since a new tile or the bonus sets it back to 0, and an exchange after a

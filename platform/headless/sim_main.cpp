@@ -1,7 +1,7 @@
 // korvelin-sim: the whole program on the headless machine, driven by a
 // script, with what it showed written to files. Its command line, script,
 // trace and record are an interface that outside test tools rely on.
-#include "game/mainloop.h"
+#include "app/mainloop.h"
 #include "game/record.h"
 #include "platform/headless/headless.h"
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/mainloop.h"
+#include "app/mainloop.h"
 #include "platform/web/web_backend.h"
 
 namespace {

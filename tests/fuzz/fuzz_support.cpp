@@ -8,7 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/files.h"
+#include "base/datafiles.h"
+#include "base/settings.h"
 #include "frontend/startup.h"
 #include "platform/backend.h"
 #include "platform/font.h"

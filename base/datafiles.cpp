@@ -6,7 +6,7 @@
 // so a failure half way leaves the old file as it was. A data file that is
 // a symbolic link (a settings file shared between folders, say) keeps its
 // link: the file the link leads to is the one replaced, in its own folder.
-#include "frontend/files.h"
+#include "base/datafiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,11 +17,12 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/text.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
 TextFile dataFile;
+std::string dataDirectory;
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The program's spine: start-up, title menu, player entry, new games, the
 // rounds of turns and the end of a game.
-#include "game/mainloop.h"
+#include "app/mainloop.h"
 
 #include "frontend/options.h"
 #include "frontend/players.h"
@@ -19,7 +19,7 @@
 #include "screen/gamescreen.h"
 #include "turns/animation.h"
 #include "turns/human.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 namespace {
 

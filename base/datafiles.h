@@ -20,8 +20,15 @@ struct TextFile {
     bool writing = false;
 };
 
-// The one file object that every data file goes through in turn.
+// The one file object that every data file goes through in turn; lives for
+// the whole run, each user opens, reads or writes and closes it before the
+// next.
 extern TextFile dataFile;
+
+// Prefix of every data file name; ends with the directory separator. Set by
+// startUp at every start-up pass (the current directory, or the directory
+// typed at the driver prompt), and changed by that prompt while it runs.
+extern std::string dataDirectory;
 
 // "OK", "File ~N~O~T Found", ... for an open's failure number.
 std::string fileMessage(int number);
