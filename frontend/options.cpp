@@ -24,10 +24,6 @@ namespace
 {
 
 constexpr int longestSpeedName = 6;
-constexpr int coloursButton = 13;
-constexpr int speedButton = 14;
-constexpr int soundButton = 15;
-constexpr int exitButton = 16;
 
 // Set numbers go on through 255 and 0; only 11 turns back to 1.
 uint8_t nextColourSet(uint8_t set)
@@ -56,7 +52,7 @@ void drawOptionsBox()
     Line(box.x1, box.y1 + 16, box.x2, box.y1 + 16);
     for (int item = 1; item <= 3; item++)
         showOptionValue(item);
-    for (int n = coloursButton; n <= exitButton; n++) {
+    for (int n = coloursButton; n <= exitOptionsButton; n++) {
         drawButton(n);
         buttons[n].active = true;
     }
@@ -119,7 +115,7 @@ void optionsBox()
             soundOn = !soundOn;
             showOptionValue(3);
         }
-        done = buttonActivated(exitButton, keyText);
+        done = buttonActivated(exitOptionsButton, keyText);
     }
     // Written whether or not anything changed.
     saveSettings();

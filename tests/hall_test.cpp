@@ -10,6 +10,7 @@
 
 #include "base/datafiles.h"
 #include "base/text.h"
+#include "frontend/halloffame.h"
 #include "frontend/startup.h"
 #include "game/hall.h"
 #include "game/state.h"

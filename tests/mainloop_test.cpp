@@ -11,6 +11,7 @@
 #include "base/datafiles.h"
 #include "game/random.h"
 #include "game/record.h"
+#include "game/rules.h"
 #include "screen/buttons.h"
 #include "frontend/startup.h"
 #include "game/state.h"
@@ -19,6 +20,7 @@
 #include "platform/mouse.h"
 #include "platform/headless/headless.h"
 #include "tests/support/machine.h"
+#include "turns/endgame.h"
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
+#include "screen/deal.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
 #include "turns/animation.h"
+#include "turns/bonus.h"
 #include "turns/exchange.h"
 #include "base/sound.h"
 

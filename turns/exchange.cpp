@@ -2,6 +2,7 @@
 // operator square.
 #include "turns/exchange.h"
 
+#include "frontend/halloffame.h"
 #include "game/hall.h"
 #include "game/newgame.h"
 #include "game/record.h"
@@ -93,6 +94,7 @@ void offerNewTile(int slot, int column, int row)
         gameState.placedThisTurn = 0;
         int8_t v = drawTile();
         if (v >= 0) {
+            showTilesLeft();
             placeRackTile(slot, v);
             recordNewTile(slot, v);
         }

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "frontend/halloffame.h"
 #include "frontend/options.h"
 #include "game/hall.h"
-#include "app/mainloop.h"
 #include "game/newgame.h"
 #include "game/record.h"
 #include "game/rules.h"
@@ -17,10 +17,13 @@
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
+#include "screen/deal.h"
 #include "screen/gamescreen.h"
 #include "screen/tilesleft.h"
 #include "turns/animation.h"
+#include "turns/bonus.h"
 #include "turns/computer.h"
+#include "turns/endgame.h"
 #include "turns/exchange.h"
 #include "base/sound.h"
 

@@ -23,6 +23,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
+#include "screen/deal.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
 
