@@ -6,22 +6,15 @@
 #include "frontend/players.h"
 #include "frontend/startup.h"
 #include "frontend/title.h"
-#include "game/hall.h"
 #include "game/newgame.h"
 #include "game/random.h"
 #include "game/record.h"
 #include "game/state.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/mouse.h"
-#include "screen/boxes.h"
 #include "screen/buttons.h"
 #include "screen/deal.h"
-#include "screen/gamescreen.h"
 #include "turns/animation.h"
 #include "turns/endgame.h"
 #include "turns/human.h"
-#include "base/sound.h"
 
 namespace {
 

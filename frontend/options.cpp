@@ -6,17 +6,13 @@
 
 #include "base/datafiles.h"
 #include "base/settings.h"
-#include "frontend/startup.h"
 #include "base/text.h"
-#include "game/state.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
-#include "turns/animation.h"
 
 const char *const settingsFile = "KORVELIN.INI";
 

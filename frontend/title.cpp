@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/datafiles.h"
-#include "frontend/startup.h"
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/console.h"

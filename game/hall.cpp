@@ -8,7 +8,6 @@
 
 #include "base/datafiles.h"
 #include "base/text.h"
-#include "game/state.h"
 #include "platform/clock.h"
 
 namespace

@@ -2,7 +2,6 @@
 #include "screen/boxes.h"
 
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"

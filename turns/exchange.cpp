@@ -3,7 +3,6 @@
 #include "turns/exchange.h"
 
 #include "frontend/halloffame.h"
-#include "game/hall.h"
 #include "game/newgame.h"
 #include "game/record.h"
 #include "game/rules.h"

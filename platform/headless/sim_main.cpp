@@ -119,8 +119,9 @@ int main(int argc, char **argv)
         headlessSetTrace(trace, options.trace);
     }
     if (!options.record.empty()) {
-        recordFile = openOutput(options.record);
-        headlessCloseAtEnd(recordFile, options.record);
+        std::FILE *record = startRecord(options.record);
+        if (record == nullptr) usage("cannot write " + options.record);
+        headlessCloseAtEnd(record, options.record);
     }
     headlessSetFinalShot(options.finalShot);
     headlessUseStandardStreams();

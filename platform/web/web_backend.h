@@ -44,7 +44,7 @@ enum WebEvent { webMotion = 1, webButtonDown = 2, webButtonUp = 3, webKey = 4, w
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnMouse = 2;
 
-// Before the program starts: the record for a test, the console's first look.
+// Before the program starts: the page's elements, the console's first look.
 void webStartBackend();
 // Puts the console model on the page when it changed.
 void webShowConsoleIfChanged();
