@@ -8,16 +8,15 @@
 // old one only when it is closed complete, so a failed write never loses it.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "platform/files.h"
+
 struct TextFile {
-    std::FILE *handle = nullptr;
+    OpenFile opened;          // the platform's file: its stream, and while writing the new file
     std::string path;         // the name the program asked for
-    std::string targetPath;   // while writing: the file replaced, links followed
-    std::string tempPath;     // while writing: the new file being made
-    bool open = false;
-    bool writing = false;
+    bool open = false;        // the last open succeeded and the file is not closed yet
+    bool writing = false;     // the last open was for writing
 };
 
 // The one file object that every data file goes through in turn; lives for

@@ -51,7 +51,7 @@ std::string makeFolder()
 // temporary file the program left stays, for the target to find.
 void dropDataFile()
 {
-    if (dataFile.handle != nullptr) std::fclose(dataFile.handle);
+    if (dataFile.opened.stream != nullptr) std::fclose(dataFile.opened.stream);
     dataFile = TextFile{};
 }
 
