@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-const char *const slowSpeed = "SLOW";
-const char *const normalSpeed = "NORMAL";
-const char *const fastSpeed = "FAST";
-
 std::string speedName;
 bool soundOn = true;
 Pacing pacing;

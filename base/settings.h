@@ -7,9 +7,12 @@
 #include <string>
 
 // The speed words of the settings file and the options box.
-extern const char *const slowSpeed;   // "SLOW"
-extern const char *const normalSpeed; // "NORMAL"
-extern const char *const fastSpeed;   // "FAST"
+inline constexpr const char *slowSpeed = "SLOW";
+inline constexpr const char *normalSpeed = "NORMAL";
+inline constexpr const char *fastSpeed = "FAST";
+// The sound words; any other line of the settings file reads as off.
+inline constexpr const char *soundOnWord = "ON";
+inline constexpr const char *soundOffWord = "OFF";
 
 // "SLOW", "NORMAL" or "FAST", or any other word of up to 6 characters as the
 // settings file gave it. Read at every start-up pass, stepped by the options

@@ -31,9 +31,9 @@ uint8_t nextColourSet(uint8_t set)
 // A word that is none of the three stays as it is.
 std::string nextSpeed(const std::string &speed)
 {
-    if (speed == "SLOW") return "NORMAL";
-    if (speed == "NORMAL") return "FAST";
-    if (speed == "FAST") return "SLOW";
+    if (speed == slowSpeed) return normalSpeed;
+    if (speed == normalSpeed) return fastSpeed;
+    if (speed == fastSpeed) return slowSpeed;
     return speed;
 }
 
@@ -59,7 +59,7 @@ void saveSettings()
     openForWriting(dataFile, dataDirectory, settingsFile);
     writeLine(dataFile, numberText(colourSet));
     writeLine(dataFile, speedName);
-    writeLine(dataFile, soundOn ? "ON" : "OFF");
+    writeLine(dataFile, soundOn ? soundOnWord : soundOffWord);
     closeFile(dataFile);
 }
 
@@ -69,7 +69,7 @@ void wipeOptionsBox()
     mouseHide();
     drawBox(box.x1, box.y1 - 4, box.x2 + 4, box.y2, backgroundColour, backgroundColour, solidFill);
     applyButtonMask("222222001111");
-    markCurrentPlayer("ON");
+    markCurrentPlayer(markerOn);
     mouseShow();
     showTilesLeft();
 }
@@ -84,7 +84,7 @@ void readSettings()
     colourSet = static_cast<uint8_t>(readNumberLine(dataFile) & 0xFF);
     applyColourSet();
     speedName = readLine(dataFile, longestSpeedName);
-    soundOn = readLine(dataFile) == "ON";
+    soundOn = readLine(dataFile) == soundOnWord;
     closeFile(dataFile);
     applySpeed();
 }
@@ -120,14 +120,14 @@ void optionsBox()
 
 void showOptionValue(int item)
 {
-    const Rect &b = buttons[item + 12].rect;
+    const Rect &b = buttons[coloursButton - 1 + item].rect;
     int cx = (b.x1 + b.x2) / 2 + 1;
     int y = b.y1 - 19;
     drawBox(b.x1, y, b.x2 + 4, y + 12, faceColour, faceColour, solidFill);
     std::string text;
     if (item == 1) text = "SET " + numberText(colourSet);
     if (item == 2) text = speedName;
-    if (item == 3) text = soundOn ? "ON" : "OFF";
+    if (item == 3) text = soundOn ? soundOnWord : soundOffWord;
     SetTextStyle(2, 0, 4);
     SetColor(inkColour);
     OutTextXY(cx - TextWidth(text) / 2 + 1, y, text);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-// The settings file's name in the data directory.
+// The settings file's name in the data directory; fixed.
 extern const char *const settingsFile;
 
 void readSettings();

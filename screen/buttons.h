@@ -35,9 +35,13 @@ constexpr int exitOptionsButton = 16;
 // by setUpScreen at every start-up pass; hotKey when a caption is drawn;
 // active by every mask, press and turn. They live for the whole run.
 extern Button buttons[17];
-// The key read in the current polling pass, one upper-case character or empty.
+// The key read in the current polling pass, one upper-case character or
+// empty (at most 32 characters). Set by readKeyText at every pass of a
+// polling loop, and by the title's menus to the letter chosen.
 extern std::string keyText;
-extern Rect optionsBoxRect; // (386, 386) - (621, 456)
+// (386, 386) - (621, 456), the options box over the first player's panel
+// column; set by setUpScreen at every start-up pass.
+extern Rect optionsBoxRect;
 
 void setUpScreen();
 void drawButton(int n);

@@ -67,7 +67,7 @@ void showTilesLeftBoard()
     mouseShow();
     do {
         readKeyText(false);
-    } while (!buttonActivated(2, keyText));
+    } while (!buttonActivated(tilesLeftButton, keyText));
     mouseHide();
     PutImage(w.x1, w.y1, saved.data(), 0);
     mouseShow();

@@ -102,7 +102,7 @@ void glidePointerToSlot(int slot, const std::string &mode)
     int ty = target.y2 + 1;
     int n = std::max(std::abs(tx - mx), std::abs(ty - my));
     if (n == 0) return;
-    if (mode != "SLOW") {
+    if (mode != glideSlow) {
         mouseMoveTo(tx, ty);
         return;
     }

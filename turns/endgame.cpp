@@ -31,8 +31,8 @@ void finalScoring()
     recordFinal();
     enterHallOfFame();
     showHallOfFame();
-    if (askYesNo("Want A New Game ?") == "YES") {
-        gameState.endChoice = askYesNo("Same Players ?") == "YES" ? 2 : 1;
+    if (askYesNo("Want A New Game ?") == yesAnswer) {
+        gameState.endChoice = askYesNo("Same Players ?") == yesAnswer ? 2 : 1;
         mouseHide();
     } else {
         gameState.endChoice = 3;

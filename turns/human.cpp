@@ -107,7 +107,7 @@ void dragTileToBoard(int slot)
     int sx = slotRect.x1, sy = slotRect.y1;
     captureBlock(sx, sy, tileImage.data());
     clearRackSlot(slot);
-    glidePointerToSlot(slot, "FAST");
+    glidePointerToSlot(slot, glideFast);
     int mx, my;
     for (;;) {
         // The pointer is held inside the screen so the carried tile, which
@@ -129,16 +129,16 @@ void dragTileToBoard(int slot)
     if (!placed)
         returnDroppedTile(mx - 23, my - 23, sx, sy, tileImage.data(), behindImage.data());
     mouseShow();
-    glidePointerToSlot(4, "FAST");
+    glidePointerToSlot(4, glideFast);
     soundEffect(1);
     waitForRelease();
 }
 
 static void barExchangeAfterPlacement()
 {
-    if (tilePlacedThisTurn && buttons[3].active) {
-        buttons[3].active = false;
-        drawButton(3);
+    if (tilePlacedThisTurn && buttons[exchangeButton].active) {
+        buttons[exchangeButton].active = false;
+        drawButton(exchangeButton);
     }
 }
 
@@ -146,14 +146,14 @@ static void barExchangeAfterPlacement()
 // placed in this turn.
 static void settleExchangeButton()
 {
-    buttons[3].active = gameState.tilesInBag > 0 && !tilePlacedThisTurn;
-    if (!gameState.computerTurn) drawButton(3);
+    buttons[exchangeButton].active = gameState.tilesInBag > 0 && !tilePlacedThisTurn;
+    if (!gameState.computerTurn) drawButton(exchangeButton);
 }
 
 static void restoreCommandBar()
 {
     if (!gameState.computerTurn) applyButtonMask("222222001111");
-    markCurrentPlayer("ON");
+    markCurrentPlayer(markerOn);
     settleExchangeButton();
 }
 
@@ -163,20 +163,20 @@ enum class TurnOutcome { goOn, restoreBar, endTurn, gameOver };
 // that answers decides.
 static TurnOutcome testCommands()
 {
-    if (buttonActivated(1, keyText)) {
+    if (buttonActivated(hallOfFameButton, keyText)) {
         showHallOfFame();
         return TurnOutcome::restoreBar;
     }
-    if (buttonActivated(2, keyText)) {
+    if (buttonActivated(tilesLeftButton, keyText)) {
         showTilesLeftBoard();
         return TurnOutcome::restoreBar;
     }
-    if (buttonActivated(3, keyText)) {
+    if (buttonActivated(exchangeButton, keyText)) {
         exchangeTiles();
         return TurnOutcome::endTurn;
     }
-    if (buttonActivated(4, keyText)) {
-        if (askYesNo("Want to Quit ?") == "YES") {
+    if (buttonActivated(quitButton, keyText)) {
+        if (askYesNo("Want to Quit ?") == yesAnswer) {
             finalScoring();
             recordEnd("quit");
             return TurnOutcome::gameOver;
@@ -185,18 +185,18 @@ static TurnOutcome testCommands()
         applyButtonMask("222222001111");
         return TurnOutcome::restoreBar;
     }
-    if (buttonActivated(5, keyText)) {
+    if (buttonActivated(hintButton, keyText)) {
         giveHint();
         return TurnOutcome::restoreBar;
     }
     // The options box puts the command bar back itself, with EXCHANGE
     // active; the same pass goes on to the PASS test with the key read
     // before it opened.
-    if (buttonActivated(6, keyText)) {
+    if (buttonActivated(optionsButton, keyText)) {
         optionsBox();
         settleExchangeButton();
     }
-    if (buttonActivated(gameState.currentPlayer + 8, keyText) || emptySlotCount() == 7)
+    if (buttonActivated(passButton(gameState.currentPlayer), keyText) || emptySlotCount() == 7)
         return TurnOutcome::endTurn;
     return TurnOutcome::goOn;
 }
@@ -208,7 +208,7 @@ void playTurn()
     tilePlacedThisTurn = false;
     gameState.computerTurn = isComputerName(currentPlayerRecord().name);
     recordTurn();
-    if (!gameState.computerTurn) glidePointerToSlot(4, "FAST");
+    if (!gameState.computerTurn) glidePointerToSlot(4, glideFast);
     restoreCommandBar();
     for (;;) {
         barExchangeAfterPlacement();
@@ -230,5 +230,5 @@ void playTurn()
     }
     refillRack();
     recordTurnEnd();
-    markCurrentPlayer("OFF");
+    markCurrentPlayer(markerOff);
 }
