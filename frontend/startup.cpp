@@ -6,8 +6,9 @@
 #include <string>
 
 #include "base/datafiles.h"
-#include "frontend/options.h"
+#include "base/sound.h"
 #include "base/text.h"
+#include "frontend/options.h"
 #include "game/hall.h"
 #include "game/random.h"
 #include "game/state.h"
@@ -18,7 +19,6 @@
 #include "platform/speaker.h"
 #include "platform/system.h"
 #include "screen/pictures.h"
-#include "base/sound.h"
 
 namespace
 {

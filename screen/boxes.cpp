@@ -1,11 +1,11 @@
 // Boxes, raised panels, the message box and the yes/no question.
 #include "screen/boxes.h"
 
+#include "base/sound.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
-#include "base/sound.h"
 
 Rect messageBoxRect;
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/sound.h"
 #include "base/text.h"
 #include "game/state.h"
 #include "platform/clock.h"
@@ -11,7 +12,6 @@
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/pictures.h"
-#include "base/sound.h"
 
 Button buttons[17];
 std::string keyText;

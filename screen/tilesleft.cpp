@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/sound.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -11,7 +12,6 @@
 #include "screen/buttons.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
-#include "base/sound.h"
 
 Rect tilesLeftWindow(int n)
 {

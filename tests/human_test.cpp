@@ -5,9 +5,9 @@
 #include "game/rules.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
-#include "turns/human.h"
 #include "tests/support/machine.h"
 #include "tests/support/turns_fixture.h"
+#include "turns/human.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/sound.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
-#include "base/sound.h"
 
 namespace {
 

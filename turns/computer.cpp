@@ -2,6 +2,7 @@
 // repeated until nothing fits; the same search serves the human's hint.
 #include "turns/computer.h"
 
+#include "base/sound.h"
 #include "game/newgame.h"
 #include "game/random.h"
 #include "game/record.h"
@@ -18,7 +19,6 @@
 #include "turns/animation.h"
 #include "turns/bonus.h"
 #include "turns/exchange.h"
-#include "base/sound.h"
 
 void stepSquare(bool forward, int &column, int &row)
 {

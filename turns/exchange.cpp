@@ -2,6 +2,7 @@
 // operator square.
 #include "turns/exchange.h"
 
+#include "base/sound.h"
 #include "frontend/halloffame.h"
 #include "game/newgame.h"
 #include "game/record.h"
@@ -14,7 +15,6 @@
 #include "screen/gamescreen.h"
 #include "screen/tilesleft.h"
 #include "turns/human.h"
-#include "base/sound.h"
 
 static void showExchangeDisplay()
 {

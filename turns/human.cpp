@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/sound.h"
 #include "frontend/halloffame.h"
 #include "frontend/options.h"
 #include "game/record.h"
@@ -22,7 +23,6 @@
 #include "turns/computer.h"
 #include "turns/endgame.h"
 #include "turns/exchange.h"
-#include "base/sound.h"
 
 // A tile has been placed in this turn. placedThisTurn alone cannot tell,
 // since a new tile or the bonus sets it back to 0, and an exchange after a
