@@ -27,6 +27,7 @@
 // A tile has been placed in this turn. placedThisTurn alone cannot tell,
 // since a new tile or the bonus sets it back to 0, and an exchange after a
 // placement would let a player trade away a rack already played from.
+// Cleared by playTurn as a turn begins, set by each placement of the turn.
 static bool tilePlacedThisTurn = false;
 
 void boardSquareAt(int x, int y, int &column, int &row)
