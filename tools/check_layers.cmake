@@ -10,8 +10,8 @@
 # folder includes the platform's common headers and its own, nothing of
 # another backend and nothing of the program; the common part includes no
 # backend. The entry points (the main of each executable) sit above
-# everything and may include any of it. Only platform/ includes SDL or
-# emscripten. Every broken rule is named with its file and line; any one
+# everything and may include any of it. Only platform/ includes SDL,
+# emscripten or the operating system's own headers. Every broken rule is named with its file and line; any one
 # fails the check.
 cmake_minimum_required(VERSION 3.25)
 
@@ -51,9 +51,9 @@ foreach(source ${sources})
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(SDL|emscripten)")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(SDL|emscripten|unistd\\.h|fcntl\\.h|dirent\\.h|sys/|csignal|signal\\.h)")
       if(NOT folder STREQUAL "platform")
-        string(APPEND problems "${source}:${number}: only platform/ includes ${CMAKE_MATCH_1}\n")
+        string(APPEND problems "${source}:${number}: only platform/ includes <${CMAKE_MATCH_1}\n")
       endif()
       continue()
     endif()

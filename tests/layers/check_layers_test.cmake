@@ -19,7 +19,8 @@ endif()
 set(expected
   "base/text.h:3: base/ may not include game/state.h"
   "game/rules.cpp:5: game/ may not include screen/boxes.h"
-  "game/rules.cpp:3: only platform/ includes SDL"
+  "game/rules.cpp:3: only platform/ includes <SDL"
+  "screen/boxes.cpp:4: only platform/ includes <unistd.h"
   "platform/web/web_backend.cpp:3: platform/ may not include game/record.h"
   "platform/web/web_backend.cpp:4: the web backend may not include platform/sdl/sdl_backend.h"
   "platform/surface.cpp:2: the platform's common part may not include platform/web/web_backend.h")
@@ -31,7 +32,7 @@ foreach(line IN LISTS expected)
 endforeach()
 # Downward and own-folder includes pass, a backend includes emscripten and
 # the platform's common part, and an entry point includes the top.
-foreach(allowed "screen/boxes.cpp:[0-9]+" "platform/sdl/main.cpp:[0-9]+" "game/state.h:[0-9]+"
+foreach(allowed "screen/boxes.cpp:[1-3]" "platform/sdl/main.cpp:[0-9]+" "game/state.h:[0-9]+"
     "platform/web/web_backend.cpp:[12]")
   if(" ${report}" MATCHES " ${allowed}:")
     message(FATAL_ERROR "The check refused an allowed include (${allowed}):\n${report}")
