@@ -3,11 +3,8 @@
 
 #include <string>
 
-// The settings file's name in the data directory.
+// The settings file's name in the data directory; fixed.
 extern const char *const settingsFile;
-
-// "SLOW", "NORMAL" or "FAST" (any other word of up to 6 characters as read).
-extern std::string speedName;
 
 void readSettings();
 void optionsBox();

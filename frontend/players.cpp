@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "frontend/text.h"
+#include "base/text.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 namespace
 {

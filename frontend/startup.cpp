@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/datafiles.h"
+#include "base/sound.h"
+#include "base/text.h"
 #include "frontend/options.h"
-#include "frontend/text.h"
 #include "game/hall.h"
 #include "game/random.h"
 #include "game/state.h"
@@ -17,9 +19,6 @@
 #include "platform/speaker.h"
 #include "platform/system.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
-
-std::string dataDirectory;
 
 namespace
 {
@@ -33,12 +32,14 @@ constexpr long staleAfterSeconds = 3600;
 // Exit status when the user gives up at the driver prompt.
 constexpr int noGraphicsStatus = 1;
 
-// What the last try of the graphics start gave, for the farewell line.
+// What the last try of the graphics start gave, for the farewell line: set
+// by every try of startGraphics, read once by giveUpWithoutGraphics.
 int lastGraphResult = grOk;
 std::string lastDriverDirectory;
 
 // A directory typed at the driver prompt on which the graphics started; it
 // holds the data files too, so every later pass keeps it. Empty when none.
+// Set once by startGraphics, kept for the whole run.
 std::string typedDirectory;
 
 uint32_t hundredthsOfDay()

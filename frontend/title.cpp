@@ -3,9 +3,8 @@
 
 #include <string>
 
-#include "frontend/files.h"
-#include "frontend/startup.h"
-#include "frontend/text.h"
+#include "base/datafiles.h"
+#include "base/text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -13,7 +12,7 @@
 #include "platform/system.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 namespace
 {

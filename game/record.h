@@ -1,13 +1,19 @@
 // The game record: one JSON line per event of a game, for an independent
-// referee. Only the headless twin opens a record; without one every call
-// here does nothing.
+// referee. Only an entry point switches it on (the headless twin, the
+// browser's test mode); without it every call here does nothing.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-// Where the record goes; null (the real game) records nothing.
+// Where the record goes; null (the real game) records nothing. Set by
+// startRecord before the main loop starts, for the whole run.
 extern std::FILE *recordFile;
+
+// Switches the record on: every event from now on goes to a new file at
+// path. The stream, for the caller to check and close when the run ends, or
+// null when the file cannot be made (the record stays off).
+std::FILE *startRecord(const std::string &path);
 
 void recordGame();                      // a new game's board is laid out
 void recordDeal(int player);            // after the player's rack is dealt

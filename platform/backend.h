@@ -127,4 +127,7 @@ bool backendConsoleReadLine(std::string &line);
 // The backend's part of exitProgram: write what must be written (trace),
 // close the window, then the process ends with the status.
 void backendExit(int status);
+// Called by fileFinishReplace once a file's replacement is complete and on
+// the disk, with the name the program gave; never for one that failed. A
+// backend that keeps files elsewhere (the browser's storage) keeps them now.
 void backendFileReplaced(const std::string &path);

@@ -9,6 +9,3 @@ std::string currentDirectory();
 char directorySeparator();
 // Ends the program with the exit status; never returns.
 [[noreturn]] void exitProgram(int status);
-// Called after a data file has been replaced, so that a backend that keeps
-// files elsewhere (a browser's storage) can keep them.
-void fileReplaced(const std::string &path);

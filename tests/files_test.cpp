@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "frontend/files.h"
+#include "base/datafiles.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "tests/support/machine.h"
@@ -207,6 +207,31 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
         ::testing::ExitedWithCode(101), "cannot write .*A.TXT \\(exit status 101\\)");
     EXPECT_EQ(get("A.TXT"), "OLD\r\n");
     EXPECT_EQ(filesInDirectory(), 1);
+}
+
+// The platform's replacement on its own: the old file stays until the new
+// one is finished, and a replacement given up leaves nothing behind.
+TEST_F(FilesTest, ANewFileTakesTheOldOnesPlaceOnlyWhenFinished)
+{
+    put("A.TXT", "OLD\r\n");
+    const std::string path = directory + "A.TXT";
+    const std::string bytes = "NEW\r\n";
+    for (bool finish : {false, true}) {
+        OpenFile file;
+        ASSERT_EQ(fileBeginReplace(path, file), 0);
+        ASSERT_EQ(fileWrite(file, bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(get("A.TXT"), "OLD\r\n");
+        EXPECT_EQ(filesInDirectory(), 2) << "the new file lies beside the old one";
+        if (finish) {
+            EXPECT_EQ(fileFinishReplace(file, path), 0);
+        }
+        fileClose(file);
+        EXPECT_EQ(get("A.TXT"), finish ? "NEW\r\n" : "OLD\r\n") << finish;
+        EXPECT_EQ(filesInDirectory(), 1) << finish;
+    }
+    OpenFile file;
+    EXPECT_EQ(fileOpenForReading(directory + "MISSING.TXT", file), fileNotFound);
+    EXPECT_EQ(file.stream, nullptr);
 }
 
 TEST_F(FilesTest, AFileThatMayNotBeWrittenIsNotReplaced)

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/datafiles.h"
+#include "base/text.h"
+#include "frontend/halloffame.h"
 #include "frontend/startup.h"
 #include "game/hall.h"
 #include "game/state.h"

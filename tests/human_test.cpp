@@ -1,12 +1,13 @@
 #include <filesystem>
 
+#include "base/datafiles.h"
 #include "frontend/startup.h"
 #include "game/rules.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
-#include "turns/human.h"
 #include "tests/support/machine.h"
 #include "tests/support/turns_fixture.h"
+#include "turns/human.h"
 
 namespace {
 

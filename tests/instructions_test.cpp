@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/files.h"
+#include "base/datafiles.h"
 #include "frontend/startup.h"
 #include "frontend/title.h"
 #include "platform/backend.h"

@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "game/mainloop.h"
+#include "app/mainloop.h"
+#include "base/datafiles.h"
+#include "frontend/startup.h"
 #include "game/random.h"
 #include "game/record.h"
-#include "screen/buttons.h"
-#include "frontend/startup.h"
+#include "game/rules.h"
 #include "game/state.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
-#include "platform/mouse.h"
 #include "platform/headless/headless.h"
+#include "platform/mouse.h"
+#include "screen/buttons.h"
 #include "tests/support/machine.h"
+#include "turns/endgame.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "frontend/players.h"
 #include "game/state.h"
 #include "platform/backend.h"

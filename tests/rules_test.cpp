@@ -7,6 +7,7 @@
 #include "game/rules.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
+#include "turns/bonus.h"
 
 namespace {
 

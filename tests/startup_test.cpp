@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/datafiles.h"
 #include "frontend/startup.h"
 #include "game/state.h"
 #include "platform/backend.h"

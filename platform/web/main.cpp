@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "game/mainloop.h"
+#include "app/mainloop.h"
+#include "game/record.h"
 #include "platform/web/web_backend.h"
 
 namespace {
@@ -60,5 +61,7 @@ int main()
     webStartBackend();
     if (seedPlayFolder()) webPersistFiles();
     if (chdir(playFolder) != 0) return 1;
+    // A test reads the game's record as the headless twin writes it.
+    if (webTestMode() != 0) startRecord("/record.jsonl");
     mainLoop();
 }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "game/record.h"
 #include "platform/backend.h"
 #include "platform/console_model.h"
 
@@ -180,8 +179,6 @@ void yieldToBrowser(int ms, int wakeMask)
 void webStartBackend()
 {
     webStartPage();
-    // A test reads the game's record as the headless twin writes it.
-    if (testMode()) recordFile = std::fopen("/record.jsonl", "w");
     // The browser has its turn between starting the runtime and starting
     // the program.
     yieldToBrowser(0, 0);
@@ -329,7 +326,6 @@ void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
 void backendExit(int status)
 {
     webToneOff();
-    if (recordFile != nullptr) std::fflush(recordFile);
     display.open = false;
     showPointerIfChanged();
     webShowConsoleIfChanged();

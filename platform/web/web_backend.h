@@ -46,8 +46,8 @@ enum WebEvent { webMotion = 1, webButtonDown = 2, webButtonUp = 3, webKey = 4, w
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnMouse = 2;
 
-// Before the program starts: the page's events, the record for a test; then
-// the browser has its turn.
+// Before the program starts: the page's elements, the console's first look;
+// then the browser has its turn.
 void webStartBackend();
 // Puts the console model on the page when it changed.
 void webShowConsoleIfChanged();

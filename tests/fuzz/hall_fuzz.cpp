@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/halloffame.h"
 #include "game/hall.h"
 #include "game/state.h"
 #include "platform/backend.h"

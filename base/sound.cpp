@@ -1,9 +1,9 @@
 // The speaker sounds of the whole program. Sounds gated by the sound
 // setting keep their timing when it is off, so the game's pace never
 // depends on it.
-#include "turns/sound.h"
+#include "base/sound.h"
 
-#include "game/state.h"
+#include "base/settings.h"
 #include "platform/clock.h"
 #include "platform/speaker.h"
 

@@ -1,25 +1,20 @@
 // The program's spine: start-up, title menu, player entry, new games, the
 // rounds of turns and the end of a game.
-#include "game/mainloop.h"
+#include "app/mainloop.h"
 
 #include "frontend/options.h"
 #include "frontend/players.h"
 #include "frontend/startup.h"
 #include "frontend/title.h"
-#include "game/hall.h"
 #include "game/newgame.h"
 #include "game/random.h"
 #include "game/record.h"
 #include "game/state.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/mouse.h"
-#include "screen/boxes.h"
 #include "screen/buttons.h"
-#include "screen/gamescreen.h"
+#include "screen/deal.h"
 #include "turns/animation.h"
+#include "turns/endgame.h"
 #include "turns/human.h"
-#include "turns/sound.h"
 
 namespace {
 
@@ -112,41 +107,4 @@ void playRound(void (*turn)())
             break;
         }
     }
-}
-
-int16_t rackPenalty(int player)
-{
-    int penalty = 0;
-    for (int slot = 1; slot <= 7; slot++) {
-        if (players[player].rack[slot] > 0) penalty += players[player].rack[slot];
-    }
-    return int16_t(penalty);
-}
-
-// The racks are taken as they stand: the player whose turn ended the game
-// has not refilled.
-void finalScoring()
-{
-    showMessage("Calculating", " Final Score ...", "");
-    soundEffect(5);
-    delayMs(200);
-    for (int p = 1; p <= gameState.playerCount; p++) {
-        gameState.currentPlayer = uint8_t(p);
-        changeScore(int16_t(-rackPenalty(p)));
-        soundEffect(2);
-        delayMs(100);
-    }
-    recordFinal();
-    enterHallOfFame();
-    showHallOfFame();
-    if (askYesNo("Want A New Game ?") == "YES") {
-        gameState.endChoice = askYesNo("Same Players ?") == "YES" ? 2 : 1;
-        mouseHide();
-    } else {
-        gameState.endChoice = 3;
-        mouseHide();
-        ClearViewPort();
-    }
-    // The round loop then ends after the turn that called this.
-    gameState.currentPlayer = gameState.playerCount;
 }

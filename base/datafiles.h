@@ -8,20 +8,26 @@
 // old one only when it is closed complete, so a failed write never loses it.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "platform/files.h"
+
 struct TextFile {
-    std::FILE *handle = nullptr;
+    OpenFile opened;          // the platform's file: its stream, and while writing the new file
     std::string path;         // the name the program asked for
-    std::string targetPath;   // while writing: the file replaced, links followed
-    std::string tempPath;     // while writing: the new file being made
-    bool open = false;
-    bool writing = false;
+    bool open = false;        // the last open succeeded and the file is not closed yet
+    bool writing = false;     // the last open was for writing
 };
 
-// The one file object that every data file goes through in turn.
+// The one file object that every data file goes through in turn; lives for
+// the whole run, each user opens, reads or writes and closes it before the
+// next.
 extern TextFile dataFile;
+
+// Prefix of every data file name; ends with the directory separator. Set by
+// startUp at every start-up pass (the current directory, or the directory
+// typed at the driver prompt), and changed by that prompt while it runs.
+extern std::string dataDirectory;
 
 // "OK", "File ~N~O~T Found", ... for an open's failure number.
 std::string fileMessage(int number);

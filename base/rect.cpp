@@ -1,4 +1,4 @@
-#include "screen/rect.h"
+#include "base/rect.h"
 
 bool pointInRect(int16_t x, int16_t y, const Rect &r)
 {

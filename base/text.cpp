@@ -1,5 +1,5 @@
 // The small text helpers used all over the program.
-#include "frontend/text.h"
+#include "base/text.h"
 
 #include <climits>
 
@@ -84,4 +84,14 @@ long textToNumber(const std::string &text, bool *ok)
     if (ok != nullptr) *ok = valid;
     if (!valid) return 0;
     return negative ? -value : value;
+}
+
+// A negative number keeps all its digits, and zeros go between its sign and
+// its digits, so that -86 reads "-086" and never "0-86".
+std::string padNumber(int16_t value, char fill, int width)
+{
+    std::string text = numberText(value);
+    int missing = width - static_cast<int>(text.size());
+    if (value < 0 && fill == '0') return "-" + repeatChar(fill, missing) + text.substr(1);
+    return repeatChar(fill, missing) + text;
 }

@@ -5,8 +5,6 @@
 
 // The whole program after the platform's own start-up; never returns.
 [[noreturn]] void mainLoop();
-// Penalties, hall of fame, "Want A New Game ?"; leaves endChoice at 1, 2 or 3.
-void finalScoring();
 
 // The player who opens a round: drawn at random in a game's first round
 // (clearing firstRound), player 1 in every later round.
@@ -15,5 +13,3 @@ int roundStartPlayer();
 // first one until the last player or until a turn ends the game, then a
 // round without action counted. The main loop passes playTurn.
 void playRound(void (*turn)());
-// The sum of the tiles on the player's rack (empty slots add nothing).
-int16_t rackPenalty(int player);
