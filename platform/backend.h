@@ -85,6 +85,10 @@ void backendWaitForKey();
 void backendPointerMoved();
 // The pointer's visibility changed.
 void backendPointerVisibilityChanged();
+// What the program waits for now: these letters, or a line of text of up to
+// typingLength characters; neither when both are empty. A backend without
+// keys of its own ignores it.
+void backendKeysOffered(const std::string &letters, int typingLength);
 
 // ---- Speaker, clock ------------------------------------------------------
 

@@ -132,3 +132,7 @@ uint8_t getKey()
 }
 
 void flushKeys() { input.keys.clear(); }
+
+void offerLetters(const std::string &letters) { backendKeysOffered(letters, 0); }
+
+void offerTyping(int maxLength) { backendKeysOffered("", maxLength); }

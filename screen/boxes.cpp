@@ -77,10 +77,12 @@ std::string askYesNo(const std::string &question)
     mouseMoveTo((buttons[7].rect.x2 + buttons[8].rect.x1) / 2, buttons[7].rect.y2);
     soundEffect(6);
     bool yes = false, no = false;
+    offerLetters(buttons[7].hotKey + buttons[8].hotKey);
     do {
         readKeyText(false);
         yes = buttonActivated(7, keyText);
         no = buttonActivated(8, keyText);
     } while (!yes && !no);
+    offerLetters("");
     return yes ? "YES" : "NO";
 }

@@ -375,6 +375,7 @@ void backendWaitForKey()
 
 void backendPointerMoved() {}
 void backendPointerVisibilityChanged() {}
+void backendKeysOffered(const std::string &, int) {}
 
 // ---- Speaker, clock ------------------------------------------------------
 

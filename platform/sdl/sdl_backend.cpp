@@ -855,6 +855,9 @@ void backendPointerMoved()
 
 void backendPointerVisibilityChanged() { presentWhileBusy(); }
 
+// A window has the keyboard it needs.
+void backendKeysOffered(const std::string &, int) {}
+
 // ---- Clock -----------------------------------------------------------------
 
 void backendDelay(unsigned ms)
