@@ -84,6 +84,8 @@ void mouseShow()
 
 int mouseVisibility() { return input.visibility; }
 
+void mouseCarries(int dx, int dy) { backendPointerCarries(dx, dy); }
+
 int mouseButtons()
 {
     backendPoll(ReadKind::mouseButtons);

@@ -31,6 +31,8 @@ mergeInto(LibraryManager.library, {
     startClock: 0,
     // A finger on the canvas: it clicks where it lifts.
     touch: null,
+    // Where what the program carries lies from the pointer.
+    carried: [0, 0],
     // The keys for fingers, while a touch screen has not shown a keyboard.
     fingerKeys: false,
     offer: { letters: '', typing: 0, serial: 0 },
@@ -191,11 +193,16 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // The picture pixel under a page position.
+    // The picture pixel under a page position; for a finger, the pointer
+    // that puts what the program carries under it.
     picturePoint: function (event) {
       var rect = KorvelinPage.canvas.getBoundingClientRect();
       var x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
       var y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
+      if (KorvelinPage.isFinger(event)) {
+        x -= KorvelinPage.carried[0];
+        y -= KorvelinPage.carried[1];
+      }
       return [Math.min(Math.max(x, 0), 639), Math.min(Math.max(y, 0), 479)];
     },
 
@@ -610,6 +617,11 @@ mergeInto(LibraryManager.library, {
   webOfferKeys__deps: ['$KorvelinPage'],
   webOfferKeys: function (letters, typingLength) {
     KorvelinPage.offerKeys(KorvelinPage.byteText(letters), typingLength);
+  },
+
+  webPointerCarries__deps: ['$KorvelinPage'],
+  webPointerCarries: function (dx, dy) {
+    KorvelinPage.carried = [dx, dy];
   },
 
   webPersistFiles__deps: ['$KorvelinPage'],

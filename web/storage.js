@@ -20,9 +20,16 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
   });
 });
 
+// A note takes room from the picture, which is laid out again.
 function showNote(id) {
   var note = document.getElementById(id);
-  if (note) note.style.display = 'block';
+  if (!note) return;
+  note.style.display = 'block';
+  note.addEventListener('click', function () {
+    note.style.display = 'none';
+    window.dispatchEvent(new Event('resize'));
+  });
+  window.dispatchEvent(new Event('resize'));
 }
 
 // Storage the browser may evict when it runs short of space would take the

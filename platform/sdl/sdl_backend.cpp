@@ -855,8 +855,9 @@ void backendPointerMoved()
 
 void backendPointerVisibilityChanged() { presentWhileBusy(); }
 
-// A window has the keyboard it needs.
+// A window has the keyboard and the mouse it needs.
 void backendKeysOffered(const std::string &, int) {}
+void backendPointerCarries(int, int) {}
 
 // ---- Clock -----------------------------------------------------------------
 

@@ -335,6 +335,8 @@ void backendKeysOffered(const std::string &letters, int typingLength)
     webOfferKeys(letters.c_str(), typingLength);
 }
 
+void backendPointerCarries(int dx, int dy) { webPointerCarries(dx, dy); }
+
 // ---- Clock -----------------------------------------------------------------
 
 void backendDelay(unsigned ms)
