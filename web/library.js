@@ -39,6 +39,7 @@ mergeInto(LibraryManager.library, {
     shownOffer: { letters: null, serial: -1 },
     offerDue: false,
     typed: '',
+    enterSent: false,
     // The keys a keyboard has and the screens do not name: [label, code, scan code].
     moreKeys: [['Enter', 13, 0], ['\u232b', 8, 0], ['Esc', 27, 0],
       ['\u2190', 0, 75], ['\u2191', 0, 72], ['\u2193', 0, 80], ['\u2192', 0, 77]],
@@ -306,6 +307,12 @@ mergeInto(LibraryManager.library, {
 
     queueKey: function (code, scanCode) {
       KorvelinPage.startAudio();
+      // Enter ends a name: what is typed next is the next name's.
+      if (code === 13 && KorvelinPage.offer.typing > 0) {
+        KorvelinPage.nameField.value = '';
+        KorvelinPage.typed = '';
+        KorvelinPage.enterSent = true;
+      }
       KorvelinPage.queue([4, code, scanCode, 0], 1);
     },
 
@@ -339,8 +346,6 @@ mergeInto(LibraryManager.library, {
         if (event.key !== 'Enter') return;
         event.preventDefault();
         KorvelinPage.queueKey(13, 0);
-        field.value = '';
-        KorvelinPage.typed = '';
       });
       KorvelinPage.showOffer();
     },
@@ -396,8 +401,12 @@ mergeInto(LibraryManager.library, {
       var typing = offer.typing > 0;
       document.getElementById('typing').hidden = !typing;
       if (typing && offer.serial !== shown.serial) {
-        field.value = '';
-        KorvelinPage.typed = '';
+        // A name the program ended itself, full, is cleared here.
+        if (!KorvelinPage.enterSent) {
+          field.value = '';
+          KorvelinPage.typed = '';
+        }
+        KorvelinPage.enterSent = false;
         field.maxLength = offer.typing;
         if (KorvelinPage.fingerKeys) field.focus();
       }
