@@ -1,6 +1,8 @@
-// Figures of the web build in headless chromium: the download (gzip), the
-// time from the start of the page's load to the title on the canvas, and the
-// CPU the page takes while the title waits for a key.
+// Figures of the web build in headless chromium, as a phone (touch, 390 x 844
+// at three device pixels per pixel): the download (gzip), the time from the
+// start of the page's load to the title on the canvas at the first visit,
+// at later visits (the page's files from its service worker) and with no
+// network, and the CPU the page takes while the title waits for a key.
 // Arguments: page URL, site folder, node_modules folder. Run by web_figures.sh.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -10,6 +12,7 @@ import zlib from 'node:zlib';
 const [url, site, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 const loads = 5;
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const idleSeconds = 10;
 
 function downloadSizes() {
@@ -80,6 +83,14 @@ function processTicks(profile, type) {
   return ticks;
 }
 
+async function loadsToTitle(page, what) {
+  const times = [];
+  for (let i = 0; i < loads; i++) times.push(await loadToTitle(page));
+  const sorted = [...times].sort((a, b) => a - b);
+  console.log(`load to title, ${what}: median ${sorted[loads >> 1].toFixed(0)} ms ` +
+    `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${loads} loads)`);
+}
+
 async function main() {
   downloadSizes();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvelin-figures-'));
@@ -88,15 +99,18 @@ async function main() {
     headless: true,
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1300, height: 1000 },
+    ...phone,
   });
   try {
     const page = context.pages()[0] || await context.newPage();
-    const times = [];
-    for (let i = 0; i < loads; i++) times.push(await loadToTitle(page));
-    times.sort((a, b) => a - b);
-    console.log(`load to title: median ${times[loads >> 1].toFixed(0)} ms ` +
-      `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${loads} loads; the first fills the storage)`);
+    console.log(`load to title, first visit: ${(await loadToTitle(page)).toFixed(0)} ms ` +
+      '(the network, the storage filled)');
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+    await loadsToTitle(page, 'online, later visits');
+    await context.setOffline(true);
+    await loadsToTitle(page, 'offline');
+    await context.setOffline(false);
+    await loadToTitle(page);
 
     await page.waitForTimeout(2000);
     const session = await context.newCDPSession(page);
@@ -113,7 +127,7 @@ async function main() {
     const task = (await metric('TaskDuration')) - task0;
     const renderer = (processTicks(profile, 'renderer') - renderer0) / hz;
     const all = (processTicks(profile, null) - all0) / hz;
-    console.log(`idle at the title over ${seconds.toFixed(1)} s: page main thread ` +
+    console.log(`phone, idle at the title over ${seconds.toFixed(1)} s: page main thread ` +
       `${(100 * task / seconds).toFixed(2)} % of a core (CDP TaskDuration), renderer process ` +
       `${(100 * renderer / seconds).toFixed(2)} %, all of the browser's processes ${(100 * all / seconds).toFixed(2)} %`);
   } finally {
