@@ -79,10 +79,14 @@ function twinShots(folder) {
 const titleText = '<S>tart  <I>nstructions  <A>bout  <E>xit';
 const consoleProblems = [];
 let textCursor = 0;
+// With no network the page's look for a new release fails, as it should.
+let offline = false;
 
 function watch(page) {
   page.on('console', (message) => {
-    if (message.type() === 'error') consoleProblems.push(message.text());
+    if (message.type() !== 'error') return;
+    if (offline && message.text().includes('ERR_INTERNET_DISCONNECTED')) return;
+    consoleProblems.push(message.text());
   });
   page.on('pageerror', (error) => consoleProblems.push('page error: ' + error.message));
 }
@@ -559,6 +563,7 @@ async function releases(base, folder, profile) {
       'HALL3.SCR': lowHall, 'KORVELIN.INI': '3\r\n2\r\n0\r\n' };
     await writePlayFiles(page, stored);
 
+    offline = true;
     await context.setOffline(true);
     await open(page, base);
     if (await expectText(page, titleText)) {
@@ -578,6 +583,7 @@ async function releases(base, folder, profile) {
       }
     }
     await context.setOffline(false);
+    offline = false;
 
     // A release: another page and another worker beside it.
     const page2 = path.join(folder, 'index.html');
