@@ -398,6 +398,7 @@ async function checkScreen(page, name) {
       width: canvas.getBoundingClientRect().width, height: canvas.getBoundingClientRect().height,
       areaWidth: area.clientWidth, areaHeight: area.clientHeight, ratio: devicePixelRatio,
       rendering: getComputedStyle(canvas).imageRendering,
+      header: header.querySelector('p').innerText.trim(),
       headerLines: Math.round(header.querySelector('p').getBoundingClientRect().height /
         parseFloat(getComputedStyle(header.querySelector('p')).lineHeight)),
       turnShown: getComputedStyle(document.getElementById('turn')).display !== 'none',
@@ -415,7 +416,10 @@ async function checkScreen(page, name) {
   const portrait = look.areaHeight > look.areaWidth;
   check(look.turnShown === (name === 'phone' && portrait), `${name}: the line asking to turn the phone ` +
     `is ${look.turnShown ? 'shown' : 'hidden'}`);
-  if (name === 'phone') check(look.headerLines === 1, `${name}: the header has ${look.headerLines} lines`);
+  if (name === 'phone') {
+    check(look.headerLines === 1 && look.header === 'Tap a tile, then a square.',
+      `${name}: the header has ${look.headerLines} lines: ${look.header}`);
+  }
   const session = await page.context().newCDPSession(page);
   const [cx, cy] = await pagePoint(page, 320, 240);
   await session.send('Input.synthesizePinchGesture', { x: cx, y: cy, scaleFactor: 2.5,
@@ -465,6 +469,16 @@ async function fingerRoad(browser, base, name) {
       await page.waitForTimeout(300);
       await checkScreen(page, name);
     }
+    // Fullscreen holds the picture and the keys.
+    await page.locator('#fullscreen').tap();
+    try {
+      await page.waitForFunction(() => document.fullscreenElement === document.getElementById('frame'),
+        null, { timeout: 5000 });
+      check(true, '');
+    } catch {
+      check(false, `${name}: a tap on Fullscreen did not fill the screen with the picture and the keys`);
+    }
+    await page.locator('#fullscreen').evaluate(() => document.exitFullscreen().catch(() => {}));
     await tapKey(page, 'S');
     if (!(await expectText(page, 'Enter Names of Players :'))) return;
     await typeName(page, 'comp1', false);
