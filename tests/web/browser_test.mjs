@@ -420,14 +420,16 @@ async function checkScreen(page, name) {
     check(look.headerLines === 1 && look.header === 'Tap a tile, then a square.',
       `${name}: the header has ${look.headerLines} lines: ${look.header}`);
   }
+  // On the picture and beside it.
   const session = await page.context().newCDPSession(page);
-  const [cx, cy] = await pagePoint(page, 320, 240);
-  await session.send('Input.synthesizePinchGesture', { x: cx, y: cy, scaleFactor: 2.5,
-    gestureSourceType: 'touch' });
-  await session.send('Input.synthesizeScrollGesture', { x: cx, y: cy, yDistance: -300,
-    gestureSourceType: 'touch' });
-  const view = await page.evaluate(() => [visualViewport.scale, scrollX, scrollY, visualViewport.offsetTop]);
-  check(JSON.stringify(view) === '[1,0,0,0]', `${name}: a pinch and a swipe moved the page: ${view}`);
+  const header = await page.locator('header h1').boundingBox();
+  for (const [x, y] of [await pagePoint(page, 320, 240), [header.x + 5, header.y + 5]]) {
+    await session.send('Input.synthesizePinchGesture', { x, y, scaleFactor: 2.5, gestureSourceType: 'touch' });
+    await session.send('Input.synthesizeScrollGesture', { x, y, yDistance: -300, xDistance: -200,
+      gestureSourceType: 'touch' });
+    const view = await page.evaluate(() => [visualViewport.scale, scrollX, scrollY, visualViewport.offsetTop]);
+    check(JSON.stringify(view) === '[1,0,0,0]', `${name}: a pinch and a swipe at (${x}, ${y}) moved the page: ${view}`);
+  }
   await session.detach();
 }
 
