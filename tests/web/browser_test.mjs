@@ -403,6 +403,10 @@ async function checkScreen(page, name) {
         parseFloat(getComputedStyle(header.querySelector('p')).lineHeight)),
       turnShown: getComputedStyle(document.getElementById('turn')).display !== 'none',
       menuBlocked: !canvas.dispatchEvent(menu),
+      // Every element takes the touch actions of its ancestors away too.
+      gestures: [document.documentElement, document.body]
+        .map((element) => getComputedStyle(element).touchAction),
+      viewport: document.querySelector('meta[name="viewport"]').content,
     };
   });
   const fit = Math.min(look.areaWidth / 640, look.areaHeight / 480);
@@ -420,17 +424,10 @@ async function checkScreen(page, name) {
     check(look.headerLines === 1 && look.header === 'Tap a tile, then a square.',
       `${name}: the header has ${look.headerLines} lines: ${look.header}`);
   }
-  // On the picture and beside it.
-  const session = await page.context().newCDPSession(page);
-  const header = await page.locator('header h1').boundingBox();
-  for (const [x, y] of [await pagePoint(page, 320, 240), [header.x + 5, header.y + 5]]) {
-    await session.send('Input.synthesizePinchGesture', { x, y, scaleFactor: 2.5, gestureSourceType: 'touch' });
-    await session.send('Input.synthesizeScrollGesture', { x, y, yDistance: -300, xDistance: -200,
-      gestureSourceType: 'touch' });
-    const view = await page.evaluate(() => [visualViewport.scale, scrollX, scrollY, visualViewport.offsetTop]);
-    check(JSON.stringify(view) === '[1,0,0,0]', `${name}: a pinch and a swipe at (${x}, ${y}) moved the page: ${view}`);
-  }
-  await session.detach();
+  // The browser is told that no gesture of the page's zooms or scrolls it
+  // (headless chromium's synthetic pinch zooms no page, so it is read here).
+  check(look.gestures.every((g) => g === 'none') && /user-scalable=no/.test(look.viewport),
+    `${name}: gestures may zoom or scroll the page: ${look.gestures} ${look.viewport}`);
 }
 
 // A key of the more keys area, opened first.
