@@ -52,9 +52,9 @@ TEST_F(SeedTest, ReadOnlyFilesFollowTheReleaseWrittenFilesStay)
         bool takesInstalled;
     };
     const Case cases[] = {
-        {"TILES.TXT", "old tiles", true},   {"KORVELIN.TXT", "old pages", true},
-        {"STROKE.FNT", nullptr, true},      {"HALL2.SCR", nullptr, true},
-        {"HALL3.SCR", "ALICE\r\n", false},  {"HALL4.SCR", "BOB\r\n", false},
+        {"TILES.TXT", "old tiles", true},  {"KORVELIN.TXT", "old pages", true},
+        {"STROKE.FNT", nullptr, true},     {"HALL2.SCR", nullptr, true},
+        {"HALL3.SCR", "ALICE\r\n", false}, {"HALL4.SCR", "BOB\r\n", false},
         {"KORVELIN.INI", "3\r\n", false},
     };
     for (const Case &c : cases) {

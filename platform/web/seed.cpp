@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace
+{
 
 // The files the program rewrites; every other data file it only reads.
 const char *const writtenFiles[] = {"HALL2.SCR", "HALL3.SCR", "HALL4.SCR", "KORVELIN.INI"};
@@ -27,7 +28,8 @@ bool readWhole(const std::string &path, std::string &content)
     content.clear();
     char buffer[4096];
     size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) content.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        content.append(buffer, count);
     bool ok = std::ferror(in) == 0;
     std::fclose(in);
     return ok;
@@ -68,7 +70,8 @@ bool seedPlayFolder(const std::string &installedFolder, const std::string &playF
         std::string name = entry->d_name;
         std::string from = installedFolder + "/" + name;
         std::string to = playFolder + "/" + name;
-        struct stat info {};
+        struct stat info {
+        };
         if (stat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         if (stat(to.c_str(), &info) == 0 && (isWritten(name) || sameContent(from, to))) continue;
         std::string partial = playFolder + "/." + name + ".partial";
