@@ -75,6 +75,7 @@ std::string editLine(int x, int y, int background, int colour, int maxLength,
     drawField(x, y, background, colour, repeatChar(' ', maxLength + 1));
     std::string text;
     int position = 0;
+    if (maxLength > 0) offerTyping(maxLength);
     while (maxLength > 0) {
         drawField(x + 4 + cellWidth * position, y, background, colour, "_");
         char key = upperChar(static_cast<char>(getKey()));
@@ -102,6 +103,7 @@ std::string editLine(int x, int y, int background, int colour, int maxLength,
         if (static_cast<int>(text.size()) == maxLength) break;
         position++;
     }
+    if (maxLength > 0) offerTyping(0);
     drawField(x + 4, y, background, colour, repeatChar(' ', 10));
     drawField(x + 4, y, background, colour, text);
     return text;

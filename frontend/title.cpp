@@ -76,9 +76,7 @@ void drawInstructionFrame(int page)
     showInstructionPage(page);
 }
 
-} // namespace
-
-char waitForLetter(const std::string &allowed)
+char readLetter(const std::string &allowed)
 {
     flushKeys();
     for (;;) {
@@ -89,6 +87,16 @@ char waitForLetter(const std::string &allowed)
         // up on its own.
         tone(70, 300);
     }
+}
+
+} // namespace
+
+char waitForLetter(const std::string &allowed)
+{
+    offerLetters(allowed);
+    char letter = readLetter(allowed);
+    offerLetters("");
+    return letter;
 }
 
 void titleMenu()

@@ -85,6 +85,13 @@ void backendWaitForKey();
 void backendPointerMoved();
 // The pointer's visibility changed.
 void backendPointerVisibilityChanged();
+// What the program carries at the pointer lies with its middle at (dx, dy)
+// from it; (0, 0) for nothing. Only a backend with touch uses it.
+void backendPointerCarries(int dx, int dy);
+// What the program waits for now: these letters, or a line of text of up to
+// typingLength characters; neither when both are empty. A backend without
+// keys of its own ignores it.
+void backendKeysOffered(const std::string &letters, int typingLength);
 
 // How long a backend's waits for input may last: longer the longer the
 // program has idled in its polling loop or in getKey. Input ends any wait

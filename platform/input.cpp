@@ -99,6 +99,8 @@ void mouseShow()
 
 int mouseVisibility() { return input.visibility; }
 
+void mouseCarries(int dx, int dy) { backendPointerCarries(dx, dy); }
+
 int mouseButtons()
 {
     backendPoll(ReadKind::mouseButtons);
@@ -147,3 +149,7 @@ uint8_t getKey()
 }
 
 void flushKeys() { input.keys.clear(); }
+
+void offerLetters(const std::string &letters) { backendKeysOffered(letters, 0); }
+
+void offerTyping(int maxLength) { backendKeysOffered("", maxLength); }

@@ -3,6 +3,7 @@
 
 #include "base/sound.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
@@ -77,10 +78,12 @@ std::string askYesNo(const std::string &question)
                 buttons[yesButton].rect.y2);
     soundEffect(6);
     bool yes = false, no = false;
+    offerLetters(buttons[yesButton].hotKey + buttons[noButton].hotKey);
     do {
         readKeyText(false);
         yes = buttonActivated(yesButton, keyText);
         no = buttonActivated(noButton, keyText);
     } while (!yes && !no);
+    offerLetters("");
     return yes ? yesAnswer : noAnswer;
 }

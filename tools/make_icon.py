@@ -4,8 +4,10 @@ every picture pixel becomes a square of SCALE x SCALE pixels, so the icon
 stays as crisp as the tile on the board. The board's face around the raised
 tile is left transparent.
 
-Usage: make_icon.py [TILES.TXT] [OUTPUT_FOLDER]
-writes korvelin-48.png and korvelin-96.png (scales 2 and 4)."""
+Usage: make_icon.py [TILES.TXT] [OUTPUT_FOLDER] [SIZE ...]
+writes korvelin-SIZE.png for each size, 48 and 96 (scales 2 and 4) unless
+told otherwise. A size that is no whole multiple of 24 takes the largest
+whole scale that fits, centred in a transparent margin."""
 import os
 import struct
 import sys
@@ -53,23 +55,28 @@ def eight_bits(v):
     return (v << 2) | (v >> 4)
 
 
-def png(picture, scale):
-    rows = []
+def png(picture, size):
+    scale = size // SIZE
+    margin = (size - SIZE * scale) // 2
+    clear = bytes((0, 0, 0, 0))
+    blank = b"\x00" + clear * size
+    rows = [blank] * margin
     for letters in picture:
-        row = bytearray()
+        row = bytearray(clear * margin)
         for letter in letters:
             if letter == TRANSPARENT:
-                pixel = bytes((0, 0, 0, 0))
+                pixel = clear
             else:
                 pixel = bytes(eight_bits(v) for v in COLOURS[letter]) + b"\xff"
             row += pixel * scale
+        row += clear * (size - margin - SIZE * scale)
         rows += [b"\x00" + bytes(row)] * scale
+    rows += [blank] * (size - margin - SIZE * scale)
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    size = SIZE * scale
     return (b"\x89PNG\r\n\x1a\n"
             + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
@@ -80,11 +87,12 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     tiles = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "TILES.TXT")
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "desktop", "icons")
+    sizes = [int(a) for a in sys.argv[3:]] or [48, 96]
     picture = read_picture(tiles, TILE_SEVEN)
     os.makedirs(out, exist_ok=True)
-    for scale in (2, 4):
-        with open(os.path.join(out, f"korvelin-{SIZE * scale}.png"), "wb") as f:
-            f.write(png(picture, scale))
+    for size in sizes:
+        with open(os.path.join(out, f"korvelin-{size}.png"), "wb") as f:
+            f.write(png(picture, size))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
-// Figures of the web build in headless chromium: the download (gzip), the
-// time from the start of the page's load to the title on the canvas, and the
-// CPU the page takes while the title waits for a key and while a human turn
-// of a game of two humans waits for its player (the pointer resting on the
-// board), each after some seconds untouched.
+// Figures of the web build in headless chromium, as a phone (touch, 390 x 844
+// at three device pixels per pixel): the download (gzip), the time from the
+// start of the page's load to the title on the canvas at the first visit,
+// at later visits (the page's files from its service worker) and with no
+// network, and the CPU the page takes while the title waits for a key and
+// while a human turn of a game of two humans waits for its player (the
+// pointer resting on the board), each after some seconds untouched.
 // Arguments: page URL, site folder, node_modules folder. Run by web_figures.sh.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,6 +14,7 @@ import zlib from 'node:zlib';
 const [url, site, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 const loads = 5;
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const idleSeconds = 10;
 // After the game starts, the browser goes on optimising its code for a few
 // seconds in the background.
@@ -100,6 +103,14 @@ function processNs(profile, type, threads = null) {
   return ns;
 }
 
+async function loadsToTitle(page, what) {
+  const times = [];
+  for (let i = 0; i < loads; i++) times.push(await loadToTitle(page));
+  const sorted = [...times].sort((a, b) => a - b);
+  console.log(`load to title, ${what}: median ${sorted[loads >> 1].toFixed(0)} ms ` +
+    `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${loads} loads)`);
+}
+
 async function main() {
   downloadSizes();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvelin-figures-'));
@@ -108,13 +119,14 @@ async function main() {
     headless: true,
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1300, height: 1000 },
+    ...phone,
   });
   try {
     const page = context.pages()[0] || await context.newPage();
     // The idle figures come from the first load: the renderer still has
     // the work of pages it dropped to do for a while after a reload.
-    const times = [await loadToTitle(page)];
+    console.log(`load to title, first visit: ${(await loadToTitle(page)).toFixed(0)} ms ` +
+      '(the network, the storage filled)');
 
     const session = await context.newCDPSession(page);
     await session.send('Performance.enable');
@@ -160,9 +172,12 @@ async function main() {
     // KORVELIN_SHOT=file.png keeps a picture of the page in the turn.
     if (process.env.KORVELIN_SHOT) await page.screenshot({ path: process.env.KORVELIN_SHOT });
 
-    while (times.length < loads) times.push(await loadToTitle(page));
-    console.log(`load to title: median ${[...times].sort((a, b) => a - b)[loads >> 1].toFixed(0)} ms ` +
-      `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${loads} loads; the first fills the storage)`);
+
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+    await loadsToTitle(page, 'online, later visits');
+    await context.setOffline(true);
+    await loadsToTitle(page, 'offline');
+    await context.setOffline(false);
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Figures of the web build: download size, load to title, idle CPU at the
-# title, in headless chromium against the page served on localhost.
+# Figures of the web build: download size, load to title (first visit, later
+# visits, offline), idle CPU at the title, in headless chromium as a phone
+# against the page served on localhost.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KORVELIN_WEB_BUILD:-$root/build-web}"

@@ -109,6 +109,8 @@ void dragTileToBoard(int slot)
     captureBlock(sx, sy, tileImage.data());
     clearRackSlot(slot);
     glidePointerToSlot(slot, glideFast);
+    // A finger that taps a square puts the tile's middle there.
+    mouseCarries(-12, -12);
     int mx, my;
     for (;;) {
         // The pointer is held inside the screen so the carried tile, which
@@ -124,6 +126,7 @@ void dragTileToBoard(int slot)
         // than the frame's wait goes unseen.
         if (mouseButtons() == 1) break;
     }
+    mouseCarries(0, 0);
     int column, row;
     boardSquareAt(mx - 12, my - 12, column, row);
     bool placed = column > 0 && placeDroppedTile(slot, column, row);

@@ -1,6 +1,7 @@
 // The page's side of the browser backend: the canvas and the pointer overlay,
-// the input events, the waits that give the browser its turn, the clock, the
-// speaker, the console panel and the storage of the play folder.
+// the input events, the keys for fingers, the waits that give the browser its
+// turn, the clock, the speaker, the console panel and the storage of the play
+// folder.
 // Linked into the program with --js-library.
 
 mergeInto(LibraryManager.library, {
@@ -30,6 +31,20 @@ mergeInto(LibraryManager.library, {
     startDate: 0,
     startClock: 0,
     clock: { second: -1, fields: null },
+    // A finger on the canvas: it clicks where it lifts.
+    touch: null,
+    // Where what the program carries lies from the pointer.
+    carried: [0, 0],
+    // The keys for fingers, while a touch screen has not shown a keyboard.
+    fingerKeys: false,
+    offer: { letters: '', typing: 0, serial: 0 },
+    shownOffer: { letters: null, serial: -1 },
+    offerDue: false,
+    typed: '',
+    enterSent: false,
+    // The keys a keyboard has and the screens do not name: [label, code, scan code].
+    moreKeys: [['Enter', 13, 0], ['\u232b', 8, 0], ['Esc', 27, 0],
+      ['\u2190', 0, 75], ['\u2191', 0, 72], ['\u2193', 0, 80], ['\u2192', 0, 77]],
 
     // Extended keys give 0 and then the PC scan code.
     extendedKeys: {
@@ -70,20 +85,26 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.drawPointerShape();
       if (KorvelinPage.canvas) {
         KorvelinPage.canvas.addEventListener('pointerdown', KorvelinPage.onPointerDown);
-        KorvelinPage.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       }
+      // A long press opens no menu during play.
+      document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       window.addEventListener('pointermove', KorvelinPage.onPointerMove);
       window.addEventListener('pointerup', KorvelinPage.onPointerUp);
+      window.addEventListener('pointercancel', KorvelinPage.onPointerCancel);
       window.addEventListener('keydown', KorvelinPage.onKeyDown);
       window.addEventListener('resize', KorvelinPage.layout);
       document.addEventListener('fullscreenchange', KorvelinPage.layout);
+      document.addEventListener('webkitfullscreenchange', KorvelinPage.layout);
       var button = document.getElementById('fullscreen');
       if (button) {
+        var frame = document.getElementById('frame');
+        if (frame && !frame.requestFullscreen && !frame.webkitRequestFullscreen) button.hidden = true;
         button.addEventListener('click', function () {
           KorvelinPage.toggleFullscreen();
           button.blur();
         });
       }
+      KorvelinPage.startFingerKeys();
       Module['korvelinKeyCodes'] = KorvelinPage.keyCodes;
       Module['korvelinTexts'] = KorvelinPage.texts;
       Module['korvelinSyncing'] = function () { return KorvelinPage.syncing; };
@@ -117,18 +138,27 @@ mergeInto(LibraryManager.library, {
       context.putImageData(image, 0, 0);
     },
 
-    // The largest whole number of device pixels per picture pixel that fits
-    // the frame; a frame smaller than the picture shrinks it to fit.
+    // The largest picture that fits beside the keys: a whole number of device
+    // pixels per picture pixel when that comes within a tenth of it, else the
+    // largest size, nearest-neighbour, so that it is never blurred.
     layout: function () {
       var canvas = KorvelinPage.canvas;
       if (!canvas) return;
-      var frame = document.getElementById('frame') || document.body;
+      var root = document.documentElement;
+      var tall = window.innerHeight > window.innerWidth;
+      root.classList.toggle('portrait', tall);
+      root.classList.toggle('phone', Math.min(window.innerWidth, window.innerHeight) < 600);
+      var area = document.getElementById('area') || document.body;
       var ratio = window.devicePixelRatio || 1;
-      var fit = Math.min(frame.clientWidth * ratio / 640, frame.clientHeight * ratio / 480);
-      var scale = fit >= 1 ? Math.floor(fit) / ratio : Math.max(fit, 0.25) / ratio;
+      var fit = Math.min(area.clientWidth * ratio / 640, area.clientHeight * ratio / 480);
+      var whole = Math.floor(fit);
+      var devicePixels = whole >= 1 && whole >= 0.9 * fit ? whole : Math.max(fit, 0.25);
+      var width = Math.floor(640 * devicePixels) / ratio;
+      var height = Math.floor(480 * devicePixels) / ratio;
+      var scale = width / 640;
       KorvelinPage.pictureScale = scale;
-      canvas.style.width = 640 * scale + 'px';
-      canvas.style.height = 480 * scale + 'px';
+      canvas.style.width = width + 'px';
+      canvas.style.height = height + 'px';
       var panel = KorvelinPage.consolePanel;
       if (panel) panel.style.fontSize = Math.max(8, Math.floor(16 * scale)) + 'px';
       KorvelinPage.placeOverlay();
@@ -145,21 +175,37 @@ mergeInto(LibraryManager.library, {
       overlay.style.transform = 'translate(' + pointer.x * scale + 'px,' + pointer.y * scale + 'px)';
     },
 
+    // The picture and the keys fill the screen; a phone then keeps to
+    // landscape where it can.
     toggleFullscreen: function () {
       var frame = document.getElementById('frame');
-      if (!frame || !frame.requestFullscreen) return;
-      if (document.fullscreenElement) {
-        document.exitFullscreen().catch(function () {});
-      } else {
-        frame.requestFullscreen().catch(function () {});
+      if (!frame) return;
+      var quietly = function (result) {
+        if (result && result.catch) result.catch(function () {});
+        return result;
+      };
+      if (document.fullscreenElement || document.webkitFullscreenElement) {
+        quietly((document.exitFullscreen || document.webkitExitFullscreen).call(document));
+        return;
+      }
+      var enter = frame.requestFullscreen || frame.webkitRequestFullscreen;
+      if (!enter) return;
+      var entered = quietly(enter.call(frame));
+      if (entered && entered.then && KorvelinPage.fingerKeys && screen.orientation && screen.orientation.lock) {
+        entered.then(function () { quietly(screen.orientation.lock('landscape')); });
       }
     },
 
-    // The picture pixel under a page position.
+    // The picture pixel under a page position; for a finger, the pointer
+    // that puts what the program carries under it.
     picturePoint: function (event) {
       var rect = KorvelinPage.canvas.getBoundingClientRect();
       var x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
       var y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
+      if (KorvelinPage.isFinger(event)) {
+        x -= KorvelinPage.carried[0];
+        y -= KorvelinPage.carried[1];
+      }
       return [Math.min(Math.max(x, 0), 639), Math.min(Math.max(y, 0), 479)];
     },
 
@@ -172,30 +218,57 @@ mergeInto(LibraryManager.library, {
       if (KorvelinPage.wake && (KorvelinPage.wakeMask & wakeKind) !== 0) KorvelinPage.wake();
     },
 
+    isFinger: function (event) {
+      return event.pointerType === 'touch' || event.pointerType === 'pen';
+    },
+
+    // A finger has no pointer that hovers: the game's pointer follows it
+    // while it is down, and it clicks, as one short press of the left
+    // button, where it lifts. A tap is thus a click, and a finger that slides
+    // carries a picked-up tile with it; one that leaves by a gesture clicks
+    // nowhere.
     onPointerDown: function (event) {
       KorvelinPage.startAudio();
-      var bit = KorvelinPage.buttonBit(event.button);
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && !event.isPrimary) return;
+      var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
       if (bit === 0) return;
       event.preventDefault();
       // The release comes here even when the hand lets go outside the page.
       if (event.target.setPointerCapture) event.target.setPointerCapture(event.pointerId);
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
       var p = KorvelinPage.picturePoint(event);
+      if (finger) {
+        KorvelinPage.touch = event.pointerId;
+        KorvelinPage.onPointerMove(event);
+        return;
+      }
       KorvelinPage.queue([2, bit, p[0], p[1]], 2);
     },
 
     onPointerUp: function (event) {
       if (!KorvelinPage.canvas) return;
-      var bit = KorvelinPage.buttonBit(event.button);
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && event.pointerId !== KorvelinPage.touch) return;
+      var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
       if (bit === 0) return;
       var p = KorvelinPage.picturePoint(event);
+      if (finger) {
+        KorvelinPage.touch = null;
+        KorvelinPage.queue([2, bit, p[0], p[1]], 2);
+      }
       KorvelinPage.queue([3, bit, p[0], p[1]], 2);
+    },
+
+    onPointerCancel: function (event) {
+      if (event.pointerId === KorvelinPage.touch) KorvelinPage.touch = null;
     },
 
     // The overlay follows the hand at once, as the mouse driver drew it; the
     // program learns the position at its next read.
     onPointerMove: function (event) {
       if (!KorvelinPage.canvas) return;
+      if (KorvelinPage.isFinger(event) && event.pointerId !== KorvelinPage.touch) return;
       var p = KorvelinPage.picturePoint(event);
       var events = KorvelinPage.events;
       var last = events.length > 0 ? events[events.length - 1] : null;
@@ -212,7 +285,10 @@ mergeInto(LibraryManager.library, {
     },
 
     onKeyDown: function (event) {
+      // The name field passes on what the device's keyboard types itself.
+      if (event.target === KorvelinPage.nameField) return;
       KorvelinPage.startAudio();
+      if (KorvelinPage.fingerKeys && !event.repeat) KorvelinPage.keyboardFound();
       if (event.key === 'Enter' && event.altKey) {
         event.preventDefault();
         if (!event.repeat) KorvelinPage.toggleFullscreen();
@@ -222,6 +298,123 @@ mergeInto(LibraryManager.library, {
       if (!codes) return;
       event.preventDefault();
       KorvelinPage.queue([4, codes[0], codes[1], 0], 1);
+    },
+
+    // The game's texts are single bytes, Latin-1.
+    byteText: function (address) {
+      var s = '';
+      for (var i = address; HEAPU8[i] !== 0; i++) s += String.fromCharCode(HEAPU8[i]);
+      return s;
+    },
+
+    queueKey: function (code, scanCode) {
+      KorvelinPage.startAudio();
+      // Enter ends a name: what is typed next is the next name's.
+      if (code === 13 && KorvelinPage.offer.typing > 0) {
+        KorvelinPage.nameField.value = '';
+        KorvelinPage.typed = '';
+        KorvelinPage.enterSent = true;
+      }
+      KorvelinPage.queue([4, code, scanCode, 0], 1);
+    },
+
+    keyButton: function (label, code, scanCode) {
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.tabIndex = -1;
+      // The name field keeps the focus, and with it the device's keyboard.
+      button.addEventListener('mousedown', function (e) { e.preventDefault(); });
+      button.addEventListener('click', function () { KorvelinPage.queueKey(code, scanCode); });
+      return button;
+    },
+
+    // A touch screen gets keys beside the picture until a key of a real
+    // keyboard is pressed.
+    startFingerKeys: function () {
+      var panel = document.getElementById('keys');
+      if (!panel) return;
+      var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      KorvelinPage.fingerKeys = navigator.maxTouchPoints > 0 || coarse;
+      document.documentElement.classList.toggle('finger-keys', KorvelinPage.fingerKeys);
+      var more = document.getElementById('more-keys-list');
+      KorvelinPage.moreKeys.forEach(function (k) {
+        more.appendChild(KorvelinPage.keyButton(k[0], k[1], k[2]));
+      });
+      var field = document.getElementById('name');
+      KorvelinPage.nameField = field;
+      field.addEventListener('input', KorvelinPage.onNameInput);
+      field.addEventListener('keydown', function (event) {
+        if (event.key !== 'Enter') return;
+        event.preventDefault();
+        KorvelinPage.queueKey(13, 0);
+      });
+      KorvelinPage.showOffer();
+    },
+
+    keyboardFound: function () {
+      KorvelinPage.fingerKeys = false;
+      document.documentElement.classList.remove('finger-keys');
+      KorvelinPage.layout();
+    },
+
+    // What the field gained is typed, what it lost is taken back with
+    // Backspace: voice typing and the keyboard's corrections come through.
+    onNameInput: function () {
+      var field = KorvelinPage.nameField;
+      var before = KorvelinPage.typed, now = field.value;
+      var same = 0;
+      while (same < before.length && same < now.length && before[same] === now[same]) same++;
+      for (var i = same; i < before.length; i++) KorvelinPage.queueKey(8, 0);
+      for (var j = same; j < now.length; j++) {
+        var code = now.charCodeAt(j);
+        if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) KorvelinPage.queueKey(code, 0);
+      }
+      KorvelinPage.typed = now;
+    },
+
+    // The program's offer reaches the page when the program waits, so that
+    // one wait that ends and the next that begins at once do not blink.
+    offerKeys: function (letters, typing) {
+      var offer = KorvelinPage.offer;
+      offer.letters = letters;
+      offer.typing = typing;
+      // Each name begins in an empty field.
+      if (typing > 0) offer.serial++;
+      if (KorvelinPage.offerDue) return;
+      KorvelinPage.offerDue = true;
+      Promise.resolve().then(KorvelinPage.showOffer);
+    },
+
+    showOffer: function () {
+      KorvelinPage.offerDue = false;
+      var offer = KorvelinPage.offer, shown = KorvelinPage.shownOffer;
+      var letters = document.getElementById('letters');
+      if (!letters) return;
+      if (offer.letters !== shown.letters) {
+        letters.textContent = '';
+        for (var i = 0; i < offer.letters.length; i++) {
+          var c = offer.letters[i];
+          letters.appendChild(KorvelinPage.keyButton(c, c.charCodeAt(0), 0));
+        }
+        shown.letters = offer.letters;
+      }
+      var field = KorvelinPage.nameField;
+      var typing = offer.typing > 0;
+      document.getElementById('typing').hidden = !typing;
+      if (typing && offer.serial !== shown.serial) {
+        // A name the program ended itself, full, is cleared here.
+        if (!KorvelinPage.enterSent) {
+          field.value = '';
+          KorvelinPage.typed = '';
+        }
+        KorvelinPage.enterSent = false;
+        field.maxLength = offer.typing;
+        if (KorvelinPage.fingerKeys) field.focus();
+      }
+      if (!typing && document.activeElement === field) field.blur();
+      shown.serial = offer.serial;
+      document.documentElement.classList.toggle('keys-offered', offer.letters !== '' || typing);
     },
 
     // Browsers hold sound until the user has acted on the page.
@@ -468,6 +661,16 @@ mergeInto(LibraryManager.library, {
     panel.innerHTML = html;
   },
 
+  webOfferKeys__deps: ['$KorvelinPage'],
+  webOfferKeys: function (letters, typingLength) {
+    KorvelinPage.offerKeys(KorvelinPage.byteText(letters), typingLength);
+  },
+
+  webPointerCarries__deps: ['$KorvelinPage'],
+  webPointerCarries: function (dx, dy) {
+    KorvelinPage.carried = [dx, dy];
+  },
+
   webPersistFiles__deps: ['$KorvelinPage'],
   webPersistFiles: function () {
     KorvelinPage.persist();
@@ -477,12 +680,9 @@ mergeInto(LibraryManager.library, {
     return new URLSearchParams(window.location.search).has('test') ? 1 : 0;
   },
 
-  // The game's texts are single bytes, Latin-1.
   webTextDrawn__deps: ['$KorvelinPage'],
   webTextDrawn: function (text) {
-    var s = '';
-    for (var i = text; HEAPU8[i] !== 0; i++) s += String.fromCharCode(HEAPU8[i]);
-    KorvelinPage.texts.push(s);
+    KorvelinPage.texts.push(KorvelinPage.byteText(text));
   },
 
   webExit__deps: ['$KorvelinPage'],

@@ -447,6 +447,8 @@ void backendWaitForKey()
 
 void backendPointerMoved() {}
 void backendPointerVisibilityChanged() {}
+void backendKeysOffered(const std::string &, int) {}
+void backendPointerCarries(int, int) {}
 
 // ---- Speaker, clock ------------------------------------------------------
 

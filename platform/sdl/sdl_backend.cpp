@@ -865,6 +865,10 @@ void backendPointerMoved()
 
 void backendPointerVisibilityChanged() { presentWhileBusy(); }
 
+// A window has the keyboard and the mouse it needs.
+void backendKeysOffered(const std::string &, int) {}
+void backendPointerCarries(int, int) {}
+
 // ---- Clock -----------------------------------------------------------------
 
 void backendDelay(unsigned ms)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 #include "platform/backend.h"
@@ -55,6 +56,28 @@ struct Polling {
     unsigned drawsSinceClockCheck = 0;
 };
 Polling polling;
+
+// A finger gives no motion before it lands: its position and its click
+// come together. The program sees the new position first and the press only
+// after one more button read, so that a carrying frame, which reads the
+// position before its wait and the buttons after it, drops the tile where
+// the finger was. A click then lasts at least as long as a person's, so
+// that every test of a polling pass sees a short tap.
+constexpr double shortestClickMs = 100;
+
+struct HeldEvent {
+    int kind;
+    int values[3];
+    bool positioned; // a press whose position has gone ahead of it
+};
+
+struct Taps {
+    std::deque<HeldEvent> held;  // the mouse events not yet taken, in order
+    bool readSincePress = false; // a button read has passed since a position went ahead
+    int seenX = -1, seenY = -1;  // the pointer as the program last knew it
+    double pressedMs = -1e9;     // when the last press reached the program
+};
+Taps taps;
 
 struct Console {
     bool changed = true;
@@ -139,12 +162,37 @@ void handleEvent(int kind, const int *values)
     case webMotion: return setPointer(values[0], values[1]);
     case webButtonDown:
         setPointer(values[1], values[2]);
+        taps.pressedMs = webMilliseconds();
         return inputButtonsPressed(values[0]);
     case webButtonUp:
         setPointer(values[1], values[2]);
         return inputButtonsReleased(values[0]);
     case webKey: return pushKey(values[0], values[1]);
     default: return;
+    }
+}
+
+// Whether the mouse event at the front of the held ones may reach the
+// program now.
+bool heldEventDue(HeldEvent &event)
+{
+    if (event.kind == webButtonUp) return webMilliseconds() - taps.pressedMs >= shortestClickMs;
+    if (event.kind != webButtonDown) return true;
+    if (!event.positioned) {
+        if (event.values[1] == taps.seenX && event.values[2] == taps.seenY) return true;
+        setPointer(event.values[1], event.values[2]);
+        event.positioned = true;
+        taps.readSincePress = false;
+        return false;
+    }
+    return taps.readSincePress;
+}
+
+void takeHeldEvents()
+{
+    while (!taps.held.empty() && heldEventDue(taps.held.front())) {
+        handleEvent(taps.held.front().kind, taps.held.front().values);
+        taps.held.pop_front();
     }
 }
 
@@ -157,8 +205,14 @@ void takeEvents()
 {
     int values[4] = {};
     bool any = false;
+    takeHeldEvents();
     for (int kind = webNextEvent(values); kind != 0; kind = webNextEvent(values)) {
-        handleEvent(kind, values);
+        if (kind == webKey) {
+            handleEvent(kind, values);
+        } else {
+            taps.held.push_back({kind, {values[0], values[1], values[2]}, false});
+            takeHeldEvents();
+        }
         any = true;
     }
     if (any) polling.idleSinceMs = webMilliseconds();
@@ -227,6 +281,7 @@ bool backendOpenDisplay()
     display.shownPointer = false;
     polling = Polling{};
     polling.lastYieldMs = webMilliseconds();
+    taps = Taps{};
     inputButtonsReset();
     refreshPage(true);
     return true;
@@ -257,7 +312,13 @@ void backendPoll(ReadKind kind)
     } else if (now - polling.lastYieldMs >= longestRunMs) {
         yieldToBrowser(0, 0);
     }
-    if (kind == ReadKind::mouseButtons) inputClicksSeen();
+    if (kind == ReadKind::mouseButtons) {
+        inputClicksSeen();
+        taps.readSincePress = true;
+    } else if (kind == ReadKind::mousePosition) {
+        taps.seenX = input.x;
+        taps.seenY = input.y;
+    }
     polling.lastReadMs = webMilliseconds();
     polling.changesAtLastRead = surface.changes;
     polling.waitedSinceRead = false;
@@ -283,10 +344,19 @@ void backendPointerMoved()
     // A page cannot move the real pointer: the game's own follows the
     // program until the user moves the mouse again.
     webDropMotion();
+    taps.seenX = input.x;
+    taps.seenY = input.y;
     showPointerIfChanged();
 }
 
 void backendPointerVisibilityChanged() { showPointerIfChanged(); }
+
+void backendKeysOffered(const std::string &letters, int typingLength)
+{
+    webOfferKeys(letters.c_str(), typingLength);
+}
+
+void backendPointerCarries(int dx, int dy) { webPointerCarries(dx, dy); }
 
 // ---- Clock -----------------------------------------------------------------
 

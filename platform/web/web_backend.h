@@ -32,6 +32,11 @@ void webToneOff();
 void webRestSpeaker();
 // The console's 25 rows of 80 cells, characters and colours row by row.
 void webShowConsole(const uint8_t *chars, const uint8_t *colours);
+// The keys the program waits for now, for a device without a keyboard:
+// these letters, or a line of up to typingLength characters typed.
+void webOfferKeys(const char *letters, int typingLength);
+// A finger puts (dx, dy) from the pointer where it touches.
+void webPointerCarries(int dx, int dy);
 // Keeps the play folder in the browser's storage.
 void webPersistFiles();
 // True when the page was opened by a test: texts and the record are kept.

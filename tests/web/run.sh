@@ -14,4 +14,4 @@ web_playwright "$build"
 web_serve "$build/site"
 
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/browser_test.mjs" \
-    "http://127.0.0.1:$web_port/" "$sim" "$root" "$build/npm/node_modules"
+    "http://127.0.0.1:$web_port/" "$sim" "$root" "$build/npm/node_modules" "$build/site"
