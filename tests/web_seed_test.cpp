@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/web/seed.h"
 #include "tests/support/machine.h"
@@ -14,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
+
+const std::vector<std::string> writtenFiles = {"HALL2.SCR", "HALL3.SCR", "HALL4.SCR",
+                                               "KORVELIN.INI"};
 
 void put(const fs::path &file, const std::string &bytes)
 {
@@ -61,7 +65,7 @@ TEST_F(SeedTest, ReadOnlyFilesFollowTheReleaseWrittenFilesStay)
         put(installed() / c.name, std::string("installed ") + c.name);
         if (c.stored != nullptr) put(play() / c.name, c.stored);
     }
-    EXPECT_TRUE(seedPlayFolder(installed().string(), play().string()));
+    EXPECT_TRUE(seedPlayFolder(installed().string(), play().string(), writtenFiles));
     for (const Case &c : cases) {
         std::string want = c.takesInstalled ? std::string("installed ") + c.name : c.stored;
         EXPECT_EQ(contentOf(play() / c.name), want) << c.name;
@@ -69,7 +73,7 @@ TEST_F(SeedTest, ReadOnlyFilesFollowTheReleaseWrittenFilesStay)
     // Nothing is left under a temporary name, and a second pass finds
     // nothing to do.
     EXPECT_EQ(std::distance(fs::directory_iterator(play()), fs::directory_iterator()), 7);
-    EXPECT_FALSE(seedPlayFolder(installed().string(), play().string()));
+    EXPECT_FALSE(seedPlayFolder(installed().string(), play().string(), writtenFiles));
 }
 
 TEST_F(SeedTest, AReadThatFailsIsNoCopy)

@@ -4,6 +4,9 @@
 // runs there as the real game runs in its current directory.
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "app/mainloop.h"
 #include "game/record.h"
 #include "platform/web/seed.h"
@@ -12,7 +15,10 @@
 int main()
 {
     webStartBackend();
-    if (seedPlayFolder("/data", "/play")) webPersistFiles();
+    // The files the program rewrites; every other data file it only reads.
+    const std::vector<std::string> writtenFiles = {"HALL2.SCR", "HALL3.SCR", "HALL4.SCR",
+                                                   "KORVELIN.INI"};
+    if (seedPlayFolder("/data", "/play", writtenFiles)) webPersistFiles();
     if (chdir("/play") != 0) return 1;
     // A test reads the game's record as the headless twin writes it.
     if (webTestMode() != 0) startRecord("/record.jsonl");

@@ -7,16 +7,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
 
-// The files the program rewrites; every other data file it only reads.
-const char *const writtenFiles[] = {"HALL2.SCR", "HALL3.SCR", "HALL4.SCR", "KORVELIN.INI"};
-
-bool isWritten(const std::string &name)
+bool isWritten(const std::string &name, const std::vector<std::string> &writtenFiles)
 {
-    for (const char *written : writtenFiles)
+    for (const std::string &written : writtenFiles)
         if (name == written) return true;
     return false;
 }
@@ -61,7 +59,8 @@ bool copyFile(const std::string &from, const std::string &to)
     return ok;
 }
 
-bool seedPlayFolder(const std::string &installedFolder, const std::string &playFolder)
+bool seedPlayFolder(const std::string &installedFolder, const std::string &playFolder,
+                    const std::vector<std::string> &writtenFiles)
 {
     DIR *installed = opendir(installedFolder.c_str());
     if (installed == nullptr) return false;
@@ -73,7 +72,7 @@ bool seedPlayFolder(const std::string &installedFolder, const std::string &playF
         struct stat info {
         };
         if (stat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (stat(to.c_str(), &info) == 0 && (isWritten(name) || sameContent(from, to))) continue;
+        if (stat(to.c_str(), &info) == 0 && (isWritten(name, writtenFiles) || sameContent(from, to))) continue;
         std::string partial = playFolder + "/." + name + ".partial";
         if (!copyFile(from, partial)) continue;
         if (std::rename(partial.c_str(), to.c_str()) == 0)
