@@ -5,6 +5,8 @@
 #include "game/random.h"
 #include "game/state.h"
 
+// The board as it looks, a row a line.
+// clang-format off
 const char *const boardLayout[14] = {
     "6.....66.....6",
     ".5..4....4..5.",
@@ -21,8 +23,10 @@ const char *const boardLayout[14] = {
     ".5..4....4..5.",
     "6.....66.....6",
 };
+// clang-format on
 
 // In increasing order of value, so the tiles-left board reads in order.
+// clang-format off
 const int8_t bagContents[106] = {
     0,
     1, 1, 1, 1, 1, 1, 1,
@@ -39,6 +43,7 @@ const int8_t bagContents[106] = {
     24, 25, 27, 28, 30, 32, 35, 36, 40, 42, 45, 48,
     49, 50, 54, 56, 60, 63, 64, 70, 72, 80, 81, 90,
 };
+// clang-format on
 
 const CentreTile centreTiles[4] = {{7, 7, 1}, {8, 7, 2}, {7, 8, 3}, {8, 8, 4}};
 
