@@ -11,5 +11,7 @@ struct Rect {
 
 // x1 <= x < x2 and y1 <= y < y2: the rightmost column and the bottom row of
 // a drawn rectangle do not count.
-bool pointInRect(int16_t x, int16_t y, const Rect &r);
-Rect assignRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+bool pointInRect(int x, int y, const Rect &r);
+// The corners are computed in int; every position of the screen fits the
+// rectangle's 16 bits.
+Rect assignRect(int x1, int y1, int x2, int y2);

@@ -108,7 +108,7 @@ const PlacementCase placementCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Placement, ::testing::ValuesIn(placementCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST(PlacementScore, AnOffBoardSquareIsNoPlacement)
 {

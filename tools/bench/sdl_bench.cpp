@@ -32,7 +32,7 @@ Spread spreadOf(std::vector<double> values)
     Spread s;
     if (values.empty()) return s;
     std::sort(values.begin(), values.end());
-    auto at = [&](double share) { return values[static_cast<size_t>(share * (values.size() - 1) + 0.5)]; };
+    auto at = [&](double share) { return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5)]; };
     s.p50 = at(0.5);
     s.p99 = at(0.99);
     s.max = values.back();
