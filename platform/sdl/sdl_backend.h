@@ -39,6 +39,7 @@ uint64_t sdlFrameDueUs();
 void sdlWindowToPicture(int windowX, int windowY, int &x, int &y);
 // The window pixel in the middle of a picture pixel.
 void sdlPictureToWindow(int x, int y, int &windowX, int &windowY);
+// Alt+Enter: the desktop's fullscreen, or back to the size the window had.
 void sdlToggleFullscreen();
 // A window event that may have lost or resized what the window shows.
 void sdlWindowEvent(const SDL_WindowEvent &event);
