@@ -131,13 +131,13 @@ def check_installed(root, source):
 def check_screenshot(sim, source, work):
     """The published screenshot is what the twin shows now."""
     fresh = os.path.join(work, "screenshot.png")
-    p = run("python3", os.path.join(source, "tools/make_screenshot.py"), sim, fresh)
+    p = run("python3", os.path.join(source, "tools/generate/make_screenshot.py"), sim, fresh)
     if not check(p.returncode == 0, f"make_screenshot.py failed: {p.stderr}"):
         return
     committed = xw.read_png(os.path.join(source, "desktop/screenshots/korvelin-game.png"))
     check(committed == xw.read_png(fresh),
           "desktop/screenshots/korvelin-game.png is not the game screen of today: "
-          "make it again with tools/make_screenshot.py")
+          "make it again with tools/generate/make_screenshot.py")
 
 
 def title_shot(sim, source, work):

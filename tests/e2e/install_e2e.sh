@@ -18,6 +18,8 @@ while [ ! -f "$build/cmake_install.cmake" ] && [ "$build" != / ]; do
 done
 [ -f "$build/cmake_install.cmake" ] || { echo "FAIL: no build folder above $1"; exit 1; }
 
+source "$source_dir/tests/support/xvfb.sh"
+
 work="$(mktemp -d)"
 xvfb_pid=""
 game_pid=""
@@ -56,11 +58,11 @@ grep -qx "Icon=korvelin" "$desktop" || fail "the desktop entry names no icon"
 grep -qx "Type=Application" "$desktop" || fail "the desktop entry is no application"
 
 # The icons are the committed renderings of the tile picture, at their sizes.
-python3 "$source_dir/tools/make_icon.py" "$source_dir/data/TILES.TXT" "$work/icons"
+python3 "$source_dir/tools/generate/make_icon.py" "$source_dir/data/TILES.TXT" "$work/icons"
 for size in 48 96; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/korvelin.png"
     cmp -s "$icon" "$source_dir/desktop/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not installed"
-    cmp -s "$icon" "$work/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not what tools/make_icon.py makes"
+    cmp -s "$icon" "$work/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not what tools/generate/make_icon.py makes"
     [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
         fail "the ${size}x$size icon has another size"
 done
@@ -242,15 +244,7 @@ for tool in Xvfb xdotool; do
         exit 0
     fi
 done
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb "$work" || { echo "FAIL: Xvfb did not start"; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
 # launch NAME COMMAND...: starts the launcher, waits for its window, leaves

@@ -69,9 +69,11 @@ class Window:
         self.locate()
 
     def locate(self):
-        """Size, scale and the picture's offset inside the window."""
+        """Place on the screen, size, scale and the picture's offset inside
+        the window."""
         shell = dict(line.split("=", 1) for line in
                      run("xdotool", "getwindowgeometry", "--shell", self.id).split())
+        self.x, self.y = int(shell["X"]), int(shell["Y"])
         self.width, self.height = int(shell["WIDTH"]), int(shell["HEIGHT"])
         self.scale = max(1, min(self.width // WIDTH, self.height // HEIGHT))
         self.left = (self.width - WIDTH * self.scale) // 2

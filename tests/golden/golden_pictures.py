@@ -176,7 +176,7 @@ def check(sim, outdir):
     for f in failures:
         print("FAIL:", f)
     if failures:
-        print("If a picture is meant to change: tools/regenerate_golden.sh, "
+        print("If a picture is meant to change: tools/generate/regenerate_golden.sh, "
               "then look at the new pictures before committing them.")
         return 1
     print(f"golden pictures: all {len(names)} as expected")

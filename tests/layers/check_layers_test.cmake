@@ -3,7 +3,7 @@
 # it. Run by the suite with SOURCE_DIR, LAYERS and ENTRY_POINTS.
 cmake_minimum_required(VERSION 3.25)
 
-set(check ${SOURCE_DIR}/tools/check_layers.cmake)
+set(check ${SOURCE_DIR}/tools/check/check_layers.cmake)
 set(fixture ${CMAKE_CURRENT_LIST_DIR}/fixture)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${fixture} "-DLAYERS=${LAYERS}"

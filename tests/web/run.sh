@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 sim="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 build="${KORVELIN_WEB_BUILD:-$root/build-web}"
-source "$root/tools/web_serve.sh"
+source "$root/tests/web/web_serve.sh"
 
 bash "$root/tools/build_web.sh" "$build"
 web_playwright "$build"

@@ -22,7 +22,7 @@ when each frame went out, on the same steady clock. Reported, as p50 / p99
   complete  sent -> the last frame of what the key or click brings about
   present   how long presenting one frame took, over every frame
 
-    tools/measure_latency.py [KORVELIN_LATENCY [ROUNDS]]
+    tools/measure/measure_latency.py [KORVELIN_LATENCY [ROUNDS]]
 
 The game gets SDL's dummy audio driver unless SDL_AUDIODRIVER says
 otherwise, so that its speaker is open as on a machine with a sound card.
@@ -36,7 +36,10 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(HERE, "tests", "e2e"))
+import xwindow as xw  # noqa: E402
+
 # Longer than the game takes to reach its longest waits.
 IDLE_SECONDS = 4
 
@@ -96,47 +99,6 @@ class XTest:
         return sent
 
 
-def start_xvfb():
-    read, write = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-         "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    with os.fdopen(read, "rb") as f:
-        while not number.endswith(b"\n"):
-            c = f.read(1)
-            if not c:
-                break
-            number += c
-    if not number.strip():
-        server.kill()
-        raise RuntimeError("Xvfb did not start")
-    return server, ":" + number.decode().strip()
-
-
-def find_window(game, timeout=20):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end and game.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Korvelin$"],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    return None
-
-
-def window_place(window):
-    """The window's place on the screen and the picture's scale in it."""
-    shell = dict(line.split("=", 1) for line in subprocess.run(
-        ["xdotool", "getwindowgeometry", "--shell", window],
-        capture_output=True, text=True).stdout.split())
-    width, height = int(shell["WIDTH"]), int(shell["HEIGHT"])
-    scale = max(1, min(width // 640, height // 480))
-    return (int(shell["X"]) + (width - 640 * scale) // 2,
-            int(shell["Y"]) + (height - 480 * scale) // 2, scale)
-
-
 def spread(values):
     if not values:
         return "no samples"
@@ -157,8 +119,8 @@ def main():
     work = tempfile.mkdtemp()
     folder = os.path.join(work, "play")
     shutil.copytree(os.path.join(HERE, "data"), folder)
-    server, display = start_xvfb()
-    os.environ["DISPLAY"] = display
+    server = xw.Server()
+    display = server.display
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
     stamps_path = os.path.join(work, "stamps")
@@ -167,7 +129,7 @@ def main():
         with open(stamps_path, "w") as stamps:
             game = subprocess.Popen([game_path], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=stamps)
-        window = find_window(game)
+        window = xw.find_window(game)
         if window is None:
             sys.exit("no window named Korvelin")
         subprocess.run(["xdotool", "mousemove", "--window", window, "700", "500"], env=env)
@@ -197,9 +159,9 @@ def main():
         for _ in range(rounds):
             sent.append(("options key", xtest.key("s")))
             time.sleep(0.4)
-        left, top, scale = window_place(window)
+        place = xw.Window(window)
         # The middle of the speed button, picture pixel (473, 435).
-        xtest.move(left + 473 * scale, top + 435 * scale)
+        xtest.move(place.x + place.left + 473 * place.scale, place.y + place.top + 435 * place.scale)
         time.sleep(0.3)
         for _ in range(rounds):
             sent.append(("options click", xtest.click()))
@@ -209,8 +171,7 @@ def main():
         if game is not None and game.poll() is None:
             game.kill()
             game.wait()
-        server.kill()
-        server.wait()
+        server.stop()
 
     inputs, presents = [], []
     with open(stamps_path) as f:

@@ -2,16 +2,16 @@
 """A fixed set of korvelin-sim runs whose every output is kept, to show that
 a change to the code's structure changed nothing a player or a tool sees.
 
-    tools/reference_runs.py OUTDIR SIM        run them all; OUTDIR/NAME/ gets
-                                              the run's status, stdout, stderr,
-                                              trace, record, final shot and
-                                              the play folder as it was left
-    tools/reference_runs.py --compare DIR1 DIR2
-                                              byte for byte; names the first
-                                              file that differs
+    tools/check/reference_runs.py OUTDIR SIM
+                              run them all; OUTDIR/NAME/ gets the run's
+                              status, stdout, stderr, trace, record, final
+                              shot and the play folder as it was left
+    tools/check/reference_runs.py --compare DIR1 DIR2
+                              byte for byte; names the first file that
+                              differs
 
 Run it before the change with one build and after it with the other, then
-compare. The scripts are tools/reference_runs/NAME.txt. Each run plays in
+compare. The scripts are tools/check/reference_runs/NAME.txt. Each run plays in
 its own folder under /tmp/korvelin-reference-runs/, the same path every
 time, because the program's data directory is its current directory and
 shows in its messages."""
@@ -23,7 +23,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(HERE)
+SOURCE = os.path.dirname(os.path.dirname(HERE))
 SCRIPTS = os.path.join(HERE, "reference_runs")
 PLAY_ROOT = "/tmp/korvelin-reference-runs"
 START = "2026-05-04 10:11:12.13"

@@ -14,8 +14,8 @@
 # game's share against DOSBox's over the same seconds. Nothing else needs
 # dosbox.
 #
-#   tools/measure_idle_cpu_game.sh [KORVELIN [SECONDS [SETTLE]]]
-#   tools/measure_idle_cpu_game.sh build/korvelin 10 4
+#   tools/measure/measure_idle_cpu_game.sh [KORVELIN [SECONDS [SETTLE]]]
+#   tools/measure/measure_idle_cpu_game.sh build/korvelin 10 4
 #
 # The game gets SDL's dummy audio driver unless SDL_AUDIODRIVER says
 # otherwise: an audio device open with its thread, as on a machine with a
@@ -23,7 +23,7 @@
 # phase there, to see that each was reached.
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")/.." && pwd)"
+here="$(cd "$(dirname "$0")/../.." && pwd)"
 game="$(realpath "${1:-$here/build/korvelin}")"
 seconds="${2:-10}"
 settle="${3:-4}"
@@ -33,12 +33,12 @@ done
 [ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
-source "$here/tools/xvfb_ticks.sh"
+source "$here/tools/measure/xvfb_ticks.sh"
 
 mkdir "$work/play"
 cp "$here"/data/* "$work/play/"
 
-start_xvfb -noreset
+start_xvfb "$work" -noreset || exit 1
 
 dosbox_pid=""
 stop_dosbox() {

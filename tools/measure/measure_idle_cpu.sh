@@ -4,8 +4,8 @@
 # statistics of all its threads (nanoseconds). The X server's share is shown
 # too, since presenting frames costs it work as well.
 #
-#   tools/measure_idle_cpu.sh SECONDS COMMAND [ARGUMENTS...]
-#   tools/measure_idle_cpu.sh 10 build/tools/bench/korvelin_poll_probe
+#   tools/measure/measure_idle_cpu.sh SECONDS COMMAND [ARGUMENTS...]
+#   tools/measure/measure_idle_cpu.sh 10 build/tools/bench/korvelin_poll_probe
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -17,7 +17,7 @@ shift
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
 
 source "$(dirname "$0")/xvfb_ticks.sh"
-start_xvfb
+start_xvfb "$work" || exit 1
 
 "$@" >/dev/null 2>&1 &
 pid=$!

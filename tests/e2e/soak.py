@@ -13,8 +13,7 @@ import time
 from concurrent.futures import ProcessPoolExecutor
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
-sys.path.insert(0, os.path.join(here, "..", "tests", "referee"))
+sys.path.insert(0, os.path.join(here, "..", "referee"))
 import referee  # noqa: E402
 import simrun  # noqa: E402
 

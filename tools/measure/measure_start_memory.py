@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(root, "tests", "e2e"))
 import simrun  # noqa: E402
 import xwindow as xw  # noqa: E402

@@ -5,14 +5,14 @@
 # its metrics and every long task. Lighthouse comes from npm into the build
 # folder (never into the source tree); nothing else uses it.
 #
-#   tools/measure_page_start.sh [RUNS]
+#   tools/measure/measure_page_start.sh [RUNS]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${KORVELIN_WEB_BUILD:-$root/build-web}"
 runs="${1:-3}"
 # Lighthouse 13 needs a newer node than Debian's.
 lighthouse_version=12.2.3
-source "$root/tools/web_serve.sh"
+source "$root/tests/web/web_serve.sh"
 command -v chromium >/dev/null || { echo "chromium is not installed" >&2; exit 1; }
 
 bash "$root/tools/build_web.sh" "$build" >/dev/null

@@ -84,7 +84,7 @@ def png(picture, size):
 
 
 def main():
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     tiles = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "TILES.TXT")
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "desktop", "icons")
     sizes = [int(a) for a in sys.argv[3:]] or [48, 96]

@@ -12,18 +12,8 @@ finish() {
 }
 trap finish EXIT
 
-# start_xvfb [ARGUMENTS...]: Xvfb picks a free display itself and writes its
-# number when it is ready; DISPLAY is set to it.
-start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$work/display" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(head -n1 "$work/display")"
-}
+# start_xvfb "$work" [ARGUMENTS...] starts the private server.
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/xvfb.sh"
 
 # Processor time in nanoseconds of every thread of the process, from the
 # scheduler's own statistics (the first field of each thread's schedstat):

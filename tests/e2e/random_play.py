@@ -46,7 +46,7 @@ from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "tests", "referee"))
+sys.path.insert(0, os.path.join(here, "..", "referee"))
 import referee  # noqa: E402
 
 # Texts the program draws, by the screen or event they show.
@@ -879,8 +879,8 @@ def one_run(args, index):
 
 def main():
     parser = argparse.ArgumentParser(description="Random play on korvelin-sim.")
-    parser.add_argument("--sim", default=os.path.join(here, "..", "build", "korvelin-sim"))
-    parser.add_argument("--source", default=os.path.join(here, ".."))
+    parser.add_argument("--sim", default=os.path.join(here, "..", "..", "build", "korvelin-sim"))
+    parser.add_argument("--source", default=os.path.join(here, "..", ".."))
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--hours", type=float, default=2.0, help="virtual hours per run")
     parser.add_argument("--chunk", type=float, default=600,
