@@ -345,8 +345,8 @@ bool takeTarget()
 int fittingScale(SDL_Window *window)
 {
     SDL_Rect usable{0, 0, pictureWidth, pictureHeight};
-    int display = SDL_GetWindowDisplayIndex(window);
-    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return 1;
+    int screen = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetDisplayUsableBounds(screen < 0 ? 0 : screen, &usable) != 0) return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
     int scale = std::min((usable.w - left - right) / pictureWidth,
