@@ -4,30 +4,22 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/files.h"
-#include "frontend/startup.h"
-#include "frontend/text.h"
-#include "game/state.h"
+#include "base/datafiles.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
-#include "turns/animation.h"
 
-std::string speedName;
+const char *const settingsFile = "KORVELIN.INI";
 
 namespace
 {
 
-const char *const settingsFile = "KORVELIN.INI";
 constexpr int longestSpeedName = 6;
-constexpr int coloursButton = 13;
-constexpr int speedButton = 14;
-constexpr int soundButton = 15;
-constexpr int exitButton = 16;
 
 // Set numbers go on through 255 and 0; only 11 turns back to 1.
 uint8_t nextColourSet(uint8_t set)
@@ -39,9 +31,9 @@ uint8_t nextColourSet(uint8_t set)
 // A word that is none of the three stays as it is.
 std::string nextSpeed(const std::string &speed)
 {
-    if (speed == "SLOW") return "NORMAL";
-    if (speed == "NORMAL") return "FAST";
-    if (speed == "FAST") return "SLOW";
+    if (speed == slowSpeed) return normalSpeed;
+    if (speed == normalSpeed) return fastSpeed;
+    if (speed == fastSpeed) return slowSpeed;
     return speed;
 }
 
@@ -56,7 +48,7 @@ void drawOptionsBox()
     Line(box.x1, box.y1 + 16, box.x2, box.y1 + 16);
     for (int item = 1; item <= 3; item++)
         showOptionValue(item);
-    for (int n = coloursButton; n <= exitButton; n++) {
+    for (int n = coloursButton; n <= exitOptionsButton; n++) {
         drawButton(n);
         buttons[n].active = true;
     }
@@ -67,7 +59,7 @@ void saveSettings()
     openForWriting(dataFile, dataDirectory, settingsFile);
     writeLine(dataFile, numberText(colourSet));
     writeLine(dataFile, speedName);
-    writeLine(dataFile, soundOn ? "ON" : "OFF");
+    writeLine(dataFile, soundOn ? soundOnWord : soundOffWord);
     closeFile(dataFile);
 }
 
@@ -77,7 +69,7 @@ void wipeOptionsBox()
     mouseHide();
     drawBox(box.x1, box.y1 - 4, box.x2 + 4, box.y2, backgroundColour, backgroundColour, solidFill);
     applyButtonMask("222222001111");
-    markCurrentPlayer("ON");
+    markCurrentPlayer(markerOn);
     mouseShow();
     showTilesLeft();
 }
@@ -92,7 +84,7 @@ void readSettings()
     colourSet = static_cast<uint8_t>(readNumberLine(dataFile) & 0xFF);
     applyColourSet();
     speedName = readLine(dataFile, longestSpeedName);
-    soundOn = readLine(dataFile) == "ON";
+    soundOn = readLine(dataFile) == soundOnWord;
     closeFile(dataFile);
     applySpeed();
 }
@@ -119,7 +111,7 @@ void optionsBox()
             soundOn = !soundOn;
             showOptionValue(3);
         }
-        done = buttonActivated(exitButton, keyText);
+        done = buttonActivated(exitOptionsButton, keyText);
     }
     // Written whether or not anything changed.
     saveSettings();
@@ -128,14 +120,14 @@ void optionsBox()
 
 void showOptionValue(int item)
 {
-    const Rect &b = buttons[item + 12].rect;
+    const Rect &b = buttons[coloursButton - 1 + item].rect;
     int cx = (b.x1 + b.x2) / 2 + 1;
     int y = b.y1 - 19;
     drawBox(b.x1, y, b.x2 + 4, y + 12, faceColour, faceColour, solidFill);
     std::string text;
     if (item == 1) text = "SET " + numberText(colourSet);
     if (item == 2) text = speedName;
-    if (item == 3) text = soundOn ? "ON" : "OFF";
+    if (item == 3) text = soundOn ? soundOnWord : soundOffWord;
     SetTextStyle(2, 0, 4);
     SetColor(inkColour);
     OutTextXY(cx - TextWidth(text) / 2 + 1, y, text);

@@ -3,8 +3,8 @@
 
 #include <string>
 
-// "SLOW", "NORMAL" or "FAST" (any other word of up to 6 characters as read).
-extern std::string speedName;
+// The settings file's name in the data directory; fixed.
+extern const char *const settingsFile;
 
 void readSettings();
 void optionsBox();

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "frontend/text.h"
+#include "base/text.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 namespace
 {
@@ -75,6 +75,7 @@ std::string editLine(int x, int y, int background, int colour, int maxLength,
     drawField(x, y, background, colour, repeatChar(' ', maxLength + 1));
     std::string text;
     int position = 0;
+    if (maxLength > 0) offerTyping(maxLength);
     while (maxLength > 0) {
         drawField(x + 4 + cellWidth * position, y, background, colour, "_");
         char key = upperChar(static_cast<char>(getKey()));
@@ -85,7 +86,12 @@ std::string editLine(int x, int y, int background, int colour, int maxLength,
         }
         if (key == backspaceKey) {
             if (position > 0) {
+                // A glyph is narrower than its cell, so the cell alone would
+                // leave part of it: blank what the glyph covered.
+                int glyphEnd = x + 4 + TextWidth(text);
                 text.pop_back();
+                SetFillStyle(solidFill, background);
+                Bar(x + 4 + TextWidth(text), y - 1, glyphEnd, y + 30);
                 drawField(x + 4 + cellWidth * position, y, background, colour, " ");
                 position--;
             }
@@ -97,6 +103,7 @@ std::string editLine(int x, int y, int background, int colour, int maxLength,
         if (static_cast<int>(text.size()) == maxLength) break;
         position++;
     }
+    if (maxLength > 0) offerTyping(0);
     drawField(x + 4, y, background, colour, repeatChar(' ', 10));
     drawField(x + 4, y, background, colour, text);
     return text;
@@ -120,6 +127,10 @@ bool enterPlayers()
         errorBuzz();
         delayMs(3000);
         ClearViewPort();
+        // The hide of this screen is balanced by the new game's show; the
+        // title gets none, so the pointer would stay hidden through the
+        // first turn of the next game.
+        mouseShow();
         return false;
     }
     gameState.computerSolo = everyoneIsComputer();

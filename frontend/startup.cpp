@@ -5,18 +5,20 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/text.h"
+#include "base/datafiles.h"
+#include "base/sound.h"
+#include "base/text.h"
+#include "frontend/options.h"
+#include "game/hall.h"
 #include "game/random.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/speaker.h"
 #include "platform/system.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
-
-std::string dataDirectory;
 
 namespace
 {
@@ -24,12 +26,21 @@ namespace
 // A typed directory may be as long as the system allows.
 constexpr int longestTypedDirectory = 4096;
 
+// A temporary file this old belongs to no game that still writes it.
+constexpr long staleAfterSeconds = 3600;
+
 // Exit status when the user gives up at the driver prompt.
 constexpr int noGraphicsStatus = 1;
 
-// What the last try of the graphics start gave, for the farewell line.
+// What the last try of the graphics start gave, for the farewell line: set
+// by every try of startGraphics, read once by giveUpWithoutGraphics.
 int lastGraphResult = grOk;
 std::string lastDriverDirectory;
+
+// A directory typed at the driver prompt on which the graphics started; it
+// holds the data files too, so every later pass keeps it. Empty when none.
+// Set once by startGraphics, kept for the whole run.
+std::string typedDirectory;
 
 uint32_t hundredthsOfDay()
 {
@@ -38,9 +49,8 @@ uint32_t hundredthsOfDay()
            static_cast<uint32_t>(t.seconds) * 100u + static_cast<uint32_t>(t.hundredths);
 }
 
-std::string currentDataDirectory()
+std::string withSeparator(std::string directory)
 {
-    std::string directory = currentDirectory();
     if (directory.empty() || directory.back() != directorySeparator())
         directory.push_back(directorySeparator());
     return directory;
@@ -62,6 +72,15 @@ std::string graphicsFailureReason(int result)
     exitProgram(noGraphicsStatus);
 }
 
+// A game killed in the middle of a rewrite leaves its new file under the
+// temporary name.
+void removeStaleTemporaryFiles()
+{
+    removeStaleTemporaries(dataDirectory + settingsFile, staleAfterSeconds);
+    for (int players = 2; players <= 4; players++)
+        removeStaleTemporaries(dataDirectory + hallFileName(players), staleAfterSeconds);
+}
+
 // Runs of one colour go out in one write.
 void writeInColour(int colour, const std::string &run)
 {
@@ -75,23 +94,26 @@ void writeInColour(int colour, const std::string &run)
 void startUp()
 {
     seedRandom(hundredthsOfDay());
-    dataDirectory = currentDataDirectory();
+    dataDirectory = typedDirectory.empty() ? withSeparator(currentDirectory()) : typedDirectory;
     setColourRoles();
     if (gameState.endChoice != 0) return;
     startGraphics();
     if (!graphicsStarted()) giveUpWithoutGraphics();
+    removeStaleTemporaryFiles();
     applyColourSet();
     loadTilePictures();
 }
 
 void startGraphics()
 {
+    bool typed = false;
     for (;;) {
         lastDriverDirectory = dataDirectory;
         InitGraph(dataDirectory);
         lastGraphResult = GraphResult();
         if (lastGraphResult == grOk) {
             SetRGBPalette(1, 5, 10, 48);
+            if (typed) typedDirectory = dataDirectory;
             return;
         }
         textClear();
@@ -104,6 +126,10 @@ void startGraphics()
         textWrite("Enter New Directory:  ");
         dataDirectory = textReadLine(longestTypedDirectory);
         if (dataDirectory.empty()) return;
+        // The file names follow the directory directly, so a directory
+        // typed without its final separator gets one.
+        dataDirectory = withSeparator(dataDirectory);
+        typed = true;
     }
 }
 

@@ -3,9 +3,6 @@
 
 #include <string>
 
-// Prefix of every data file name; ends with the directory separator.
-extern std::string dataDirectory;
-
 void startUp();
 void startGraphics();
 void showStatusLine(const std::string &text);

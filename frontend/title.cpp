@@ -3,9 +3,8 @@
 
 #include <string>
 
-#include "frontend/files.h"
-#include "frontend/startup.h"
-#include "frontend/text.h"
+#include "base/datafiles.h"
+#include "base/text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -13,7 +12,7 @@
 #include "platform/system.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 namespace
 {
@@ -77,9 +76,7 @@ void drawInstructionFrame(int page)
     showInstructionPage(page);
 }
 
-} // namespace
-
-char waitForLetter(const std::string &allowed)
+char readLetter(const std::string &allowed)
 {
     flushKeys();
     for (;;) {
@@ -90,6 +87,16 @@ char waitForLetter(const std::string &allowed)
         // up on its own.
         tone(70, 300);
     }
+}
+
+} // namespace
+
+char waitForLetter(const std::string &allowed)
+{
+    offerLetters(allowed);
+    char letter = readLetter(allowed);
+    offerLetters("");
+    return letter;
 }
 
 void titleMenu()
@@ -125,8 +132,8 @@ void showAbout()
     SetTextStyle(2, 0, 6);
     centredText(130, 0, "by ");
     centredText(170, 0, "The Korvelin developers");
-    centredText(200, 0, "2026");
-    centredText(320, 0, "See the README for where to send them");
+    centredText(200, 0, "Written around the world, 2026");
+    centredText(320, 0, "Write to us on the project's issue tracker");
     centredText(350, 0, "Any suggestions are welcomed !!");
     drawAboutPicture();
     SetColor(14);

@@ -1,18 +1,12 @@
-// A new game: the state reset, the board laid out and drawn, the racks
-// dealt; and the tile moves in and out of the bag for the whole game.
+// A new game: the state reset and the board laid out; and the tile moves in
+// and out of the bag for the whole game.
 #include "game/newgame.h"
 
 #include "game/random.h"
-#include "game/record.h"
 #include "game/state.h"
-#include "platform/graphics.h"
-#include "platform/mouse.h"
-#include "screen/boxes.h"
-#include "screen/buttons.h"
-#include "screen/gamescreen.h"
-#include "screen/pictures.h"
-#include "turns/sound.h"
 
+// The board as it looks, a row a line.
+// clang-format off
 const char *const boardLayout[14] = {
     "6.....66.....6",
     ".5..4....4..5.",
@@ -29,8 +23,10 @@ const char *const boardLayout[14] = {
     ".5..4....4..5.",
     "6.....66.....6",
 };
+// clang-format on
 
 // In increasing order of value, so the tiles-left board reads in order.
+// clang-format off
 const int8_t bagContents[106] = {
     0,
     1, 1, 1, 1, 1, 1, 1,
@@ -47,6 +43,9 @@ const int8_t bagContents[106] = {
     24, 25, 27, 28, 30, 32, 35, 36, 40, 42, 45, 48,
     49, 50, 54, 56, 60, 63, 64, 70, 72, 80, 81, 90,
 };
+// clang-format on
+
+const CentreTile centreTiles[4] = {{7, 7, 1}, {8, 7, 2}, {7, 8, 3}, {8, 8, 4}};
 
 namespace {
 
@@ -58,26 +57,6 @@ uint8_t layoutKind(int column, int row)
 {
     char c = boardLayout[row - 1][column - 1];
     return c == '.' ? uint8_t(Plain) : uint8_t(c - '0');
-}
-
-void drawEmptyBoard()
-{
-    for (int row = 1; row <= 14; row++) {
-        for (int column = 1; column <= 14; column++) {
-            Cell &cell = cellOf(column, row);
-            cell.kind = layoutKind(column, row);
-            cell.value = -1;
-            drawPicture(47 + cell.kind, cell.rect.x1, cell.rect.y1);
-        }
-    }
-}
-
-void placeCentreTiles()
-{
-    placeBoardTile(7, 7, 1);
-    placeBoardTile(8, 7, 2);
-    placeBoardTile(7, 8, 3);
-    placeBoardTile(8, 8, 4);
 }
 
 } // namespace
@@ -98,32 +77,17 @@ void resetGame()
     gameState.moveValid = false;
 }
 
-void layOutBoard()
+void resetBoard()
 {
-    drawBox(5, 0, 635, 465, backgroundColour, backgroundColour, solidFill);
-    const Rect &topLeft = cellOf(1, 1).rect;
-    const Rect &bottomRight = cellOf(14, 14).rect;
-    drawRaisedPanel(assignRect(topLeft.x1 - 7, topLeft.y1 - 7, bottomRight.x2 + 7,
-                               bottomRight.y2 + 7),
-                    4);
-    drawEmptyBoard();
-    gameState.endChoice = 0;
-    placeCentreTiles();
-    SetTextStyle(2, 0, 5);
-    for (int n = 1; n <= 6; n++) drawButton(n);
-    drawRaisedPanel(messageBoxRect, 4);
-    recordGame();
-}
-
-void dealRacks()
-{
-    for (int p = 1; p <= gameState.playerCount; p++) {
-        gameState.currentPlayer = uint8_t(p);
-        drawPlayerPanel();
-        refillRack();
-        recordDeal(p);
+    for (int row = 1; row <= 14; row++) {
+        for (int column = 1; column <= 14; column++) {
+            Cell &cell = cellOf(column, row);
+            cell.kind = layoutKind(column, row);
+            cell.value = -1;
+        }
     }
-    mouseShow();
+    gameState.endChoice = 0;
+    for (const CentreTile &tile : centreTiles) cellOf(tile.column, tile.row).value = tile.value;
 }
 
 // Retrying random slots keeps every tile still in the bag equally likely;
@@ -138,21 +102,7 @@ int8_t drawTile()
     int8_t v = tileBag[slot];
     tileBag[slot] = takenMark(v);
     gameState.tilesInBag -= 1;
-    showTilesLeft();
     return v;
-}
-
-// The click sounds for every empty slot, also when the bag has run out, so
-// the player hears how many tiles were missing.
-void refillRack()
-{
-    Player &player = currentPlayerRecord();
-    for (int slot = 1; slot <= 7; slot++) {
-        if (player.rack[slot] != -1) continue;
-        int8_t v = drawTile();
-        if (v >= 0) placeRackTile(slot, v);
-        soundEffect(1);
-    }
 }
 
 int returnTileToBag(int8_t v)

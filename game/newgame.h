@@ -9,13 +9,20 @@ extern const char *const boardLayout[14];
 // The 106 starting values of the bag, slot 1 first.
 extern const int8_t bagContents[106];
 
+// The centre tiles of every new game, in the order they are laid.
+struct CentreTile {
+    int column, row;
+    int8_t value;
+};
+extern const CentreTile centreTiles[4];
+
+// Bag, scores, racks and counters as a new game begins.
 void resetGame();
-void layOutBoard();
-void dealRacks();
+// The board of a new game: every square empty with the kind of the layout,
+// the centre tiles on it; endChoice back to 0.
+void resetBoard();
 // A tile taken from the bag at random, or -1 when the bag is empty.
 int8_t drawTile();
-// Fills the empty slots of the current player's rack, slot 1 first.
-void refillRack();
 // Puts the tile v back into the lowest bag slot that holds -(v + 10) and
 // counts it; returns that slot (0 if there is none, which cannot happen
 // for a tile that came from the bag).

@@ -69,6 +69,12 @@ void writeEvent(const std::string &event, const std::string &fields)
 
 } // namespace
 
+std::FILE *startRecord(const std::string &path)
+{
+    recordFile = std::fopen(path.c_str(), "w");
+    return recordFile;
+}
+
 void recordGame()
 {
     if (!recording()) return;

@@ -1,14 +1,21 @@
 // The game record: one JSON line per event of a game, for an independent
-// referee. The headless twin and the room open a record file; a backend that
-// follows the game (who is to act) is handed every line as well. With neither
-// every call here does nothing.
+// referee. Only an entry point switches the file on (the headless twin, the
+// browser's test mode); a backend that follows the game (who is to act, in a
+// room) is handed every line as well. With neither every call here does
+// nothing.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-// Where the record goes; null (the real game) records nothing.
+// Where the record goes; null (the real game) records nothing. Set by
+// startRecord before the main loop starts, for the whole run.
 extern std::FILE *recordFile;
+
+// Switches the record on: every event from now on goes to a new file at
+// path. The stream, for the caller to check and close when the run ends, or
+// null when the file cannot be made (the record stays off).
+std::FILE *startRecord(const std::string &path);
 
 void recordGame();                      // a new game's board is laid out
 void recordDeal(int player);            // after the player's rack is dealt

@@ -1,14 +1,10 @@
-// The placement rule, the score of a placement, the 50-point bonus and the
-// count of empty rack slots.
+// The placement rule, the score of a placement, the count of empty rack
+// slots and the penalty of a rack at the end of a game.
 #include "game/rules.h"
 
 #include <cstdlib>
 
 #include "game/state.h"
-#include "platform/clock.h"
-#include "screen/boxes.h"
-#include "screen/gamescreen.h"
-#include "turns/sound.h"
 
 namespace {
 
@@ -80,18 +76,6 @@ int16_t placementScore(int column, int row, int value)
     return int16_t(kindMultiplier(kind) * sum);
 }
 
-void checkBonus()
-{
-    if (gameState.placedThisTurn < 7) return;
-    showMessage(std::string(gameState.computerTurn ? "I" : "You") + " have just won",
-                "a 50-points Bonus", "");
-    soundEffect(6);
-    delayMs(1000);
-    changeScore(50);
-    gameState.placedThisTurn = 0;
-    showTilesLeft();
-}
-
 int emptySlotCount()
 {
     const Player &player = currentPlayerRecord();
@@ -100,4 +84,13 @@ int emptySlotCount()
         if (player.rack[slot] == -1) count++;
     }
     return count;
+}
+
+int16_t rackPenalty(int player)
+{
+    int penalty = 0;
+    for (int slot = 1; slot <= 7; slot++) {
+        if (players[player].rack[slot] > 0) penalty += players[player].rack[slot];
+    }
+    return int16_t(penalty);
 }

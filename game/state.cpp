@@ -5,7 +5,6 @@ Player players[5];
 int8_t tileBag[107];
 uint8_t tilePictureIndex[98];
 GameState gameState;
-bool soundOn = true;
 
 Cell &cellOf(int column, int row) { return board[column][row]; }
 

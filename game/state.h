@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/rect.h"
+#include "base/rect.h"
 
 // What a board square does.
 enum SquareKind : uint8_t {
@@ -41,8 +41,6 @@ struct GameState {
     uint8_t playerCount = 0;     // 2..4, set by player entry
     uint8_t placedThisTurn = 0;  // placements since the turn began or the last new tile
     uint8_t endChoice = 0;       // 0 play on, 1 new players, 2 same players, 3 title
-    uint8_t baseDelay = 0;       // calibrated NORMAL flight step, ms
-    uint8_t stepDelay = 0;       // flight step at the chosen speed, ms
     uint8_t roundCount = 0;      // rounds without action (computer-only games)
     bool moveValid = false;      // the last placement test succeeded
     bool computerTurn = false;   // the player to move is a computer opponent
@@ -59,8 +57,6 @@ extern int8_t tileBag[107];
 // Tile value 0..97 -> picture 1..47 (47 for values that are no tile).
 extern uint8_t tilePictureIndex[98];
 extern GameState gameState;
-// Sound effects on; when off they keep their timing.
-extern bool soundOn;
 
 Cell &cellOf(int column, int row);
 Player &currentPlayerRecord();

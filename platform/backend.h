@@ -95,6 +95,27 @@ void backendWaitForKey();
 void backendPointerMoved();
 // The pointer's visibility changed.
 void backendPointerVisibilityChanged();
+// What the program carries at the pointer lies with its middle at (dx, dy)
+// from it; (0, 0) for nothing. Only a backend with touch uses it.
+void backendPointerCarries(int dx, int dy);
+// What the program waits for now: these letters, or a line of text of up to
+// typingLength characters; neither when both are empty. A backend without
+// keys of its own ignores it.
+void backendKeysOffered(const std::string &letters, int typingLength);
+
+// How long a backend's waits for input may last: longer the longer the
+// program has idled in its polling loop or in getKey. Input ends any wait
+// at once, so a longer wait costs no click or key any time, only wake-ups;
+// no loop of the program counts its reads to time itself. After a few
+// seconds of idling the program looks twice a second.
+struct IdleStep {
+    uint64_t afterUs; // idled at least this long
+    int pollWaitMs;   // the longest wait of a polling loop's read
+    int keyWaitMs;    // the longest wait of getKey
+};
+const IdleStep &idleStep(uint64_t idleUs);
+// Idled this long, a program waits at its longest.
+constexpr uint64_t longestIdleStepUs = 3000000;
 
 // ---- Speaker, clock ------------------------------------------------------
 
@@ -125,6 +146,9 @@ bool backendConsoleReadLine(std::string &line);
 // The backend's part of exitProgram: write what must be written (trace),
 // close the window, then the process ends with the status.
 void backendExit(int status);
+// Called by fileFinishReplace once a file's replacement is complete and on
+// the disk, with the name the program gave; never for one that failed. A
+// backend that keeps files elsewhere (the browser's storage) keeps them now.
 void backendFileReplaced(const std::string &path);
 // A backend that follows the game sets this at its start: every line of the
 // game's record comes to it as it happens. Null (the others) asks for none.

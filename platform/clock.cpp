@@ -31,5 +31,3 @@ void exitProgram(int status)
     backendExit(status);
     std::_Exit(status);
 }
-
-void fileReplaced(const std::string &path) { backendFileReplaced(path); }

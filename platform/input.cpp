@@ -13,7 +13,22 @@ namespace
 
 constexpr size_t keyBufferLimit = 32;
 
+constexpr IdleStep idleSteps[] = {
+    {0, 1, 100},
+    {250000, 4, 100},
+    {1000000, 20, 100},
+    {longestIdleStepUs, 500, 500},
+};
+
 } // namespace
+
+const IdleStep &idleStep(uint64_t idleUs)
+{
+    const IdleStep *step = &idleSteps[0];
+    for (const IdleStep &s : idleSteps)
+        if (idleUs >= s.afterUs) step = &s;
+    return *step;
+}
 
 void inputPushKey(uint8_t code)
 {
@@ -84,6 +99,8 @@ void mouseShow()
 
 int mouseVisibility() { return input.visibility; }
 
+void mouseCarries(int dx, int dy) { backendPointerCarries(dx, dy); }
+
 int mouseButtons()
 {
     backendPoll(ReadKind::mouseButtons);
@@ -132,3 +149,7 @@ uint8_t getKey()
 }
 
 void flushKeys() { input.keys.clear(); }
+
+void offerLetters(const std::string &letters) { backendKeysOffered(letters, 0); }
+
+void offerTyping(int maxLength) { backendKeysOffered("", maxLength); }

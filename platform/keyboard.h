@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // True while a code is waiting, also the second code of an extended key.
 bool keyWaiting();
@@ -14,3 +15,10 @@ bool keyWaiting();
 uint8_t getKey();
 // Drops every waiting code.
 void flushKeys();
+
+// Hints for a device without a keyboard, which can then offer keys of its
+// own; the keys still arrive through getKey. The letters the program waits
+// for now (empty when the wait is over).
+void offerLetters(const std::string &letters);
+// A line of up to maxLength characters is being typed (0 when it is done).
+void offerTyping(int maxLength);

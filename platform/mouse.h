@@ -23,5 +23,11 @@ int mouseY();
 // Puts the pointer at (x, y), clamped to the screen.
 void mouseMoveTo(int x, int y);
 
+// A hint for a pointer that is a finger: the program draws what it carries
+// with its middle at (dx, dy) from the pointer, and a touch then puts that
+// middle, not the pointer, where the finger is; (0, 0) once nothing is
+// carried. A mouse ignores it.
+void mouseCarries(int dx, int dy);
+
 // value held to low first, then to high.
 int16_t clamp(int16_t value, int16_t low, int16_t high);

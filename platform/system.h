@@ -9,9 +9,6 @@ std::string currentDirectory();
 char directorySeparator();
 // Ends the program with the exit status; never returns.
 [[noreturn]] void exitProgram(int status);
-// Called after a data file has been replaced, so that a backend that keeps
-// files elsewhere (a browser's storage) can keep them.
-void fileReplaced(const std::string &path);
 // The game's record as it happens, one JSON line an event (game, turn,
 // turnend, end ...), for a backend that follows the game to know who is to
 // act. gameEventsWanted is false unless one does, and then nothing need be

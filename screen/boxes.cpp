@@ -1,12 +1,12 @@
 // Boxes, raised panels, the message box and the yes/no question.
 #include "screen/boxes.h"
 
+#include "base/sound.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
 
 Rect messageBoxRect;
 
@@ -74,13 +74,16 @@ std::string askYesNo(const std::string &question)
     showMessage(question, " ", " ");
     applyButtonMask("111111221111");
     mouseShow();
-    mouseMoveTo((buttons[7].rect.x2 + buttons[8].rect.x1) / 2, buttons[7].rect.y2);
+    mouseMoveTo((buttons[yesButton].rect.x2 + buttons[noButton].rect.x1) / 2,
+                buttons[yesButton].rect.y2);
     soundEffect(6);
     bool yes = false, no = false;
+    offerLetters(buttons[yesButton].hotKey + buttons[noButton].hotKey);
     do {
         readKeyText(false);
-        yes = buttonActivated(7, keyText);
-        no = buttonActivated(8, keyText);
+        yes = buttonActivated(yesButton, keyText);
+        no = buttonActivated(noButton, keyText);
     } while (!yes && !no);
-    return yes ? "YES" : "NO";
+    offerLetters("");
+    return yes ? yesAnswer : noAnswer;
 }

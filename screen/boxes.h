@@ -3,13 +3,19 @@
 
 #include <string>
 
-#include "screen/rect.h"
+#include "base/rect.h"
 
-extern Rect messageBoxRect; // (193, 386) - (376, 456)
+// (193, 386) - (376, 456), where every message and question is shown; set
+// by setUpScreen at every start-up pass, fixed for the rest of the run.
+extern Rect messageBoxRect;
 
 void drawBox(int x1, int y1, int x2, int y2, int outline, int fill, int pattern);
 void drawRaisedPanel(const Rect &rect, int depth);
 void showMessage(const std::string &line1, const std::string &line2,
                  const std::string &line3);
-// "YES" or "NO".
+// The answers of askYesNo.
+inline constexpr const char *yesAnswer = "YES";
+inline constexpr const char *noAnswer = "NO";
+
+// yesAnswer or noAnswer.
 std::string askYesNo(const std::string &question);

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "frontend/text.h"
+#include "base/sound.h"
+#include "base/text.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -11,7 +12,6 @@
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
 
 Button buttons[17];
 std::string keyText;
@@ -72,18 +72,18 @@ void setUpButtons()
                   commandCaptions[i][0], commandCaptions[i][1]);
     }
     const Rect &m = messageBoxRect;
-    setButton(7, assignRect(m.x1 + 30, m.y1 + 44, m.x1 + 70, m.y1 + 64), "_YES", "");
-    setButton(8, assignRect(m.x2 - 70, m.y1 + 44, m.x2 - 30, m.y1 + 64), "_NO", "");
+    setButton(yesButton, assignRect(m.x1 + 30, m.y1 + 44, m.x1 + 70, m.y1 + 64), "_YES", "");
+    setButton(noButton, assignRect(m.x2 - 70, m.y1 + 44, m.x2 - 30, m.y1 + 64), "_NO", "");
     for (int p = 1; p <= 4; ++p) {
         const Rect &panel = players[p].panelRect;
-        setButton(p + 8, assignRect(panel.x2 - 48, panel.y1 + 12, panel.x2 - 12, panel.y1 + 40),
+        setButton(passButton(p), assignRect(panel.x2 - 48, panel.y1 + 12, panel.x2 - 12, panel.y1 + 40),
                   "_PASS", "");
     }
     static const char *const optionCaptions[4][2] = {
         {"_COLORS", ""}, {"_SPEED", ""}, {"SO_UND", ""}, {"_EXIT", "OPTIONS"}};
     const Rect &o = optionsBoxRect;
     for (int i = 1; i <= 4; ++i)
-        setButton(12 + i,
+        setButton(coloursButton - 1 + i,
                   assignRect(o.x1 + 6 + 57 * (i - 1), o.y1 + 39, o.x1 + 54 + 57 * (i - 1),
                              o.y1 + 64),
                   optionCaptions[i - 1][0], optionCaptions[i - 1][1]);
@@ -163,7 +163,7 @@ void applyButtonMask(const std::string &mask)
         if (digit != '0' && digit != '1' && digit != '2') continue;
         buttons[i].active = digit == '2';
         // The PASS buttons of absent players change state but stay undrawn.
-        if (digit != '0' && i <= gameState.playerCount + 8) drawButton(i);
+        if (digit != '0' && i <= passButton(gameState.playerCount)) drawButton(i);
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "screen/rect.h"
+#include "base/rect.h"
 
 struct Button {
     Rect rect;
@@ -14,11 +14,34 @@ struct Button {
     int face = 0, ink = 0, side = 0, inkInactive = 0;
 };
 
-// buttons[1..16] (index 0 unused).
+// The buttons by number: the command bar, the answers of a question, the
+// players' PASS buttons and the options box.
+constexpr int hallOfFameButton = 1;
+constexpr int tilesLeftButton = 2;
+constexpr int exchangeButton = 3;
+constexpr int quitButton = 4;
+constexpr int hintButton = 5;
+constexpr int optionsButton = 6;
+constexpr int yesButton = 7;
+constexpr int noButton = 8;
+// Player 1..4's PASS button, 9..12.
+constexpr int passButton(int player) { return player + 8; }
+constexpr int coloursButton = 13;
+constexpr int speedButton = 14;
+constexpr int soundButton = 15;
+constexpr int exitOptionsButton = 16;
+
+// buttons[1..16] (index 0 unused). Rectangles, captions and colours are set
+// by setUpScreen at every start-up pass; hotKey when a caption is drawn;
+// active by every mask, press and turn. They live for the whole run.
 extern Button buttons[17];
-// The key read in the current polling pass, one upper-case character or empty.
+// The key read in the current polling pass, one upper-case character or
+// empty (at most 32 characters). Set by readKeyText at every pass of a
+// polling loop, and by the title's menus to the letter chosen.
 extern std::string keyText;
-extern Rect optionsBoxRect; // (386, 386) - (621, 456)
+// (386, 386) - (621, 456), the options box over the first player's panel
+// column; set by setUpScreen at every start-up pass.
+extern Rect optionsBoxRect;
 
 void setUpScreen();
 void drawButton(int n);

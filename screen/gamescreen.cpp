@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/hall.h"
+#include "base/text.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
@@ -52,7 +52,7 @@ void drawPlayerPanel()
     OutTextXY(px + 10, py + 20, player.name);
     OutTextXY(px + 11, py + 20, player.name);
     changeScore(0);
-    const int pass = gameState.currentPlayer + 8;
+    const int pass = passButton(gameState.currentPlayer);
     buttons[pass].active = false;
     drawButton(pass);
 }
@@ -95,12 +95,12 @@ void markCurrentPlayer(const std::string &state)
     const Rect &panel = currentPlayerRecord().panelRect;
     mouseHide();
     SetLineStyle(dottedLine, 0, thickWidth);
-    SetColor(state == "ON" ? inkColour : faceColour);
+    SetColor(state == markerOn ? inkColour : faceColour);
     Rectangle(panel.x1 + 3, panel.y1 + 3, panel.x2 - 3, panel.y2 - 3);
     SetLineStyle(solidLine, 0, normWidth);
     for (int i = 1; i <= gameState.playerCount; ++i) {
-        buttons[i + 8].active = i == gameState.currentPlayer;
-        drawButton(i + 8);
+        buttons[passButton(i)].active = i == gameState.currentPlayer;
+        drawButton(passButton(i));
     }
     mouseShow();
 }

@@ -11,5 +11,11 @@ void drawPlayerPanel();
 void changeScore(int16_t delta);
 // " 0007", "-0025": the score as the panel shows it.
 std::string scoreText(int16_t score);
-void markCurrentPlayer(const std::string &state); // "ON" | "OFF"
+// The states of the current player's marker.
+inline constexpr const char *markerOn = "ON";
+inline constexpr const char *markerOff = "OFF";
+
+// markerOn draws the dotted frame of the current player's panel, any other
+// state wipes it; the PASS buttons follow the current player.
+void markCurrentPlayer(const std::string &state);
 void showTilesLeft();

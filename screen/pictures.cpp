@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "frontend/files.h"
-#include "frontend/startup.h"
+#include "base/datafiles.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/sound.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -11,7 +12,6 @@
 #include "screen/buttons.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
-#include "turns/sound.h"
 
 Rect tilesLeftWindow(int n)
 {
@@ -67,7 +67,7 @@ void showTilesLeftBoard()
     mouseShow();
     do {
         readKeyText(false);
-    } while (!buttonActivated(2, keyText));
+    } while (!buttonActivated(tilesLeftButton, keyText));
     mouseHide();
     PutImage(w.x1, w.y1, saved.data(), 0);
     mouseShow();

@@ -1,7 +1,7 @@
 // The board of tiles left in the bag.
 #pragma once
 
-#include "screen/rect.h"
+#include "base/rect.h"
 
 // The window for n tiles (n >= 1).
 Rect tilesLeftWindow(int n);

@@ -618,6 +618,7 @@ std::string contentType(const std::string &name)
     if (ends(".wasm")) return "application/wasm";
     if (ends(".png")) return "image/png";
     if (ends(".data")) return "application/octet-stream";
+    if (ends(".webmanifest")) return "application/manifest+json";
     return "";
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/settings.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
@@ -69,7 +70,7 @@ TEST(FlightPath, StepsFollowTheLongerAxis)
 
 TEST_F(Animation, AFlightWaitsOnceForEachStepAndLeavesNoTrail)
 {
-    gameState.stepDelay = 7;
+    pacing.stepDelay = 7;
     EXPECT_EQ(flightWait(100, 100, 110, 100), 3u * 7);
     EXPECT_EQ(pixelsOf(12), 24 * 24);
     EXPECT_EQ(GetPixel(110, 100), 12);
@@ -84,7 +85,7 @@ TEST_F(Animation, AFlightWaitsOnceForEachStepAndLeavesNoTrail)
 
 TEST_F(Animation, AShortMoveIsNotAnimated)
 {
-    gameState.stepDelay = 7;
+    pacing.stepDelay = 7;
     EXPECT_EQ(flightWait(200, 200, 204, 196), 0u);
     EXPECT_EQ(GetPixel(204, 196), 12);
     EXPECT_EQ(pixelsOf(12), 24 * 24);
@@ -92,7 +93,7 @@ TEST_F(Animation, AShortMoveIsNotAnimated)
 
 TEST_F(Animation, NoStepDelayMeansNoWaits)
 {
-    gameState.stepDelay = 0;
+    pacing.stepDelay = 0;
     EXPECT_EQ(flightWait(20, 20, 400, 300), 0u);
     EXPECT_EQ(GetPixel(400, 300), 12);
 }
@@ -107,14 +108,14 @@ TEST(SpeedRule, StepDelayFollowsTheSpeedWord)
     for (Case c : {Case{20, "SLOW", 38}, {20, "NORMAL", 20}, {20, "FAST", 6}, {21, "SLOW", 40},
                    {21, "FAST", 6}, {19, "SLOW", 36}, {19, "FAST", 6}, {134, "SLOW", 255},
                    {135, "SLOW", 255}, {255, "SLOW", 255}, {255, "FAST", 77}, {1, "FAST", 0}}) {
-        gameState.baseDelay = uint8_t(c.base);
-        gameState.stepDelay = 99;
+        pacing.baseDelay = uint8_t(c.base);
+        pacing.stepDelay = 99;
         applySpeedName(c.speed);
-        EXPECT_EQ(gameState.stepDelay, c.step) << c.base << " " << c.speed;
+        EXPECT_EQ(pacing.stepDelay, c.step) << c.base << " " << c.speed;
     }
-    gameState.stepDelay = 42;
+    pacing.stepDelay = 42;
     applySpeedName("QUICK");
-    EXPECT_EQ(gameState.stepDelay, 42) << "an unknown word changes nothing";
+    EXPECT_EQ(pacing.stepDelay, 42) << "an unknown word changes nothing";
 }
 
 TEST(Calibration, TheClockCountsHundredthsOfTheDay)
@@ -132,10 +133,10 @@ TEST(Calibration, GivesAStepOfAtMostNineteenAndEndsAcrossMidnight)
         SCOPED_TRACE(start);
         headlessReset();
         ASSERT_TRUE(headlessSetStart(start));
-        gameState.baseDelay = 0;
+        pacing.baseDelay = 0;
         calibrateDelay();
-        EXPECT_GE(gameState.baseDelay, 13);
-        EXPECT_LE(gameState.baseDelay, 19);
+        EXPECT_GE(pacing.baseDelay, 13);
+        EXPECT_LE(pacing.baseDelay, 19);
         // about half a second, not a whole day
         EXPECT_LT(headlessNowMs(), 2000u);
         EXPECT_GE(headlessNowMs(), 500u);

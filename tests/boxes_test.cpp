@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/settings.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"

@@ -1,4 +1,5 @@
 #include "game/rules.h"
+#include "screen/deal.h"
 #include "turns/exchange.h"
 #include "tests/support/turns_fixture.h"
 

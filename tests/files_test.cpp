@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+#include <chrono>
 #include <sstream>
 #include <string>
 
-#include "frontend/files.h"
+#include "base/datafiles.h"
+#include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "tests/support/machine.h"
 
@@ -203,6 +209,31 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
     EXPECT_EQ(filesInDirectory(), 1);
 }
 
+// The platform's replacement on its own: the old file stays until the new
+// one is finished, and a replacement given up leaves nothing behind.
+TEST_F(FilesTest, ANewFileTakesTheOldOnesPlaceOnlyWhenFinished)
+{
+    put("A.TXT", "OLD\r\n");
+    const std::string path = directory + "A.TXT";
+    const std::string bytes = "NEW\r\n";
+    for (bool finish : {false, true}) {
+        OpenFile file;
+        ASSERT_EQ(fileBeginReplace(path, file), 0);
+        ASSERT_EQ(fileWrite(file, bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(get("A.TXT"), "OLD\r\n");
+        EXPECT_EQ(filesInDirectory(), 2) << "the new file lies beside the old one";
+        if (finish) {
+            EXPECT_EQ(fileFinishReplace(file, path), 0);
+        }
+        fileClose(file);
+        EXPECT_EQ(get("A.TXT"), finish ? "NEW\r\n" : "OLD\r\n") << finish;
+        EXPECT_EQ(filesInDirectory(), 1) << finish;
+    }
+    OpenFile file;
+    EXPECT_EQ(fileOpenForReading(directory + "MISSING.TXT", file), fileNotFound);
+    EXPECT_EQ(file.stream, nullptr);
+}
+
 TEST_F(FilesTest, AFileThatMayNotBeWrittenIsNotReplaced)
 {
     if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
@@ -228,6 +259,103 @@ TEST_F(FilesTest, OneObjectServesFilesInTurn)
     closeFile(dataFile);
     // The unfinished C.TXT was dropped.
     EXPECT_EQ(filesInDirectory(), 2);
+}
+
+// Each link of a chain stays a link; the file at its end gets the new
+// contents in its own folder, and no temporary file is left anywhere.
+TEST_F(FilesTest, ALinkedFileIsReplacedWhereTheLinkLeads)
+{
+    fs::create_directory(directory + "shared");
+    fs::create_directory(directory + "play");
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> links; // link, target
+        const char *file;
+    } cases[] = {
+        {"relative link", {{"play/A.TXT", "../shared/A.TXT"}}, "shared/A.TXT"},
+        {"absolute link", {{"play/A.TXT", directory + "shared/A.TXT"}}, "shared/A.TXT"},
+        {"chain of links",
+         {{"play/A.TXT", "B.TXT"}, {"play/B.TXT", "../shared/A.TXT"}},
+         "shared/A.TXT"},
+        {"link to a file not there yet", {{"play/A.TXT", "../shared/NEW.TXT"}}, "shared/NEW.TXT"},
+    };
+    for (const auto &c : cases) {
+        for (const char *folder : {"shared", "play"})
+            for (auto &entry : fs::directory_iterator(directory + folder))
+                fs::remove(entry.path());
+        if (std::string(c.file) == "shared/A.TXT") put("shared/A.TXT", "OLD\r\n");
+        for (const auto &[link, target] : c.links)
+            fs::create_symlink(target, directory + link);
+
+        EXPECT_EQ(openForWriting(dataFile, directory + "play/", "A.TXT"), "OK") << c.what;
+        writeLine(dataFile, "NEW");
+        closeFile(dataFile);
+
+        EXPECT_EQ(get(c.file), "NEW\r\n") << c.what;
+        int entries = 0;
+        for (const auto &[link, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(directory + link)) << c.what << ": " << link;
+            entries++;
+        }
+        for (auto &entry : fs::directory_iterator(directory + "play")) {
+            (void)entry;
+            entries--;
+        }
+        EXPECT_EQ(entries, 0) << c.what << ": the play folder holds more than its links";
+        EXPECT_EQ(std::distance(fs::directory_iterator(directory + "shared"),
+                                fs::directory_iterator()),
+                  1)
+            << c.what;
+    }
+}
+
+TEST_F(FilesTest, ALoopOfLinksIsAFileThatCannotBeWritten)
+{
+    fs::create_symlink("B.TXT", directory + "A.TXT");
+    fs::create_symlink("A.TXT", directory + "B.TXT");
+    EXPECT_EQ(openForWriting(dataFile, directory, "A.TXT"), "IO-Error Code: " + std::to_string(ELOOP));
+    EXPECT_EXIT(writeLine(dataFile, "x"), ::testing::ExitedWithCode(105), "A.TXT");
+}
+
+// Only the game's own temporary names, and only those left for more than
+// an hour: a fresh one may be another game's rewrite in progress.
+TEST_F(FilesTest, StaleTemporaryFilesOfADataFileAreRemoved)
+{
+    const struct {
+        const char *name;
+        long ageSeconds;
+        bool removed;
+    } cases[] = {
+        {"HALL2.SCR.a1B2c3", 2 * 3600, true},
+        {"HALL2.SCR.Zz9900", 3601, true},
+        {"HALL2.SCR.fresh1", 60, false},
+        {"HALL2.SCR.x1", 2 * 3600, false},
+        {"HALL2.SCR.abcdefg", 2 * 3600, false},
+        {"HALL2.SCR.ab-def", 2 * 3600, false},
+        {"HALL3.SCR.a1B2c3", 2 * 3600, false},
+        {"HALL2.SCR", 2 * 3600, false},
+    };
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto &c : cases) {
+        put(c.name, "x");
+        fs::last_write_time(directory + c.name, now - std::chrono::seconds(c.ageSeconds));
+    }
+    removeStaleTemporaries(directory + "HALL2.SCR", 3600);
+    for (const auto &c : cases)
+        EXPECT_EQ(fs::exists(directory + c.name), !c.removed) << c.name;
+}
+
+TEST_F(FilesTest, TheTemporaryFilesOfALinkedFileAreSweptWhereTheLinkLeads)
+{
+    fs::create_directory(directory + "shared");
+    put("shared/KORVELIN.INI", "1\r\n");
+    put("shared/KORVELIN.INI.q1w2e3", "old");
+    fs::last_write_time(directory + "shared/KORVELIN.INI.q1w2e3",
+                        fs::file_time_type::clock::now() - std::chrono::hours(2));
+    fs::create_symlink("shared/KORVELIN.INI", directory + "KORVELIN.INI");
+    removeStaleTemporaries(directory + "KORVELIN.INI", 3600);
+    EXPECT_FALSE(fs::exists(directory + "shared/KORVELIN.INI.q1w2e3"));
+    EXPECT_TRUE(fs::exists(directory + "shared/KORVELIN.INI"));
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/datafiles.h"
+#include "base/text.h"
+#include "frontend/halloffame.h"
 #include "frontend/startup.h"
 #include "game/hall.h"
 #include "game/state.h"
@@ -101,9 +104,20 @@ TEST(PadNumber, Cases)
         int width;
         const char *text;
     } cases[] = {
-        {5, ' ', 2, " 5"},         {12, ' ', 2, "12"},    {37, '0', 4, "0037"},
-        {12345, '0', 4, "12345"},  {-25, '0', 4, "0-25"}, {0, '0', 4, "0000"},
-        {-32768, '0', 4, "-3276"}, {7, 'x', 0, "7"},
+        {5, ' ', 2, " 5"},
+        {12, ' ', 2, "12"},
+        {37, '0', 4, "0037"},
+        {12345, '0', 4, "12345"},
+        {0, '0', 4, "0000"},
+        {7, 'x', 0, "7"},
+        // A negative number: the sign first, then every digit.
+        {-86, '0', 4, "-086"},
+        {-25, '0', 4, "-025"},
+        {-1, '0', 4, "-001"},
+        {-1234, '0', 4, "-1234"},
+        {-30000, '0', 4, "-30000"},
+        {-32768, '0', 4, "-32768"},
+        {-5, ' ', 3, " -5"},
     };
     for (auto c : cases)
         EXPECT_EQ(padNumber(static_cast<int16_t>(c.value), c.fill, c.width), c.text) << c.value;
@@ -225,7 +239,7 @@ TEST_F(HallTest, TableIsShownOverTheBoardAndPutBack)
     setColourRoles();
     setUpScreen();
     gameState.currentPlayer = 1;
-    writeTable({1234, 37, -5});
+    writeTable({1234, 37, -5, -30000});
     PutPixel(100, 200, 7);
     type("xT");
     keys.push_back(0);
@@ -241,7 +255,11 @@ TEST_F(HallTest, TableIsShownOverTheBoardAndPutBack)
     EXPECT_EQ(rows[0].y, 121);
     EXPECT_EQ(rows[1].text, " 1/JAN/2000 1234");
     EXPECT_EQ(rows[3].text, " 1/JAN/2000 0037");
-    EXPECT_EQ(rows[5].text, " 1/JAN/2000 00-5");
+    EXPECT_EQ(rows[5].text, " 1/JAN/2000 -005");
+    EXPECT_EQ(rows[7].text, " 1/JAN/2000 -30000");
+    // The longest score still ends inside the box's inner frame.
+    SetTextStyle(2, 0, 6);
+    EXPECT_LT(rows[7].x + TextWidth(rows[7].text), 360 - 3);
     EXPECT_EQ(rows[22].text, "12.           ");
     EXPECT_EQ(rows[22].y, 297);
     EXPECT_EQ(rows[23].text, " 0000");

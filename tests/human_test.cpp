@@ -1,8 +1,13 @@
+#include <filesystem>
+
+#include "base/datafiles.h"
+#include "frontend/startup.h"
 #include "game/rules.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
-#include "turns/human.h"
+#include "tests/support/machine.h"
 #include "tests/support/turns_fixture.h"
+#include "turns/human.h"
 
 namespace {
 
@@ -226,6 +231,107 @@ TEST_F(HumanTurn, ExchangeIsOfferedBeforeAnyPlacement)
     key('p');
     playTurn();
     EXPECT_TRUE(drawn("- EXCHANGE TILES -"));
+}
+
+// After every dialogue that puts the command bar back, EXCHANGE TILES answers
+// exactly while the bag holds tiles and nothing has been placed in the turn.
+TEST_F(HumanTurn, EveryRestoredBarSettlesTheExchangeButton)
+{
+    struct Dialogue {
+        const char *name;
+        char open, close; // close 0: the dialogue closes by itself
+    } dialogues[] = {
+        {"hall of fame", 'f', 'f'}, {"tiles left", 't', 't'}, {"quit answered NO", 'q', 'n'},
+        {"hint", 'h', 'y'},         {"options", 'o', 'e'},
+    };
+    enum class Road { turnStart, emptyBag, placement, newTile, bonus };
+    struct Case {
+        const char *name;
+        Road road;
+        bool exchange;
+    } cases[] = {
+        {"a turn start with tiles in the bag", Road::turnStart, true},
+        {"a turn start with an empty bag", Road::emptyBag, false},
+        {"a placement", Road::placement, false},
+        {"a new tile", Road::newTile, false},
+        {"the bonus", Road::bonus, false},
+    };
+    // Tile 6 fits beside 2 and 4 on these plain and double squares of
+    // column 2, and on the Add square (7, 4).
+    const int bonusRows[7] = {1, 2, 3, 4, 6, 7, 8};
+    // The hall of fame is read and the options box writes its settings.
+    const std::string folder = makeScratchFolder("bar");
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::copy_file(KORVELIN_SOURCE_DIR "/data/HALL2.SCR", folder + "HALL2.SCR");
+    for (const Case &c : cases) {
+        for (const Dialogue &d : dialogues) {
+            SCOPED_TRACE(std::string("after ") + c.name + ", then the " + d.name);
+            SetUp();
+            reads = 0;
+            dataDirectory = folder;
+            char close = d.close;
+            switch (c.road) {
+            case Road::turnStart:
+                break;
+            case Road::emptyBag:
+                leaveInBag({});
+                // The tiles-left board only says there are none.
+                if (d.open == 't') close = 0;
+                break;
+            case Road::placement:
+                dragTo(1, dropX(2), dropY(2));
+                break;
+            case Road::newTile:
+                putTile(8, 4, 2);
+                putTile(9, 4, 4);
+                dragTo(1, dropX(7), dropY(4));
+                key('y');
+                break;
+            case Road::bonus:
+                setRack(1, {6, 6, 6, 6, 6, 6, 6});
+                for (int k = 0; k < 7; ++k) {
+                    putTile(3, bonusRows[k], 2);
+                    putTile(4, bonusRows[k], 4);
+                    dragTo(k + 1, dropX(2), dropY(bonusRows[k]));
+                }
+                // The rack is empty after the bonus and the turn ends with
+                // the pass; a key typed while the last tile was carried
+                // still opens its dialogue first.
+                steps.insert(steps.end() - 1, [&d](ReadKind kind) {
+                    if (kind != ReadKind::mouseButtons || input.buttons != 1) return false;
+                    headlessPushKey(uint8_t(d.open));
+                    return true;
+                });
+                break;
+            }
+            if (c.road != Road::bonus) key(uint8_t(d.open));
+            if (close != 0) key(uint8_t(close));
+            auto check = [&c] {
+                const Button &b = buttons[3];
+                EXPECT_EQ(b.active, c.exchange);
+                EXPECT_EQ(GetPixel(b.rect.x1, b.rect.y2), c.exchange ? b.ink : b.inkInactive);
+            };
+            // After the options box the same pass goes on to the test of the
+            // empty rack, which ends the turn at once.
+            bool endsWithTheBox = c.road == Road::bonus && d.open == 'o';
+            if (!endsWithTheBox) then(check);
+            if (c.road != Road::bonus) {
+                key('x');
+                key('p');
+            }
+            playTurn();
+            if (endsWithTheBox) check();
+            EXPECT_TRUE(steps.empty());
+            if (c.road == Road::bonus) {
+                EXPECT_TRUE(drawn("a 50-points Bonus"));
+            }
+            if (c.road == Road::newTile) {
+                EXPECT_TRUE(drawn("Want A New Tile ?"));
+            }
+            EXPECT_EQ(drawn("- EXCHANGE TILES -"), c.exchange);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(HumanTurn, QuitAnsweredNoPutsTheBarBack)

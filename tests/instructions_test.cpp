@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/files.h"
+#include "base/datafiles.h"
 #include "frontend/startup.h"
 #include "frontend/title.h"
 #include "platform/backend.h"
@@ -90,6 +90,48 @@ TEST_F(InstructionsTest, EveryLineFitsTheScreenInThePageStyle)
         line++;
         text.pop_back();
         EXPECT_LE(1 + TextWidth(text), 640) << "line " << line << ": " << text;
+    }
+}
+
+// Each page opens with its title in the middle of the screen, and its
+// paragraphs run to the right edge: no line leaves room for the first word
+// of the line that goes on with it. A paragraph's line starts with a
+// character; a list item starts with " - " and goes on in lines indented by
+// three blanks.
+TEST_F(InstructionsTest, TitlesStandInTheMiddleAndParagraphsUseTheWidth)
+{
+    ASSERT_TRUE(graphicsStarted()) << "the font file is missing from data/";
+    SetTextStyle(2, 0, 4);
+    SetUserCharSize(16, 10, 20, 10);
+    std::vector<std::string> lines;
+    for (std::string text : installedLines()) {
+        text.pop_back();
+        lines.push_back(text);
+    }
+    ASSERT_EQ(lines.size(), 231u);
+    auto listed = [](const std::string &text) {
+        return text.rfind(" - ", 0) == 0 ||
+               (text.rfind("   ", 0) == 0 && text.size() > 3 && text[3] != ' ');
+    };
+    for (int page = 0; page < 11; page++) {
+        const std::string &title = lines[21 * page];
+        size_t blanks = title.find_first_not_of(' ');
+        ASSERT_NE(blanks, std::string::npos) << "page " << page + 1 << " has no title";
+        double middle =
+            1 + TextWidth(title.substr(0, blanks)) + TextWidth(title.substr(blanks)) / 2.0;
+        EXPECT_NEAR(middle, 320, TextWidth(" ") / 2.0 + 1) << "page " << page + 1 << ": " << title;
+        for (int r = 1; r + 1 < 21; r++) {
+            const std::string &line = lines[21 * page + r];
+            const std::string &next = lines[21 * page + r + 1];
+            bool goesOn = !line.empty() && !next.empty() &&
+                          ((line[0] != ' ' && next[0] != ' ') ||
+                           (listed(line) && next.rfind("   ", 0) == 0 && listed(next)));
+            if (!goesOn) continue;
+            size_t start = next.find_first_not_of(' ');
+            std::string word = next.substr(start, next.find(' ', start) - start);
+            EXPECT_GT(1 + TextWidth(line + " " + word), 640)
+                << "page " << page + 1 << ", line " << r + 1 << " has room for \"" << word << "\"";
+        }
     }
 }
 

@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
-#include "game/mainloop.h"
-#include "game/random.h"
-#include "screen/buttons.h"
+#include "app/mainloop.h"
+#include "base/datafiles.h"
 #include "frontend/startup.h"
+#include "game/random.h"
+#include "game/record.h"
+#include "game/rules.h"
 #include "game/state.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
-#include "platform/mouse.h"
 #include "platform/headless/headless.h"
+#include "platform/mouse.h"
+#include "screen/buttons.h"
+#include "tests/support/machine.h"
+#include "turns/endgame.h"
 
 namespace {
 
@@ -187,6 +197,84 @@ TEST_F(FinalScoring, NewPlayersOrBackToTheTitle)
     EXPECT_EQ(gameState.endChoice, 3);
     EXPECT_EQ(GetPixel(2, 475), 0) << "the screen is cleared";
     EXPECT_LT(mouseVisibility(), 0);
+}
+
+// The whole program, from start-up to Exit, on roads of two human players
+// that quit at the first turn of each game. At the first poll of every human
+// turn the pointer must show, whatever led there.
+namespace road
+{
+
+std::string keys;
+char *recordBuffer = nullptr;
+size_t recordSize = 0;
+size_t recordSeen = 0;
+std::string firstPolls;
+
+// A human turn's record line comes before the glide to the rack and the
+// command bar; the first button read after it is the turn's first poll.
+void atRead(ReadKind kind)
+{
+    if (kind == ReadKind::keyboard && input.keys.empty() && !keys.empty()) {
+        headlessPushKey(uint8_t(keys[0]));
+        keys.erase(0, 1);
+    }
+    if (kind != ReadKind::mouseButtons) return;
+    std::string added(recordBuffer + recordSeen, recordSize - recordSeen);
+    recordSeen = recordSize;
+    if (added.find("\"ev\":\"turn\"") != std::string::npos &&
+        added.find("\"computer\":false") != std::string::npos)
+        firstPolls += mouseVisibility() == 0 ? " shown" : " hidden";
+}
+
+void atExit(int)
+{
+    std::fprintf(stderr, "first polls:%s.\n", firstPolls.c_str());
+}
+
+[[noreturn]] void play(const std::string &folder, const std::string &typed)
+{
+    if (chdir(folder.c_str()) != 0) std::_Exit(90);
+    headlessReset();
+    headlessSetStart("2026-05-04 10:11:12.14");
+    recordFile = open_memstream(&recordBuffer, &recordSize);
+    keys = typed;
+    headlessOnRead = atRead;
+    headlessExitHandler = atExit;
+    mainLoop();
+}
+
+} // namespace road
+
+TEST(Roads, ThePointerShowsAtTheFirstPollOfEveryHumanTurn)
+{
+    const std::string game = "sann\rbob\r\r"; // Start, two names, an empty third
+    const std::string quit = "qyf";           // QUIT, YES, the hall of fame closed
+    const std::string refused = "s\r";        // Start and no name at all
+    const struct {
+        const char *road;
+        std::string keys;
+        const char *seen;
+    } roads[] = {
+        {"a first game", game + quit + "ne", " shown"},
+        {"a refused entry first", refused + game + quit + "ne", " shown"},
+        {"two refused entries first", refused + "sann\r\r" + game + quit + "ne", " shown"},
+        {"the same players again", game + quit + "yy" + quit + "ne", " shown shown"},
+        {"new players", game + quit + "yn" + "ann\rbob\r\r" + quit + "ne", " shown shown"},
+        {"new players refused, then a game", game + quit + "yn" + "\r" + game + quit + "ne",
+         " shown shown"},
+        {"back to the title, then a game", game + quit + "n" + game + quit + "ne", " shown shown"},
+    };
+    const std::string folder = makeScratchFolder("roads");
+    ASSERT_FALSE(folder.empty());
+    for (const auto &entry : std::filesystem::directory_iterator(KORVELIN_SOURCE_DIR "/data"))
+        std::filesystem::copy_file(entry.path(), folder + entry.path().filename().string());
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.road);
+        EXPECT_EXIT(road::play(folder, r.keys), ::testing::ExitedWithCode(0),
+                    std::string("first polls:") + r.seen + "\\.");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/state.h"
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
+#include "screen/deal.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/datafiles.h"
+#include "base/settings.h"
 #include "frontend/options.h"
 #include "frontend/startup.h"
 #include "game/state.h"
@@ -32,8 +34,8 @@ class OptionsTest : public ::testing::Test
         InitGraph(KORVELIN_SOURCE_DIR "/data/");
         dataDirectory = makeScratchFolder("options");
         ASSERT_FALSE(dataDirectory.empty());
-        gameState.baseDelay = 20;
-        gameState.stepDelay = 77;
+        pacing.baseDelay = 20;
+        pacing.stepDelay = 77;
         feedKeysOneAtATime();
     }
     void TearDown() override
@@ -95,13 +97,13 @@ TEST_F(OptionsTest, SettingsFileLines)
         {"5\r\n", 5, "", false, 77},
     };
     for (auto c : cases) {
-        gameState.stepDelay = 77;
+        pacing.stepDelay = 77;
         writeSettings(c.file);
         readSettings();
         EXPECT_EQ(colourSet, c.set) << c.file;
         EXPECT_EQ(speedName, c.speed) << c.file;
         EXPECT_EQ(soundOn, c.sound) << c.file;
-        EXPECT_EQ(gameState.stepDelay, c.stepDelay) << c.file;
+        EXPECT_EQ(pacing.stepDelay, c.stepDelay) << c.file;
     }
 }
 
@@ -152,7 +154,7 @@ TEST_F(OptionsTest, EachButtonCyclesItsSetting)
     EXPECT_EQ(colourSet, 1);
     EXPECT_EQ(speedName, "SLOW");
     EXPECT_FALSE(soundOn);
-    EXPECT_EQ(gameState.stepDelay, 38);
+    EXPECT_EQ(pacing.stepDelay, 38);
     EXPECT_EQ(settingsFile(), "1\r\nSLOW\r\nOFF\r\n");
     EXPECT_EQ(drawnCount("SET 10"), 1);
     EXPECT_EQ(drawnCount("FAST"), 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/datafiles.h"
 #include "frontend/startup.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "frontend/players.h"
 #include "game/state.h"
 #include "platform/backend.h"
@@ -128,6 +129,38 @@ TEST_F(PlayersTest, BackspaceRemovesTheLastCharacterAndMovesTheCursorBack)
     EXPECT_EQ(blanked, (std::vector<int>{3}));
     EXPECT_EQ(headlessTexts().back().text, "AB");
     EXPECT_EQ(headlessTexts().back().y, 149);
+}
+
+// The field as it stands while the editor waits for the key after these.
+std::vector<uint8_t> fieldAfter(const std::string &typed)
+{
+    headlessReset();
+    InitGraph(KORVELIN_SOURCE_DIR "/data/");
+    SetTextStyle(2, 0, 7);
+    std::vector<uint8_t> field;
+    std::string keys = typed;
+    headlessOnRead = [&](ReadKind kind) {
+        if (kind != ReadKind::keyboard || !input.keys.empty()) return;
+        if (keys.empty()) {
+            for (int y = 145; y <= 176; y++)
+                for (int x = 320; x <= 455; x++)
+                    field.push_back(static_cast<uint8_t>(GetPixel(x, y)));
+            keys = std::string(1, enter);
+        }
+        headlessPushKey(static_cast<uint8_t>(keys[0]));
+        keys.erase(0, 1);
+    };
+    editLine(320, 146, 1, 14, 10, "ALL");
+    headlessOnRead = nullptr;
+    return field;
+}
+
+TEST_F(PlayersTest, BackspaceBlanksAllOfTheLetterItTakes)
+{
+    std::vector<uint8_t> three = fieldAfter("MMM");
+    std::string taken = "MMMMMM" + std::string(3, backspace);
+    EXPECT_EQ(fieldAfter(taken), three);
+    EXPECT_EQ(fieldAfter("WWW" + std::string(1, backspace)), fieldAfter("WW"));
 }
 
 TEST_F(PlayersTest, ExtendedKeysEscapeAndTabAreCharactersOfTheName)

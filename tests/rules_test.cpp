@@ -7,6 +7,7 @@
 #include "game/rules.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
+#include "turns/bonus.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ const PlacementCase placementCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Placement, ::testing::ValuesIn(placementCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST(PlacementScore, AnOffBoardSquareIsNoPlacement)
 {

@@ -2,9 +2,10 @@
 
 #include <vector>
 
+#include "base/settings.h"
+#include "base/sound.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
-#include "turns/sound.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/datafiles.h"
 #include "frontend/startup.h"
 #include "game/state.h"
 #include "platform/backend.h"
@@ -144,7 +145,7 @@ TEST_F(StartupTest, GraphicsStartFromTheDataDirectory)
     EXPECT_EQ(surface.registers[1][2], 48);
 }
 
-TEST_F(StartupTest, DriverPromptTriesATypedDirectoryAsTypedUntilAnEmptyLine)
+TEST_F(StartupTest, DriverPromptTriesEachTypedDirectoryWithItsSeparatorUntilAnEmptyLine)
 {
     dataDirectory = "/nowhere/";
     headlessSetConsoleInput({"/elsewhere", ""});
@@ -157,7 +158,7 @@ TEST_F(StartupTest, DriverPromptTriesATypedDirectoryAsTypedUntilAnEmptyLine)
     EXPECT_NE(all.find("Error Code: -3"), std::string::npos) << all;
     EXPECT_NE(all.find("Can't Find Graphic Drivers in Current Directory: /nowhere/"),
               std::string::npos);
-    EXPECT_NE(all.find("Can't Find Graphic Drivers in Current Directory: /elsewhere\n"),
+    EXPECT_NE(all.find("Can't Find Graphic Drivers in Current Directory: /elsewhere/\n"),
               std::string::npos);
     EXPECT_NE(all.find("Enter New Directory:"), std::string::npos);
     // Two rounds of the alarm tune: four 800 Hz tones each.

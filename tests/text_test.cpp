@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frontend/text.h"
+#include "base/text.h"
 
 namespace
 {

@@ -28,7 +28,9 @@ echo "== address and undefined-behaviour sanitizers"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKORVELIN_SANITIZE=address,undefined -DKORVELIN_BENCHMARKS=OFF >/dev/null
 cmake --build "$root/build-asan"
-(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -LE sdl)
+# The Debian package is built with Debian's flags, not the sanitizers': it
+# is tested once, in the normal build.
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -LE 'sdl|package')
 
 echo "== thread sanitizer, SDL backend"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -1,5 +1,4 @@
-// The flight of a tile, the glide of the pointer, the timing calibration
-// and the speed rule.
+// The flight of a tile, the glide of the pointer and the timing calibration.
 #include "turns/animation.h"
 
 #include <algorithm>
@@ -7,13 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frontend/options.h"
+#include "base/settings.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "screen/gamescreen.h"
-#include "turns/sound.h"
+#include "base/sound.h"
 
 namespace {
 
@@ -40,12 +39,6 @@ uint8_t delayForPasses(uint32_t count)
 {
     long measured = std::lround(count * 0.00106 + 13);
     return uint8_t(std::min<long>(measured, longestBaseDelay));
-}
-
-uint8_t scaledDelay(double factor)
-{
-    long scaled = std::lround(gameState.baseDelay * factor);
-    return uint8_t(std::clamp<long>(scaled, 0, 255));
 }
 
 } // namespace
@@ -75,7 +68,7 @@ void flyTile(int x0, int y0, int x1, int y1, void *tileImage, void *behindImage)
             int y = stepPoint(y0, y1, i, n);
             captureBlock(x, y, behindImage);
             PutImage(x, y, tileImage, 0);
-            if (gameState.stepDelay > 0) delayMs(gameState.stepDelay);
+            if (pacing.stepDelay > 0) delayMs(pacing.stepDelay);
             PutImage(x, y, behindImage, 0);
         }
     }
@@ -109,7 +102,7 @@ void glidePointerToSlot(int slot, const std::string &mode)
     int ty = target.y2 + 1;
     int n = std::max(std::abs(tx - mx), std::abs(ty - my));
     if (n == 0) return;
-    if (mode != "SLOW") {
+    if (mode != glideSlow) {
         mouseMoveTo(tx, ty);
         return;
     }
@@ -131,7 +124,7 @@ void calibrateDelay()
         while (busy < 20) busy = busy + 1;
         elapsed = hundredthsSince(t0);
     } while (elapsed <= 50);
-    gameState.baseDelay = delayForPasses(count);
+    pacing.baseDelay = delayForPasses(count);
 }
 
 uint32_t clockHundredths()
@@ -140,17 +133,3 @@ uint32_t clockHundredths()
     return uint32_t(t.hours) * 360000u + uint32_t(t.minutes) * 6000u +
            uint32_t(t.seconds) * 100u + uint32_t(t.hundredths);
 }
-
-// A speed word that is none of the three leaves the step as it was.
-void applySpeedName(const std::string &speed)
-{
-    if (speed == "SLOW") {
-        gameState.stepDelay = scaledDelay(1.9);
-    } else if (speed == "NORMAL") {
-        gameState.stepDelay = gameState.baseDelay;
-    } else if (speed == "FAST") {
-        gameState.stepDelay = scaledDelay(0.3);
-    }
-}
-
-void applySpeed() { applySpeedName(speedName); }

@@ -1,5 +1,4 @@
-// The flight of a tile, the glide of the pointer, the timing calibration
-// and the speed rule.
+// The flight of a tile, the glide of the pointer and the timing calibration.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +18,12 @@ void captureBlock(int x, int y, void *image);
 // tileImage and behindImage are 24 x 24 image blocks (ImageSize bytes).
 void flyTile(int x0, int y0, int x1, int y1, void *tileImage, void *behindImage);
 void flyComputerTile(int player, int slot, int column, int row);
-// mode "SLOW" glides, any other mode jumps.
+// The modes of glidePointerToSlot.
+inline constexpr const char *glideSlow = "SLOW";
+inline constexpr const char *glideFast = "FAST";
+
+// Puts the pointer under the current player's rack slot: glideSlow glides
+// there, any other mode jumps.
 void glidePointerToSlot(int slot, const std::string &mode);
 void calibrateDelay();
 uint32_t clockHundredths();
-void applySpeed();
-// The speed rule for one speed word: stepDelay from baseDelay; any other
-// word leaves stepDelay unchanged. applySpeed applies it to speedName.
-void applySpeedName(const std::string &speed);

@@ -2,6 +2,7 @@
 // repeated until nothing fits; the same search serves the human's hint.
 #include "turns/computer.h"
 
+#include "base/sound.h"
 #include "game/newgame.h"
 #include "game/random.h"
 #include "game/record.h"
@@ -12,11 +13,12 @@
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
+#include "screen/deal.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
 #include "turns/animation.h"
+#include "turns/bonus.h"
 #include "turns/exchange.h"
-#include "turns/sound.h"
 
 void stepSquare(bool forward, int &column, int &row)
 {
@@ -101,7 +103,7 @@ static void passComputerTurn()
 static void placeComputerTile(int slot, int column, int row, int16_t score)
 {
     gameState.turnActed = true;
-    glidePointerToSlot(slot, "SLOW");
+    glidePointerToSlot(slot, glideSlow);
     delayMs(500);
     Player &player = currentPlayerRecord();
     int8_t tile = player.rack[slot];
@@ -155,7 +157,7 @@ void playComputerTurn()
     } while (score >= 0);
     refillRack();
     recordTurnEnd();
-    markCurrentPlayer("OFF");
+    markCurrentPlayer(markerOff);
 }
 
 static void writeHintMark()
@@ -172,10 +174,10 @@ void giveHint()
 {
     Player &player = currentPlayerRecord();
     if (!player.hintUsed) {
-        bool confirmed = askYesNo("Confirm Hint Request ?") == "YES";
+        bool confirmed = askYesNo("Confirm Hint Request ?") == yesAnswer;
         if (!confirmed) showTilesLeft();
         applyButtonMask("222222001111");
-        markCurrentPlayer("ON");
+        markCurrentPlayer(markerOn);
         if (!confirmed) return;
         writeHintMark();
     }
@@ -187,7 +189,7 @@ void giveHint()
         delayMs(1500);
     } else {
         // Only the tile is shown, never the square.
-        glidePointerToSlot(slot, "SLOW");
+        glidePointerToSlot(slot, glideSlow);
         delayMs(500);
     }
     player.hintUsed = true;

@@ -2,7 +2,8 @@
 // operator square.
 #include "turns/exchange.h"
 
-#include "game/hall.h"
+#include "base/sound.h"
+#include "frontend/halloffame.h"
 #include "game/newgame.h"
 #include "game/record.h"
 #include "game/rules.h"
@@ -14,13 +15,12 @@
 #include "screen/gamescreen.h"
 #include "screen/tilesleft.h"
 #include "turns/human.h"
-#include "turns/sound.h"
 
 static void showExchangeDisplay()
 {
     showMessage("- EXCHANGE TILES -", "Click on Tiles", "To Be Exchanged");
     applyButtonMask("221111001111");
-    markCurrentPlayer("ON");
+    markCurrentPlayer(markerOn);
 }
 
 // A tile goes back the moment it is clicked: no undo, no confirmation.
@@ -46,12 +46,12 @@ void exchangeTiles()
     showExchangeDisplay();
     for (;;) {
         readKeyText(true);
-        if (buttonActivated(1, keyText)) {
+        if (buttonActivated(hallOfFameButton, keyText)) {
             showHallOfFame();
             showExchangeDisplay();
             continue;
         }
-        if (buttonActivated(2, keyText)) {
+        if (buttonActivated(tilesLeftButton, keyText)) {
             showTilesLeftBoard();
             showExchangeDisplay();
             continue;
@@ -61,7 +61,7 @@ void exchangeTiles()
             giveTileBack(slot);
             given += 1;
         }
-        if (buttonActivated(gameState.currentPlayer + 8, keyText) || given == 7) {
+        if (buttonActivated(passButton(gameState.currentPlayer), keyText) || given == 7) {
             showTilesLeft();
             return;
         }
@@ -82,7 +82,7 @@ void offerNewTile(int slot, int column, int row)
     if (kind < Add || kind > Divide || gameState.tilesInBag == 0) return;
     mouseShow();
     bool computer = gameState.computerTurn;
-    bool take = computer ? computerTakesNewTile() : askYesNo("Want A New Tile ?") == "YES";
+    bool take = computer ? computerTakesNewTile() : askYesNo("Want A New Tile ?") == yesAnswer;
     if (take) {
         if (computer) {
             showMessage("I Want a New Tile !", "", "");
@@ -93,6 +93,7 @@ void offerNewTile(int slot, int column, int row)
         gameState.placedThisTurn = 0;
         int8_t v = drawTile();
         if (v >= 0) {
+            showTilesLeft();
             placeRackTile(slot, v);
             recordNewTile(slot, v);
         }
@@ -100,6 +101,6 @@ void offerNewTile(int slot, int column, int row)
     // The question replaced the command bar; put it back, EXCHANGE barred.
     if (!computer) {
         applyButtonMask("221222001111");
-        markCurrentPlayer("ON");
+        markCurrentPlayer(markerOn);
     }
 }

@@ -4,29 +4,30 @@
 
 #include <vector>
 
+#include "base/sound.h"
+#include "frontend/halloffame.h"
 #include "frontend/options.h"
-#include "game/hall.h"
-#include "game/mainloop.h"
-#include "game/newgame.h"
 #include "game/record.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
+#include "screen/deal.h"
 #include "screen/gamescreen.h"
 #include "screen/tilesleft.h"
 #include "turns/animation.h"
+#include "turns/bonus.h"
 #include "turns/computer.h"
+#include "turns/endgame.h"
 #include "turns/exchange.h"
-#include "turns/sound.h"
 
 // A tile has been placed in this turn. placedThisTurn alone cannot tell,
 // since a new tile or the bonus sets it back to 0, and an exchange after a
 // placement would let a player trade away a rack already played from.
+// Cleared by playTurn as a turn begins, set by each placement of the turn.
 static bool tilePlacedThisTurn = false;
 
 void boardSquareAt(int x, int y, int &column, int &row)
@@ -107,7 +108,9 @@ void dragTileToBoard(int slot)
     int sx = slotRect.x1, sy = slotRect.y1;
     captureBlock(sx, sy, tileImage.data());
     clearRackSlot(slot);
-    glidePointerToSlot(slot, "FAST");
+    glidePointerToSlot(slot, glideFast);
+    // A finger that taps a square puts the tile's middle there.
+    mouseCarries(-12, -12);
     int mx, my;
     for (;;) {
         // The pointer is held inside the screen so the carried tile, which
@@ -123,31 +126,39 @@ void dragTileToBoard(int slot)
         // than the frame's wait goes unseen.
         if (mouseButtons() == 1) break;
     }
+    mouseCarries(0, 0);
     int column, row;
     boardSquareAt(mx - 12, my - 12, column, row);
     bool placed = column > 0 && placeDroppedTile(slot, column, row);
     if (!placed)
         returnDroppedTile(mx - 23, my - 23, sx, sy, tileImage.data(), behindImage.data());
     mouseShow();
-    glidePointerToSlot(4, "FAST");
+    glidePointerToSlot(4, glideFast);
     soundEffect(1);
     waitForRelease();
 }
 
 static void barExchangeAfterPlacement()
 {
-    if (tilePlacedThisTurn && buttons[3].active) {
-        buttons[3].active = false;
-        drawButton(3);
+    if (tilePlacedThisTurn && buttons[exchangeButton].active) {
+        buttons[exchangeButton].active = false;
+        drawButton(exchangeButton);
     }
+}
+
+// EXCHANGE TILES answers only while the bag holds tiles and nothing has been
+// placed in this turn.
+static void settleExchangeButton()
+{
+    buttons[exchangeButton].active = gameState.tilesInBag > 0 && !tilePlacedThisTurn;
+    if (!gameState.computerTurn) drawButton(exchangeButton);
 }
 
 static void restoreCommandBar()
 {
     if (!gameState.computerTurn) applyButtonMask("222222001111");
-    markCurrentPlayer("ON");
-    buttons[3].active = gameState.tilesInBag > 0 && !tilePlacedThisTurn;
-    if (!gameState.computerTurn) drawButton(3);
+    markCurrentPlayer(markerOn);
+    settleExchangeButton();
 }
 
 enum class TurnOutcome { goOn, restoreBar, endTurn, gameOver };
@@ -156,20 +167,20 @@ enum class TurnOutcome { goOn, restoreBar, endTurn, gameOver };
 // that answers decides.
 static TurnOutcome testCommands()
 {
-    if (buttonActivated(1, keyText)) {
+    if (buttonActivated(hallOfFameButton, keyText)) {
         showHallOfFame();
         return TurnOutcome::restoreBar;
     }
-    if (buttonActivated(2, keyText)) {
+    if (buttonActivated(tilesLeftButton, keyText)) {
         showTilesLeftBoard();
         return TurnOutcome::restoreBar;
     }
-    if (buttonActivated(3, keyText)) {
+    if (buttonActivated(exchangeButton, keyText)) {
         exchangeTiles();
         return TurnOutcome::endTurn;
     }
-    if (buttonActivated(4, keyText)) {
-        if (askYesNo("Want to Quit ?") == "YES") {
+    if (buttonActivated(quitButton, keyText)) {
+        if (askYesNo("Want to Quit ?") == yesAnswer) {
             finalScoring();
             recordEnd("quit");
             return TurnOutcome::gameOver;
@@ -178,14 +189,18 @@ static TurnOutcome testCommands()
         applyButtonMask("222222001111");
         return TurnOutcome::restoreBar;
     }
-    if (buttonActivated(5, keyText)) {
+    if (buttonActivated(hintButton, keyText)) {
         giveHint();
         return TurnOutcome::restoreBar;
     }
-    // The options box puts the command bar back itself, and the same pass
-    // goes on to the PASS test with the key read before it opened.
-    if (buttonActivated(6, keyText)) optionsBox();
-    if (buttonActivated(gameState.currentPlayer + 8, keyText) || emptySlotCount() == 7)
+    // The options box puts the command bar back itself, with EXCHANGE
+    // active; the same pass goes on to the PASS test with the key read
+    // before it opened.
+    if (buttonActivated(optionsButton, keyText)) {
+        optionsBox();
+        settleExchangeButton();
+    }
+    if (buttonActivated(passButton(gameState.currentPlayer), keyText) || emptySlotCount() == 7)
         return TurnOutcome::endTurn;
     return TurnOutcome::goOn;
 }
@@ -197,7 +212,7 @@ void playTurn()
     tilePlacedThisTurn = false;
     gameState.computerTurn = isComputerName(currentPlayerRecord().name);
     recordTurn();
-    if (!gameState.computerTurn) glidePointerToSlot(4, "FAST");
+    if (!gameState.computerTurn) glidePointerToSlot(4, glideFast);
     restoreCommandBar();
     for (;;) {
         barExchangeAfterPlacement();
@@ -219,5 +234,5 @@ void playTurn()
     }
     refillRack();
     recordTurnEnd();
-    markCurrentPlayer("OFF");
+    markCurrentPlayer(markerOff);
 }

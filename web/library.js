@@ -1,9 +1,8 @@
 // The page's side of the browser backend: the canvas and the pointer overlay,
-// the input events, the waits that give the browser its turn, the clock, the
-// speaker, the console panel and the storage of the play folder.
-// Linked into the program with --js-library. What the room page shares with
-// it (the scale, the overlay, the key codes, the speaker) is in shared.js,
-// which the page loads first.
+// the input events, the keys for fingers, the waits that give the browser its
+// turn, the clock, the speaker, the console panel and the storage of the play
+// folder.
+// Linked into the program with --js-library.
 
 mergeInto(LibraryManager.library, {
   $KorvelinPage__deps: ['$callUserCallback', '$FS'],
@@ -21,16 +20,52 @@ mergeInto(LibraryManager.library, {
     channelWake: null,
     pointer: { x: 320, y: 240, shown: false },
     pictureScale: 1,
-    speaker: null,
+    audio: null,
+    oscillator: null,
+    volume: null,
+    frequency: 0,
+    silentSince: 0,
     syncing: false,
     syncAgain: false,
     texts: [],
     startDate: 0,
     startClock: 0,
+    clock: { second: -1, fields: null },
+    // A finger on the canvas: it clicks where it lifts.
+    touch: null,
+    // Where what the program carries lies from the pointer.
+    carried: [0, 0],
+    // The keys for fingers, while a touch screen has not shown a keyboard.
+    fingerKeys: false,
+    offer: { letters: '', typing: 0, serial: 0 },
+    shownOffer: { letters: null, serial: -1 },
+    offerDue: false,
+    typed: '',
+    enterSent: false,
+    // The keys a keyboard has and the screens do not name: [label, code, scan code].
+    moreKeys: [['Enter', 13, 0], ['\u232b', 8, 0], ['Esc', 27, 0],
+      ['\u2190', 0, 75], ['\u2191', 0, 72], ['\u2193', 0, 80], ['\u2192', 0, 77]],
 
-    // The PC's codes of a keyboard event [code, scan code], or null.
+    // Extended keys give 0 and then the PC scan code.
+    extendedKeys: {
+      ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
+      PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+      F11: 133, F12: 134,
+    },
+    namedKeys: { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 },
+
+    // The PC's codes of a keyboard event [code, scan code], or null for a
+    // key the game does not get (the browser keeps its shortcuts).
     keyCodes: function (event) {
-      return KorvelinShared.keyCodes(event);
+      if (event.metaKey || (event.ctrlKey && !event.altKey)) return null;
+      if (event.key in KorvelinPage.namedKeys) return [KorvelinPage.namedKeys[event.key], 0];
+      if (event.key in KorvelinPage.extendedKeys) return [0, KorvelinPage.extendedKeys[event.key]];
+      if (event.key.length !== 1) return null;
+      var code = event.key.charCodeAt(0);
+      // The game's characters are single bytes: printable Latin-1 only.
+      if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) return [code, 0];
+      return null;
     },
 
     start: function () {
@@ -47,54 +82,135 @@ mergeInto(LibraryManager.library, {
         KorvelinPage.channelWake = null;
         if (wake) wake();
       };
-      KorvelinPage.speaker = new KorvelinShared.Speaker();
-      KorvelinShared.drawPointerShape(KorvelinPage.overlay);
+      KorvelinPage.drawPointerShape();
       if (KorvelinPage.canvas) {
         KorvelinPage.canvas.addEventListener('pointerdown', KorvelinPage.onPointerDown);
-        KorvelinPage.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       }
+      // A long press opens no menu during play.
+      document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       window.addEventListener('pointermove', KorvelinPage.onPointerMove);
       window.addEventListener('pointerup', KorvelinPage.onPointerUp);
+      window.addEventListener('pointercancel', KorvelinPage.onPointerCancel);
       window.addEventListener('keydown', KorvelinPage.onKeyDown);
       window.addEventListener('resize', KorvelinPage.layout);
       document.addEventListener('fullscreenchange', KorvelinPage.layout);
+      document.addEventListener('webkitfullscreenchange', KorvelinPage.layout);
       var button = document.getElementById('fullscreen');
       if (button) {
+        var frame = document.getElementById('frame');
+        if (frame && !frame.requestFullscreen && !frame.webkitRequestFullscreen) button.hidden = true;
         button.addEventListener('click', function () {
           KorvelinPage.toggleFullscreen();
           button.blur();
         });
       }
+      KorvelinPage.startFingerKeys();
       Module['korvelinKeyCodes'] = KorvelinPage.keyCodes;
       Module['korvelinTexts'] = KorvelinPage.texts;
       Module['korvelinSyncing'] = function () { return KorvelinPage.syncing; };
       KorvelinPage.layout();
     },
 
-    // The largest whole number of device pixels per picture pixel that fits
-    // the frame; a frame smaller than the picture shrinks it to fit.
+    // The classic arrow, hot spot at its tip: X outline, o fill.
+    arrowShape: [
+      'X          ', 'XX         ', 'XoX        ', 'XooX       ', 'XoooX      ',
+      'XooooX     ', 'XoooooX    ', 'XooooooX   ', 'XoooooooX  ', 'XooooooooX ',
+      'XoooooooooX', 'XooooooXXXX', 'XoooXooX   ', 'XooXXooX   ', 'XoX  XooX  ',
+      'XX   XooX  ', 'X     XooX ', '      XooX ', '       XX  ',
+    ],
+
+    drawPointerShape: function () {
+      var overlay = KorvelinPage.overlay;
+      if (!overlay) return;
+      overlay.width = 11;
+      overlay.height = 19;
+      var context = overlay.getContext('2d');
+      var image = context.createImageData(11, 19);
+      for (var y = 0; y < 19; y++) {
+        for (var x = 0; x < 11; x++) {
+          var c = KorvelinPage.arrowShape[y][x];
+          var i = 4 * (y * 11 + x);
+          var v = c === 'o' ? 255 : 0;
+          image.data[i] = image.data[i + 1] = image.data[i + 2] = v;
+          image.data[i + 3] = c === ' ' ? 0 : 255;
+        }
+      }
+      context.putImageData(image, 0, 0);
+    },
+
+    // The largest picture that fits beside the keys: a whole number of device
+    // pixels per picture pixel when that comes within a tenth of it, else the
+    // largest size, nearest-neighbour, so that it is never blurred.
     layout: function () {
       var canvas = KorvelinPage.canvas;
       if (!canvas) return;
-      var frame = document.getElementById('frame') || document.body;
-      KorvelinPage.pictureScale = KorvelinShared.layout(canvas, frame, KorvelinPage.consolePanel);
+      var root = document.documentElement;
+      var tall = window.innerHeight > window.innerWidth;
+      root.classList.toggle('portrait', tall);
+      root.classList.toggle('phone', Math.min(window.innerWidth, window.innerHeight) < 600);
+      var area = document.getElementById('area') || document.body;
+      var ratio = window.devicePixelRatio || 1;
+      var fit = Math.min(area.clientWidth * ratio / 640, area.clientHeight * ratio / 480);
+      var whole = Math.floor(fit);
+      var devicePixels = whole >= 1 && whole >= 0.9 * fit ? whole : Math.max(fit, 0.25);
+      var width = Math.floor(640 * devicePixels) / ratio;
+      var height = Math.floor(480 * devicePixels) / ratio;
+      var scale = width / 640;
+      KorvelinPage.pictureScale = scale;
+      canvas.style.width = width + 'px';
+      canvas.style.height = height + 'px';
+      var panel = KorvelinPage.consolePanel;
+      if (panel) panel.style.fontSize = Math.max(8, Math.floor(16 * scale)) + 'px';
       KorvelinPage.placeOverlay();
     },
 
     placeOverlay: function () {
-      KorvelinShared.placeOverlay(KorvelinPage.overlay, KorvelinPage.pointer, KorvelinPage.pictureScale);
+      var overlay = KorvelinPage.overlay;
+      if (!overlay) return;
+      var scale = KorvelinPage.pictureScale;
+      var pointer = KorvelinPage.pointer;
+      overlay.style.display = pointer.shown ? 'block' : 'none';
+      overlay.style.width = 11 * scale + 'px';
+      overlay.style.height = 19 * scale + 'px';
+      overlay.style.transform = 'translate(' + pointer.x * scale + 'px,' + pointer.y * scale + 'px)';
     },
 
+    // The picture and the keys fill the screen; a phone then keeps to
+    // landscape where it can.
     toggleFullscreen: function () {
-      KorvelinShared.toggleFullscreen(document.getElementById('frame'));
+      var frame = document.getElementById('frame');
+      if (!frame) return;
+      var quietly = function (result) {
+        if (result && result.catch) result.catch(function () {});
+        return result;
+      };
+      if (document.fullscreenElement || document.webkitFullscreenElement) {
+        quietly((document.exitFullscreen || document.webkitExitFullscreen).call(document));
+        return;
+      }
+      var enter = frame.requestFullscreen || frame.webkitRequestFullscreen;
+      if (!enter) return;
+      var entered = quietly(enter.call(frame));
+      if (entered && entered.then && KorvelinPage.fingerKeys && screen.orientation && screen.orientation.lock) {
+        entered.then(function () { quietly(screen.orientation.lock('landscape')); });
+      }
     },
 
+    // The picture pixel under a page position; for a finger, the pointer
+    // that puts what the program carries under it.
     picturePoint: function (event) {
-      return KorvelinShared.picturePoint(KorvelinPage.canvas, event);
+      var rect = KorvelinPage.canvas.getBoundingClientRect();
+      var x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
+      var y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
+      if (KorvelinPage.isFinger(event)) {
+        x -= KorvelinPage.carried[0];
+        y -= KorvelinPage.carried[1];
+      }
+      return [Math.min(Math.max(x, 0), 639), Math.min(Math.max(y, 0), 479)];
     },
 
     buttonBit: function (button) {
-      return KorvelinShared.buttonBit(button);
+      return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0;
     },
 
     queue: function (event, wakeKind) {
@@ -102,30 +218,57 @@ mergeInto(LibraryManager.library, {
       if (KorvelinPage.wake && (KorvelinPage.wakeMask & wakeKind) !== 0) KorvelinPage.wake();
     },
 
+    isFinger: function (event) {
+      return event.pointerType === 'touch' || event.pointerType === 'pen';
+    },
+
+    // A finger has no pointer that hovers: the game's pointer follows it
+    // while it is down, and it clicks, as one short press of the left
+    // button, where it lifts. A tap is thus a click, and a finger that slides
+    // carries a picked-up tile with it; one that leaves by a gesture clicks
+    // nowhere.
     onPointerDown: function (event) {
       KorvelinPage.startAudio();
-      var bit = KorvelinPage.buttonBit(event.button);
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && !event.isPrimary) return;
+      var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
       if (bit === 0) return;
       event.preventDefault();
       // The release comes here even when the hand lets go outside the page.
       if (event.target.setPointerCapture) event.target.setPointerCapture(event.pointerId);
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
       var p = KorvelinPage.picturePoint(event);
+      if (finger) {
+        KorvelinPage.touch = event.pointerId;
+        KorvelinPage.onPointerMove(event);
+        return;
+      }
       KorvelinPage.queue([2, bit, p[0], p[1]], 2);
     },
 
     onPointerUp: function (event) {
       if (!KorvelinPage.canvas) return;
-      var bit = KorvelinPage.buttonBit(event.button);
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && event.pointerId !== KorvelinPage.touch) return;
+      var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
       if (bit === 0) return;
       var p = KorvelinPage.picturePoint(event);
+      if (finger) {
+        KorvelinPage.touch = null;
+        KorvelinPage.queue([2, bit, p[0], p[1]], 2);
+      }
       KorvelinPage.queue([3, bit, p[0], p[1]], 2);
+    },
+
+    onPointerCancel: function (event) {
+      if (event.pointerId === KorvelinPage.touch) KorvelinPage.touch = null;
     },
 
     // The overlay follows the hand at once, as the mouse driver drew it; the
     // program learns the position at its next read.
     onPointerMove: function (event) {
       if (!KorvelinPage.canvas) return;
+      if (KorvelinPage.isFinger(event) && event.pointerId !== KorvelinPage.touch) return;
       var p = KorvelinPage.picturePoint(event);
       var events = KorvelinPage.events;
       var last = events.length > 0 ? events[events.length - 1] : null;
@@ -142,7 +285,10 @@ mergeInto(LibraryManager.library, {
     },
 
     onKeyDown: function (event) {
+      // The name field passes on what the device's keyboard types itself.
+      if (event.target === KorvelinPage.nameField) return;
       KorvelinPage.startAudio();
+      if (KorvelinPage.fingerKeys && !event.repeat) KorvelinPage.keyboardFound();
       if (event.key === 'Enter' && event.altKey) {
         event.preventDefault();
         if (!event.repeat) KorvelinPage.toggleFullscreen();
@@ -154,13 +300,180 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.queue([4, codes[0], codes[1], 0], 1);
     },
 
-    startAudio: function () {
-      if (KorvelinPage.speaker) KorvelinPage.speaker.start();
+    // The game's texts are single bytes, Latin-1.
+    byteText: function (address) {
+      var s = '';
+      for (var i = address; HEAPU8[i] !== 0; i++) s += String.fromCharCode(HEAPU8[i]);
+      return s;
     },
 
-    sound: function (frequency) {
-      if (KorvelinPage.speaker) KorvelinPage.speaker.sound(frequency);
+    queueKey: function (code, scanCode) {
+      KorvelinPage.startAudio();
+      // Enter ends a name: what is typed next is the next name's.
+      if (code === 13 && KorvelinPage.offer.typing > 0) {
+        KorvelinPage.nameField.value = '';
+        KorvelinPage.typed = '';
+        KorvelinPage.enterSent = true;
+      }
+      KorvelinPage.queue([4, code, scanCode, 0], 1);
     },
+
+    keyButton: function (label, code, scanCode) {
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.tabIndex = -1;
+      // The name field keeps the focus, and with it the device's keyboard.
+      button.addEventListener('mousedown', function (e) { e.preventDefault(); });
+      button.addEventListener('click', function () { KorvelinPage.queueKey(code, scanCode); });
+      return button;
+    },
+
+    // A touch screen gets keys beside the picture until a key of a real
+    // keyboard is pressed.
+    startFingerKeys: function () {
+      var panel = document.getElementById('keys');
+      if (!panel) return;
+      var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      KorvelinPage.fingerKeys = navigator.maxTouchPoints > 0 || coarse;
+      document.documentElement.classList.toggle('finger-keys', KorvelinPage.fingerKeys);
+      var more = document.getElementById('more-keys-list');
+      KorvelinPage.moreKeys.forEach(function (k) {
+        more.appendChild(KorvelinPage.keyButton(k[0], k[1], k[2]));
+      });
+      var field = document.getElementById('name');
+      KorvelinPage.nameField = field;
+      field.addEventListener('input', KorvelinPage.onNameInput);
+      field.addEventListener('keydown', function (event) {
+        if (event.key !== 'Enter') return;
+        event.preventDefault();
+        KorvelinPage.queueKey(13, 0);
+      });
+      KorvelinPage.showOffer();
+    },
+
+    keyboardFound: function () {
+      KorvelinPage.fingerKeys = false;
+      document.documentElement.classList.remove('finger-keys');
+      KorvelinPage.layout();
+    },
+
+    // What the field gained is typed, what it lost is taken back with
+    // Backspace: voice typing and the keyboard's corrections come through.
+    onNameInput: function () {
+      var field = KorvelinPage.nameField;
+      var before = KorvelinPage.typed, now = field.value;
+      var same = 0;
+      while (same < before.length && same < now.length && before[same] === now[same]) same++;
+      for (var i = same; i < before.length; i++) KorvelinPage.queueKey(8, 0);
+      for (var j = same; j < now.length; j++) {
+        var code = now.charCodeAt(j);
+        if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) KorvelinPage.queueKey(code, 0);
+      }
+      KorvelinPage.typed = now;
+    },
+
+    // The program's offer reaches the page when the program waits, so that
+    // one wait that ends and the next that begins at once do not blink.
+    offerKeys: function (letters, typing) {
+      var offer = KorvelinPage.offer;
+      offer.letters = letters;
+      offer.typing = typing;
+      // Each name begins in an empty field.
+      if (typing > 0) offer.serial++;
+      if (KorvelinPage.offerDue) return;
+      KorvelinPage.offerDue = true;
+      Promise.resolve().then(KorvelinPage.showOffer);
+    },
+
+    showOffer: function () {
+      KorvelinPage.offerDue = false;
+      var offer = KorvelinPage.offer, shown = KorvelinPage.shownOffer;
+      var letters = document.getElementById('letters');
+      if (!letters) return;
+      if (offer.letters !== shown.letters) {
+        letters.textContent = '';
+        for (var i = 0; i < offer.letters.length; i++) {
+          var c = offer.letters[i];
+          letters.appendChild(KorvelinPage.keyButton(c, c.charCodeAt(0), 0));
+        }
+        shown.letters = offer.letters;
+      }
+      var field = KorvelinPage.nameField;
+      var typing = offer.typing > 0;
+      document.getElementById('typing').hidden = !typing;
+      if (typing && offer.serial !== shown.serial) {
+        // A name the program ended itself, full, is cleared here.
+        if (!KorvelinPage.enterSent) {
+          field.value = '';
+          KorvelinPage.typed = '';
+        }
+        KorvelinPage.enterSent = false;
+        field.maxLength = offer.typing;
+        if (KorvelinPage.fingerKeys) field.focus();
+      }
+      if (!typing && document.activeElement === field) field.blur();
+      shown.serial = offer.serial;
+      document.documentElement.classList.toggle('keys-offered', offer.letters !== '' || typing);
+    },
+
+    // Browsers hold sound until the user has acted on the page.
+    startAudio: function () {
+      if (KorvelinPage.audio) {
+        KorvelinPage.wakeAudio();
+        return;
+      }
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      var audio = new Context();
+      var oscillator = audio.createOscillator();
+      var volume = audio.createGain();
+      oscillator.type = 'square';
+      volume.gain.value = 0;
+      oscillator.connect(volume);
+      volume.connect(audio.destination);
+      oscillator.start();
+      KorvelinPage.audio = audio;
+      KorvelinPage.oscillator = oscillator;
+      KorvelinPage.volume = volume;
+      if (KorvelinPage.frequency > 0) KorvelinPage.sound(KorvelinPage.frequency);
+    },
+
+    // A silent speaker's audio rendering rests while the program idles
+    // (it would otherwise run without pause for nothing); input or a tone
+    // wakes it, the tone set while it wakes.
+    restAudio: function () {
+      var audio = KorvelinPage.audio;
+      if (!audio || audio.state !== 'running' || KorvelinPage.frequency > 0) return;
+      if (performance.now() - KorvelinPage.silentSince < 250) return;
+      audio.suspend().catch(function () {});
+    },
+
+    wakeAudio: function () {
+      var audio = KorvelinPage.audio;
+      if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+    },
+
+    // The edges ramp over 2 ms so that they do not click.
+    sound: function (frequency) {
+      if (frequency <= 0) KorvelinPage.silentSince = performance.now();
+      var audio = KorvelinPage.audio;
+      if (!audio) return;
+      if (frequency > 0) KorvelinPage.wakeAudio();
+      var now = audio.currentTime;
+      var gain = KorvelinPage.volume.gain;
+      if (frequency > 0) {
+        KorvelinPage.oscillator.frequency.setValueAtTime(Math.min(frequency, audio.sampleRate / 2), now);
+      }
+      gain.cancelScheduledValues(now);
+      gain.setValueAtTime(gain.value, now);
+      gain.linearRampToValueAtTime(frequency > 0 ? 0.15 : 0, now + 0.002);
+    },
+
+    consoleColours: [
+      '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+      '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
+    ],
 
     consoleChar: function (code) {
       if (code === 205) return '\u2550';
@@ -286,20 +599,38 @@ mergeInto(LibraryManager.library, {
   // One steady clock: the date at the start moved on by performance.now,
   // so that the time of day never steps back within a visit.
   webNow__deps: ['$KorvelinPage'],
+  // A busy loop reads it hundreds of thousands of times a second (the timing
+  // calibration): the date is looked at once a second, and no read leaves
+  // garbage behind.
   webNow: function (fields) {
-    var now = new Date(KorvelinPage.startDate + performance.now() - KorvelinPage.startClock);
-    var values = [now.getHours(), now.getMinutes(), now.getSeconds(),
-      Math.floor(now.getMilliseconds() / 10), now.getFullYear(), now.getMonth() + 1, now.getDate()];
-    for (var i = 0; i < 7; i++) HEAP32[(fields >> 2) + i] = values[i];
+    var ms = KorvelinPage.startDate + performance.now() - KorvelinPage.startClock;
+    var second = Math.floor(ms / 1000);
+    var clock = KorvelinPage.clock;
+    if (clock.second !== second) {
+      var now = new Date(second * 1000);
+      clock.second = second;
+      clock.fields = [now.getHours(), now.getMinutes(), now.getSeconds(), 0,
+        now.getFullYear(), now.getMonth() + 1, now.getDate()];
+    }
+    var base = fields >> 2;
+    for (var i = 0; i < 7; i++) HEAP32[base + i] = clock.fields[i];
+    HEAP32[base + 3] = Math.floor((ms - second * 1000) / 10);
   },
 
   webToneOn__deps: ['$KorvelinPage'],
   webToneOn: function (frequency) {
+    KorvelinPage.frequency = frequency;
     KorvelinPage.sound(frequency);
+  },
+
+  webRestSpeaker__deps: ['$KorvelinPage'],
+  webRestSpeaker: function () {
+    KorvelinPage.restAudio();
   },
 
   webToneOff__deps: ['$KorvelinPage'],
   webToneOff: function () {
+    KorvelinPage.frequency = 0;
     KorvelinPage.sound(0);
   },
 
@@ -319,7 +650,7 @@ mergeInto(LibraryManager.library, {
         if (c !== colour) {
           if (colour >= 0) line += '</span>';
           colour = c;
-          line += '<span style="color:' + KorvelinShared.consoleColours[c & 15] + '"' +
+          line += '<span style="color:' + KorvelinPage.consoleColours[c & 15] + '"' +
             ((c & 16) !== 0 ? ' class="blink"' : '') + '>';
         }
         line += KorvelinPage.consoleChar(HEAPU8[chars + cell]);
@@ -328,6 +659,16 @@ mergeInto(LibraryManager.library, {
       html += line + '\n';
     }
     panel.innerHTML = html;
+  },
+
+  webOfferKeys__deps: ['$KorvelinPage'],
+  webOfferKeys: function (letters, typingLength) {
+    KorvelinPage.offerKeys(KorvelinPage.byteText(letters), typingLength);
+  },
+
+  webPointerCarries__deps: ['$KorvelinPage'],
+  webPointerCarries: function (dx, dy) {
+    KorvelinPage.carried = [dx, dy];
   },
 
   webPersistFiles__deps: ['$KorvelinPage'],
@@ -339,12 +680,9 @@ mergeInto(LibraryManager.library, {
     return new URLSearchParams(window.location.search).has('test') ? 1 : 0;
   },
 
-  // The game's texts are single bytes, Latin-1.
   webTextDrawn__deps: ['$KorvelinPage'],
   webTextDrawn: function (text) {
-    var s = '';
-    for (var i = text; HEAPU8[i] !== 0; i++) s += String.fromCharCode(HEAPU8[i]);
-    KorvelinPage.texts.push(s);
+    KorvelinPage.texts.push(KorvelinPage.byteText(text));
   },
 
   webExit__deps: ['$KorvelinPage'],

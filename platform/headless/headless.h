@@ -69,10 +69,12 @@ void headlessKeepLogs(bool keep);
 // Reads the script's text; false with a message naming the line when a line
 // is malformed. The script then drives input at the program's reads.
 bool headlessLoadScript(const std::string &text, std::string &error);
-// Where the trace goes; null writes none.
-void headlessSetTrace(std::FILE *file);
-// A file to flush and close when the run ends (the game record).
-void headlessCloseAtEnd(std::FILE *file);
+// Where the trace goes; null writes none. The name is for the line on
+// standard error when a write to it fails.
+void headlessSetTrace(std::FILE *file, const std::string &name = "the trace");
+// A file that the program writes (the game record), flushed and closed when
+// the run ends; a write to it that failed ends the run with 125.
+void headlessCloseAtEnd(std::FILE *file, const std::string &name = "the record");
 // A picture written when the run ends, however it ends; empty writes none.
 void headlessSetFinalShot(const std::string &path);
 // Virtual ms after which the run stops with 124 (36000 s unless set).
@@ -80,8 +82,10 @@ void headlessSetLimitMs(uint64_t ms);
 // The console reads its lines from standard input and writes its finished
 // rows to standard output, as korvelin-sim does.
 void headlessUseStandardStreams();
-// Ends the run with the status: a sounding tone stops, the trace gets its
-// exit event, the files are closed and the final picture is written.
+// Ends the run with the status: a sounding tone stops, the final picture is
+// written, the trace gets its exit event and the files are closed. When an
+// output (trace, record, final picture, standard output) could not be
+// written whole, the status is 125 and standard error names the output.
 [[noreturn]] void headlessStop(int status);
 // When set, every end of the run (the program's exitProgram, an expect
 // failure, the limit) first calls it with the status. A handler that does

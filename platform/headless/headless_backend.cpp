@@ -82,12 +82,57 @@ struct Logs {
 };
 Logs logs;
 
+// A file of the run that outside tools read. Once a write to it has failed
+// it is written no more, and the run ends with 125: a truncated observable
+// never passes for a clean run.
+struct Output {
+    std::FILE *file = nullptr;
+    std::string name;
+    bool failed = false;
+};
+
 struct RunFiles {
-    std::FILE *trace = nullptr;
-    std::vector<std::FILE *> closeAtEnd;
+    Output trace;
+    std::vector<Output> closeAtEnd; // written by the program (the game record)
+    Output standardOutput{stdout, "standard output"};
     std::string finalShot;
+    bool stopping = false;          // headlessStop has begun
+    bool anyFailed = false;
 };
 RunFiles runFiles;
+
+constexpr int outputFailedStatus = 125;
+
+// The line on standard error, once for each output.
+void noteFailure(Output &output)
+{
+    if (output.failed) return;
+    output.failed = true;
+    runFiles.anyFailed = true;
+    std::fprintf(stderr, "korvelin-sim: cannot write %s\n", output.name.c_str());
+}
+
+// A failed write in the middle of the run ends it at once; while the run
+// ends it only changes the status.
+void outputFailed(Output &output)
+{
+    noteFailure(output);
+    if (!runFiles.stopping) headlessStop(outputFailedStatus);
+}
+
+void checkWritten(Output &output)
+{
+    if (output.file != nullptr && !output.failed && std::ferror(output.file))
+        outputFailed(output);
+}
+
+// The program writes its record on its own; the error flag of its stream
+// tells of a failed write.
+void checkProgramOutputs()
+{
+    for (Output &output : runFiles.closeAtEnd)
+        checkWritten(output);
+}
 
 bool displayAvailable = true;
 
@@ -97,6 +142,7 @@ bool displayAvailable = true;
 // caught at the very ms they pass, even in the middle of a long delay.
 void advanceClock(uint64_t ms)
 {
+    checkProgramOutputs();
     const uint64_t target = virtualClock.nowMs + ms;
     const uint64_t deadline = scriptDeadlineMs();
     if (deadline <= target && deadline <= virtualClock.limitMs) {
@@ -114,8 +160,10 @@ void advanceClock(uint64_t ms)
 
 void traceLine(uint64_t t, const std::string &rest)
 {
-    if (runFiles.trace == nullptr) return;
-    std::fprintf(runFiles.trace, "{\"t\":%" PRIu64 ",\"ev\":%s}\n", t, rest.c_str());
+    Output &trace = runFiles.trace;
+    if (trace.file == nullptr || trace.failed) return;
+    if (std::fprintf(trace.file, "{\"t\":%" PRIu64 ",\"ev\":%s}\n", t, rest.c_str()) < 0)
+        outputFailed(trace);
 }
 
 // ---- Console -------------------------------------------------------------
@@ -148,10 +196,14 @@ std::string plainRow(const std::string &cells)
 void finishPendingRow()
 {
     if (console.pendingRow == 0) return;
-    if (console.standardStreams) {
+    Output &out = runFiles.standardOutput;
+    if (console.standardStreams && !out.failed) {
         std::string row = plainRow(console.cells[console.pendingRow]);
-        std::fwrite(row.data(), 1, row.size(), stdout);
-        std::fputc('\n', stdout);
+        if (std::fwrite(row.data(), 1, row.size(), out.file) != row.size() ||
+            std::fputc('\n', out.file) == EOF) {
+            console.pendingRow = 0;
+            outputFailed(out);
+        }
     }
     console.pendingRow = 0;
 }
@@ -175,14 +227,28 @@ void stopTone()
               "\"tone\",\"hz\":" + std::to_string(tone.hz) + ",\"ms\":" + std::to_string(ms));
 }
 
-void closeRunFiles(int status)
+void closeOutput(Output &output)
 {
+    if (output.file == nullptr) return;
+    if (std::fclose(output.file) != 0) noteFailure(output);
+    output.file = nullptr;
+}
+
+// The exit event tells the status the run ends with, a failed output's
+// included; only a failure of the trace's own last write comes after it.
+int closeRunFiles(int status)
+{
+    if (console.standardStreams && std::fflush(stdout) != 0) noteFailure(runFiles.standardOutput);
+    for (Output &output : runFiles.closeAtEnd)
+        if (output.file != nullptr && (std::fflush(output.file) != 0 || std::ferror(output.file)))
+            noteFailure(output);
+    if (runFiles.anyFailed) status = outputFailedStatus;
     traceLine(virtualClock.nowMs, "\"exit\",\"status\":" + std::to_string(status));
-    if (runFiles.trace != nullptr) std::fclose(runFiles.trace);
-    runFiles.trace = nullptr;
-    for (std::FILE *file : runFiles.closeAtEnd)
-        std::fclose(file);
+    closeOutput(runFiles.trace);
+    for (Output &output : runFiles.closeAtEnd)
+        closeOutput(output);
     runFiles.closeAtEnd.clear();
+    return runFiles.anyFailed ? outputFailedStatus : status;
 }
 
 } // namespace
@@ -192,11 +258,14 @@ void (*headlessExitHandler)(int status) = nullptr;
 [[noreturn]] void headlessStop(int status)
 {
     if (headlessExitHandler != nullptr) headlessExitHandler(status);
+    runFiles.stopping = true;
     stopTone();
     finishPendingRow();
-    closeRunFiles(status);
-    if (!runFiles.finalShot.empty() && !headlessWritePng(runFiles.finalShot))
-        std::fprintf(stderr, "korvelin-sim: cannot write %s\n", runFiles.finalShot.c_str());
+    if (!runFiles.finalShot.empty() && !headlessWritePng(runFiles.finalShot)) {
+        Output shot{nullptr, runFiles.finalShot};
+        noteFailure(shot);
+    }
+    status = closeRunFiles(status);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
@@ -222,6 +291,9 @@ void headlessReset()
     headlessExitHandler = nullptr;
     scriptReset();
     input = InputState{};
+    runFiles.stopping = false;
+    runFiles.anyFailed = false;
+    runFiles.standardOutput.failed = false;
 }
 
 // "YYYY-MM-DD HH:MM:SS.CC", every field checked against the calendar.
@@ -307,13 +379,13 @@ void headlessSetDisplayAvailable(bool available)
     displayAvailable = available;
 }
 
-void headlessSetTrace(std::FILE *file)
+void headlessSetTrace(std::FILE *file, const std::string &name)
 {
-    runFiles.trace = file;
+    runFiles.trace = Output{file, name};
 }
-void headlessCloseAtEnd(std::FILE *file)
+void headlessCloseAtEnd(std::FILE *file, const std::string &name)
 {
-    runFiles.closeAtEnd.push_back(file);
+    runFiles.closeAtEnd.push_back(Output{file, name});
 }
 void headlessSetFinalShot(const std::string &path)
 {
@@ -375,6 +447,8 @@ void backendWaitForKey()
 
 void backendPointerMoved() {}
 void backendPointerVisibilityChanged() {}
+void backendKeysOffered(const std::string &, int) {}
+void backendPointerCarries(int, int) {}
 
 // ---- Speaker, clock ------------------------------------------------------
 
@@ -471,7 +545,7 @@ namespace
 
 bool readStandardInputLine(std::string &line)
 {
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0) outputFailed(runFiles.standardOutput);
     int c;
     bool any = false;
     while ((c = std::fgetc(stdin)) != EOF) {

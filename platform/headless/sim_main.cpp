@@ -1,7 +1,7 @@
 // korvelin-sim: the whole program on the headless machine, driven by a
 // script, with what it showed written to files. Its command line, script,
 // trace and record are an interface that outside test tools rely on.
-#include "game/mainloop.h"
+#include "app/mainloop.h"
 #include "game/record.h"
 #include "platform/headless/headless.h"
 
@@ -116,11 +116,12 @@ int main(int argc, char **argv)
         std::FILE *trace = openOutput(options.trace);
         static char traceBuffer[1 << 16];
         std::setvbuf(trace, traceBuffer, _IOFBF, sizeof traceBuffer);
-        headlessSetTrace(trace);
+        headlessSetTrace(trace, options.trace);
     }
     if (!options.record.empty()) {
-        recordFile = openOutput(options.record);
-        headlessCloseAtEnd(recordFile);
+        std::FILE *record = startRecord(options.record);
+        if (record == nullptr) usage("cannot write " + options.record);
+        headlessCloseAtEnd(record, options.record);
     }
     headlessSetFinalShot(options.finalShot);
     headlessUseStandardStreams();

@@ -484,6 +484,10 @@ void backendPointerMoved() {}
 
 void backendPointerVisibilityChanged() {}
 
+// The room page has no keys for fingers, and its pointer is the mouse's.
+void backendKeysOffered(const std::string &, int) {}
+void backendPointerCarries(int, int) {}
+
 // ---- Speaker, clock ----------------------------------------------------------
 
 void backendToneOn(int frequency)

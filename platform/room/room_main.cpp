@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/mainloop.h"
+#include "app/mainloop.h"
 #include "game/record.h"
 #include "platform/room/link.h"
 #include "platform/room/room_backend.h"
@@ -16,8 +16,7 @@ int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--record") == 0 && i + 1 < argc) {
-            recordFile = std::fopen(argv[++i], "w");
-            if (recordFile == nullptr) {
+            if (startRecord(argv[++i]) == nullptr) {
                 std::perror(argv[i]);
                 return 2;
             }

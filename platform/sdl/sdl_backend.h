@@ -7,10 +7,15 @@
 #include <string>
 
 struct SDL_Window;
+struct SDL_WindowEvent;
+
+// ---- Start and end (sdl_backend.cpp) --------------------------------
 
 // Before anything else in main: tells SDL it owns the main thread and sets
 // the hints that choose the renderer and the window's manners.
 void sdlStartBackend();
+
+// ---- Window and presenting (sdl_video.cpp) --------------------------
 
 // The window while the display is open, null otherwise.
 SDL_Window *sdlWindow();
@@ -20,9 +25,51 @@ int sdlOpeningScale();
 void sdlPresentFrame();
 // Counts the frames presented since the start, for tests and benchmarks.
 uint64_t sdlFramesPresented();
+// Presents when the window shows less than is drawn and the last frame is
+// a frame's time old; otherwise does nothing. Every read and wait calls it.
+void sdlPresentIfDue();
+// The program moved or hid the pointer, or draws: presents only once it
+// has been busy for a whole frame.
+void sdlPresentWhileBusy();
+// True when the window shows less than the picture and the pointer are.
+bool sdlWindowStale();
+// When the next frame may go out, in sdlMicroseconds.
+uint64_t sdlFrameDueUs();
+// Window pixels to the picture pixel under them, held to the picture.
+void sdlWindowToPicture(int windowX, int windowY, int &x, int &y);
+// The window pixel in the middle of a picture pixel.
+void sdlPictureToWindow(int x, int y, int &windowX, int &windowY);
+// Alt+Enter: the desktop's fullscreen, or back to the size the window had.
+void sdlToggleFullscreen();
+// A window event that may have lost or resized what the window shows.
+void sdlWindowEvent(const SDL_WindowEvent &event);
+// Hides the window and forgets it; SDL stays up until the process ends.
+void sdlRetireDisplay();
+
+// ---- Events and input reads (sdl_input.cpp) -------------------------
+
+// Takes in every waiting event; nothing without a window.
+void sdlPumpEvents();
+// A display opened: the reads start afresh, every button up.
+void sdlStartInput();
+// A delay ran: the next read does not belong to a polling loop.
+void sdlInputWaited();
+
+// ---- Clock and waits (sdl_clock.cpp) --------------------------------
 
 // Microseconds of a steady clock.
 uint64_t sdlMicroseconds();
+// Sleeps until an event arrives or ms milliseconds are up; without a
+// window, the whole time.
+void sdlWaitForEvent(int ms);
+// The latency benchmark's build only: when input arrived and when a frame
+// went out (and how long it took), in microseconds of the steady clock, on
+// standard error. The game proper writes nothing.
+#ifdef KORVELIN_LATENCY_STAMPS
+void sdlStamp(const char *what, const char *detail, uint64_t tookUs = 0, uint64_t sendUs = 0, long area = 0);
+#else
+inline void sdlStamp(const char *, const char *, uint64_t = 0, uint64_t = 0, long = 0) {}
+#endif
 
 // ---- Speaker ---------------------------------------------------------
 
@@ -46,6 +93,11 @@ constexpr int16_t squareAmplitude = 6000;
 void sdlOpenSpeaker();
 void sdlCloseSpeaker();
 bool sdlSpeakerOpen();
+// A silent speaker's audio thread sleeps until the next tone (or a wake);
+// a speaker that sounded lately, or sounds now, is left playing.
+void sdlRestSpeaker();
+void sdlWakeSpeaker();
+bool sdlSpeakerResting();
 
 // ---- Text ------------------------------------------------------------
 

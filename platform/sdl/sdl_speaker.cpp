@@ -1,6 +1,11 @@
 // The speaker: one square-wave voice played by SDL's audio thread. The
 // program's thread only sets the wanted frequency; without an audio device
 // the program goes on silently with the same timing.
+//
+// While the program idles in a long wait with the speaker silent, the
+// program's thread holds the device's lock: the audio thread then sleeps on
+// it instead of waking a hundred times a second to render silence. The
+// device stays open, so a tone after the rest starts as soon as any other.
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -23,10 +28,16 @@ constexpr int speakerRate = 48000;
 constexpr int speakerBufferSamples = 512;
 constexpr double rampSeconds = 0.002;
 
+// The last tone must have faded out of the device before the audio thread
+// may rest: the ramp takes 2 ms, a buffer about 11 ms.
+constexpr uint64_t restAfterSilenceUs = 250000;
+
 struct Speaker {
     bool tried = false;
     SDL_AudioDeviceID device = 0;
     SquareVoice voice; // the audio thread's own once the device runs
+    bool resting = false; // the program's thread holds the device's lock
+    uint64_t silentSinceUs = 0;
 };
 Speaker speaker;
 
@@ -123,16 +134,42 @@ void sdlOpenSpeaker()
 void sdlCloseSpeaker()
 {
     speakerFrequency.store(0, std::memory_order_relaxed);
+    // Closing waits for the audio thread, which must not be left asleep on
+    // the lock.
+    sdlWakeSpeaker();
     if (speaker.device != 0) SDL_CloseAudioDevice(speaker.device);
     speaker.device = 0;
 }
 
 bool sdlSpeakerOpen() { return speaker.device != 0; }
 
+void sdlRestSpeaker()
+{
+    if (speaker.device == 0 || speaker.resting) return;
+    if (speakerFrequency.load(std::memory_order_relaxed) != 0) return;
+    if (sdlMicroseconds() - speaker.silentSinceUs < restAfterSilenceUs) return;
+    SDL_LockAudioDevice(speaker.device);
+    speaker.resting = true;
+}
+
+void sdlWakeSpeaker()
+{
+    if (!speaker.resting) return;
+    speaker.resting = false;
+    SDL_UnlockAudioDevice(speaker.device);
+}
+
+bool sdlSpeakerResting() { return speaker.resting; }
+
 void backendToneOn(int frequency)
 {
     sdlOpenSpeaker();
     speakerFrequency.store(std::max(frequency, 0), std::memory_order_relaxed);
+    sdlWakeSpeaker();
 }
 
-void backendToneOff() { speakerFrequency.store(0, std::memory_order_relaxed); }
+void backendToneOff()
+{
+    speakerFrequency.store(0, std::memory_order_relaxed);
+    speaker.silentSinceUs = sdlMicroseconds();
+}

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
-#include "game/record.h"
 #include "platform/backend.h"
 #include "platform/console_model.h"
 
@@ -24,19 +24,14 @@ constexpr double frameIntervalMs = 15;
 // Reads closer together than this, with nothing drawn or waited between,
 // are a polling loop that would otherwise burn a core.
 constexpr double tightPollMs = 2;
-constexpr double longIdleMs = 250;
-// A polling loop's wait, and its wait once it has idled that long: input
-// ends either at once, so the longer one only saves wake-ups.
-constexpr int busyPollWaitMs = 1;
-constexpr int idlePollWaitMs = 16;
-// A loop that never waits still gives the browser its turn this often, so
-// that the page stays alive and its events come in.
-constexpr double longestRunMs = 16;
-// A clock read is the only sign of life of some busy loops (the timing
-// calibration); they give way less often.
-constexpr double longestClockRunMs = 50;
-// getKey's wait: a key ends it at once, so its length only counts wake-ups.
-constexpr int keyWaitMs = 100;
+// The program gives the browser its turn at least this often while it
+// runs without waiting (drawing, a busy loop, a clock read): on a phone
+// four times as slow as this machine a turn, with the frame it may present,
+// still stays well under the 50 ms that make a task long, so that the page
+// answers at once, from the start.
+constexpr double longestRunMs = 5;
+// Drawing looks at the clock only every so many operations.
+constexpr unsigned drawsPerClockCheck = 32;
 
 struct Display {
     bool open = false;
@@ -53,11 +48,36 @@ Display display;
 struct Polling {
     double lastReadMs = 0;
     double idleSinceMs = 0;       // when the current polling loop began
+    double lastKeyWaitMs = -1e9;  // when getKey's last wait ended
+    double keyWaitSinceMs = 0;    // when getKey began to wait
     double lastYieldMs = 0;
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
+    unsigned drawsSinceClockCheck = 0;
 };
 Polling polling;
+
+// A finger gives no motion before it lands: its position and its click
+// come together. The program sees the new position first and the press only
+// after one more button read, so that a carrying frame, which reads the
+// position before its wait and the buttons after it, drops the tile where
+// the finger was. A click then lasts at least as long as a person's, so
+// that every test of a polling pass sees a short tap.
+constexpr double shortestClickMs = 100;
+
+struct HeldEvent {
+    int kind;
+    int values[3];
+    bool positioned; // a press whose position has gone ahead of it
+};
+
+struct Taps {
+    std::deque<HeldEvent> held;  // the mouse events not yet taken, in order
+    bool readSincePress = false; // a button read has passed since a position went ahead
+    int seenX = -1, seenY = -1;  // the pointer as the program last knew it
+    double pressedMs = -1e9;     // when the last press reached the program
+};
+Taps taps;
 
 struct Console {
     bool changed = true;
@@ -67,6 +87,14 @@ struct Console {
 Console console;
 
 bool pointerShown() { return display.open && input.visibility == 0; }
+
+uint64_t idleMicroseconds(double ms) { return ms > 0 ? static_cast<uint64_t>(ms * 1000) : 0; }
+
+// A wait that has gone on for a few seconds lets the silent speaker rest.
+void restWhileIdle(uint64_t idleUs)
+{
+    if (idleUs >= longestIdleStepUs) webRestSpeaker();
+}
 
 bool testMode()
 {
@@ -134,12 +162,37 @@ void handleEvent(int kind, const int *values)
     case webMotion: return setPointer(values[0], values[1]);
     case webButtonDown:
         setPointer(values[1], values[2]);
+        taps.pressedMs = webMilliseconds();
         return inputButtonsPressed(values[0]);
     case webButtonUp:
         setPointer(values[1], values[2]);
         return inputButtonsReleased(values[0]);
     case webKey: return pushKey(values[0], values[1]);
     default: return;
+    }
+}
+
+// Whether the mouse event at the front of the held ones may reach the
+// program now.
+bool heldEventDue(HeldEvent &event)
+{
+    if (event.kind == webButtonUp) return webMilliseconds() - taps.pressedMs >= shortestClickMs;
+    if (event.kind != webButtonDown) return true;
+    if (!event.positioned) {
+        if (event.values[1] == taps.seenX && event.values[2] == taps.seenY) return true;
+        setPointer(event.values[1], event.values[2]);
+        event.positioned = true;
+        taps.readSincePress = false;
+        return false;
+    }
+    return taps.readSincePress;
+}
+
+void takeHeldEvents()
+{
+    while (!taps.held.empty() && heldEventDue(taps.held.front())) {
+        handleEvent(taps.held.front().kind, taps.held.front().values);
+        taps.held.pop_front();
     }
 }
 
@@ -152,8 +205,14 @@ void takeEvents()
 {
     int values[4] = {};
     bool any = false;
+    takeHeldEvents();
     for (int kind = webNextEvent(values); kind != 0; kind = webNextEvent(values)) {
-        handleEvent(kind, values);
+        if (kind == webKey) {
+            handleEvent(kind, values);
+        } else {
+            taps.held.push_back({kind, {values[0], values[1], values[2]}, false});
+            takeHeldEvents();
+        }
         any = true;
     }
     if (any) polling.idleSinceMs = webMilliseconds();
@@ -174,9 +233,9 @@ void yieldToBrowser(int ms, int wakeMask)
 void webStartBackend()
 {
     webStartPage();
-    // A test reads the game's record as the headless twin writes it.
-    if (testMode()) recordFile = std::fopen("/record.jsonl", "w");
-    polling.lastYieldMs = webMilliseconds();
+    // The browser has its turn between starting the runtime and starting
+    // the program.
+    yieldToBrowser(0, 0);
 }
 
 void webMarkConsoleChanged() { console.changed = true; }
@@ -195,9 +254,16 @@ void webShowConsoleIfChanged()
 
 // ---- Picture -------------------------------------------------------------
 
-// Drawing never waits: the frame goes to the canvas at the program's next
-// wait, the only moment the browser could show it anyway.
-void backendPictureChanged() {}
+// Drawing does not wait, but a long stretch of it (the start-up's tile
+// pictures, a whole new screen) gives the browser its turn now and then; the
+// frame goes to the canvas at such a turn or the program's next wait, the
+// only moments the browser could show it anyway.
+void backendPictureChanged()
+{
+    if (++polling.drawsSinceClockCheck < drawsPerClockCheck) return;
+    polling.drawsSinceClockCheck = 0;
+    if (webMilliseconds() - polling.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
+}
 
 void backendRegisterWritten(int) {}
 
@@ -215,6 +281,7 @@ bool backendOpenDisplay()
     display.shownPointer = false;
     polling = Polling{};
     polling.lastYieldMs = webMilliseconds();
+    taps = Taps{};
     inputButtonsReset();
     refreshPage(true);
     return true;
@@ -239,12 +306,19 @@ void backendPoll(ReadKind kind)
     if (!tight) polling.idleSinceMs = now;
     if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
     if (tight) {
-        int waitMs = now - polling.idleSinceMs < longIdleMs ? busyPollWaitMs : idlePollWaitMs;
-        yieldToBrowser(waitMs, wakeOnKey | wakeOnMouse);
+        uint64_t idle = idleMicroseconds(now - polling.idleSinceMs);
+        restWhileIdle(idle);
+        yieldToBrowser(idleStep(idle).pollWaitMs, wakeOnKey | wakeOnMouse);
     } else if (now - polling.lastYieldMs >= longestRunMs) {
         yieldToBrowser(0, 0);
     }
-    if (kind == ReadKind::mouseButtons) inputClicksSeen();
+    if (kind == ReadKind::mouseButtons) {
+        inputClicksSeen();
+        taps.readSincePress = true;
+    } else if (kind == ReadKind::mousePosition) {
+        taps.seenX = input.x;
+        taps.seenY = input.y;
+    }
     polling.lastReadMs = webMilliseconds();
     polling.changesAtLastRead = surface.changes;
     polling.waitedSinceRead = false;
@@ -252,7 +326,15 @@ void backendPoll(ReadKind kind)
 
 void backendWaitForKey()
 {
-    yieldToBrowser(keyWaitMs, wakeOnKey);
+    double now = webMilliseconds();
+    // getKey's waits follow each other closely while nothing else happens.
+    bool going = now - polling.lastKeyWaitMs < tightPollMs && surface.changes == polling.changesAtLastRead;
+    if (!going) polling.keyWaitSinceMs = now;
+    uint64_t idle = idleMicroseconds(now - polling.keyWaitSinceMs);
+    restWhileIdle(idle);
+    yieldToBrowser(idleStep(idle).keyWaitMs, wakeOnKey);
+    polling.lastKeyWaitMs = webMilliseconds();
+    polling.changesAtLastRead = surface.changes;
     polling.waitedSinceRead = true;
 }
 
@@ -262,10 +344,19 @@ void backendPointerMoved()
     // A page cannot move the real pointer: the game's own follows the
     // program until the user moves the mouse again.
     webDropMotion();
+    taps.seenX = input.x;
+    taps.seenY = input.y;
     showPointerIfChanged();
 }
 
 void backendPointerVisibilityChanged() { showPointerIfChanged(); }
+
+void backendKeysOffered(const std::string &letters, int typingLength)
+{
+    webOfferKeys(letters.c_str(), typingLength);
+}
+
+void backendPointerCarries(int dx, int dy) { webPointerCarries(dx, dy); }
 
 // ---- Clock -----------------------------------------------------------------
 
@@ -286,7 +377,9 @@ void backendDelay(unsigned ms)
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
                 int &year, int &month, int &day)
 {
-    if (webMilliseconds() - polling.lastYieldMs >= longestClockRunMs) yieldToBrowser(0, 0);
+    // The timing calibration reads the clock in a busy loop: it measures in
+    // slices between the browser's turns.
+    if (webMilliseconds() - polling.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
     int fields[7] = {};
     webNow(fields);
     hours = fields[0];
@@ -303,7 +396,6 @@ void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
 void backendExit(int status)
 {
     webToneOff();
-    if (recordFile != nullptr) std::fflush(recordFile);
     display.open = false;
     showPointerIfChanged();
     webShowConsoleIfChanged();

@@ -28,8 +28,15 @@ double webMilliseconds();
 void webNow(int *fields);
 void webToneOn(int frequency);
 void webToneOff();
+// Lets the page's audio rest if the speaker has been silent a while.
+void webRestSpeaker();
 // The console's 25 rows of 80 cells, characters and colours row by row.
 void webShowConsole(const uint8_t *chars, const uint8_t *colours);
+// The keys the program waits for now, for a device without a keyboard:
+// these letters, or a line of up to typingLength characters typed.
+void webOfferKeys(const char *letters, int typingLength);
+// A finger puts (dx, dy) from the pointer where it touches.
+void webPointerCarries(int dx, int dy);
 // Keeps the play folder in the browser's storage.
 void webPersistFiles();
 // True when the page was opened by a test: texts and the record are kept.
@@ -44,7 +51,8 @@ enum WebEvent { webMotion = 1, webButtonDown = 2, webButtonUp = 3, webKey = 4, w
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnMouse = 2;
 
-// Before the program starts: the record for a test, the console's first look.
+// Before the program starts: the page's elements, the console's first look;
+// then the browser has its turn.
 void webStartBackend();
 // Puts the console model on the page when it changed.
 void webShowConsoleIfChanged();

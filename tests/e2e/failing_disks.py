@@ -4,7 +4,9 @@
 - a play folder that is read-only: the options box cannot save;
 - a full disk, and a file-size limit: the hall-of-fame rewrite fails;
 - a settings or hall-of-fame file that vanished, or became a folder;
-- the process killed at each step of the hall-of-fame rewrite.
+- the process killed at each step of the hall-of-fame rewrite;
+- the new file's mode or the folder's sync after the rename failing;
+- temporary files a killed game left: old ones go at the next start.
 
 Each scenario prints what the player saw on the terminal, the exit status
 and what was left on disk. Mounts need root; without it the read-only folder
@@ -16,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -247,15 +250,21 @@ def vanished(sim, source, work):
         report(name, result, f"files {listing(folder)}")
 
 
+def tracing_allowed(what):
+    if shutil.which("strace") is None:
+        skipped.append(f"{what}: strace is not installed")
+        return False
+    probe = subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True)
+    if probe.returncode != 0:
+        skipped.append(f"{what}: tracing is not allowed here")
+        return False
+    return True
+
+
 # ---- Killed during the hall-of-fame rewrite ------------------------------
 
 def killed_during_rewrite(sim, source, work):
-    if shutil.which("strace") is None:
-        skipped.append("killed during the rewrite: strace is not installed")
-        return
-    probe = subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True)
-    if probe.returncode != 0:
-        skipped.append("killed during the rewrite: tracing is not allowed here")
+    if not tracing_allowed("killed during the rewrite"):
         return
     # Without trace, record or console output the rewrite is the run's only
     # writing: its first write(2) puts the new table in the temporary file,
@@ -297,6 +306,65 @@ def killed_during_rewrite(sim, source, work):
     check(after.status == 0, f"the game after a kill ended with {after.status}: {after.stderr}")
 
 
+# ---- The new file's mode, the folder's sync ------------------------------
+
+def failing_calls(sim, source, work):
+    if not tracing_allowed("failing fchmod and folder sync"):
+        return
+    # strace makes the call fail as the system would. The first fsync is the
+    # new table's, the second the folder's after the rename. A file system
+    # that cannot sync a folder (EINVAL) has done what it can: the game goes
+    # on. name, call, when, error, exit status, the table left.
+    cases = [
+        ("the new file's mode cannot be set", "fchmod", 1, "EPERM", 105, "old"),
+        ("the folder's sync fails", "fsync", 2, "EIO", 101, "new"),
+        ("the folder cannot be synced (EINVAL)", "fsync", 2, "EINVAL", None, "new"),
+    ]
+    for name, call, when, error, status, left in cases:
+        folder = fresh_folder(source, work, f"{call}-{error}")
+        hall = os.path.join(folder, "HALL2.SCR")
+        simrun.write_low_hall(folder)
+        wrapper = ["strace", "-o", os.devnull, "-e", f"trace={call}",
+                   "-e", f"inject={call}:error={error}:when={when}"]
+        ending = [f"expect-exit {status}"] if status else [
+            "expect-text ***   Hall Of Fame   ***", "end"]
+        result = run(sim, folder, work, TO_HALL_REWRITE + ending, trace=False, wrapper=wrapper)
+        want = status if status else 123
+        check(result.status == want, f"{name}: exit status {result.status}: {result.stderr}")
+        if status:
+            expect_one_line(result,
+                            rf"korvelin: cannot write .*HALL2\.SCR \(exit status {status}\)", name)
+        data = read(hall)
+        state = "old" if data == simrun.LOW_HALL else \
+            "new" if is_whole_table(data) and data.startswith(b"ALICE\r\n") else "BROKEN"
+        check(state == left, f"{name}: HALL2.SCR is the {state} table, not the {left} one")
+        temps = [n for n in listing(folder) if n.startswith("HALL2.SCR.")]
+        check(not temps, f"{name}: temporary files left: {temps}")
+        report(name, result, f"HALL2.SCR the {state} table; files {listing(folder)}")
+
+
+# ---- What a killed game left, at the next start --------------------------
+
+def stale_temporaries(sim, source, work):
+    name = "temporary files left by a killed game"
+    folder = fresh_folder(source, work, "stale")
+    ages = {"HALL2.SCR.a1b2c3": 7200, "KORVELIN.INI.Q9w8E7": 7200, "HALL4.SCR.x0x0x0": 7200,
+            "HALL3.SCR.fresh0": 60, "TILES.TXT.a1b2c3": 7200}
+    now = time.time()
+    for temp, age in ages.items():
+        path = os.path.join(folder, temp)
+        with open(path, "w") as f:
+            f.write("half a file")
+        os.utime(path, (now - age, now - age))
+    result = run(sim, folder, work, ["expect-text Korvelin", "key e", "expect-exit 0"])
+    check(result.status == 0, f"{name}: exit status {result.status}: {result.stderr}")
+    # The game's own rewrites left them; TILES.TXT is never rewritten.
+    kept = sorted(n for n in ages if n in ("HALL3.SCR.fresh0", "TILES.TXT.a1b2c3"))
+    left = sorted(n for n in listing(folder) if n in ages)
+    check(left == kept, f"{name}: left {left}, not {kept}")
+    report(name, result, f"files {listing(folder)}")
+
+
 def main():
     sim, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="korvelin-disks-")
@@ -306,6 +374,8 @@ def main():
         file_size_limit(sim, source, work)
         vanished(sim, source, work)
         killed_during_rewrite(sim, source, work)
+        failing_calls(sim, source, work)
+        stale_temporaries(sim, source, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for s in skipped:

@@ -18,6 +18,8 @@ while [ ! -f "$build/cmake_install.cmake" ] && [ "$build" != / ]; do
 done
 [ -f "$build/cmake_install.cmake" ] || { echo "FAIL: no build folder above $1"; exit 1; }
 
+source "$source_dir/tests/support/xvfb.sh"
+
 work="$(mktemp -d)"
 xvfb_pid=""
 game_pid=""
@@ -56,14 +58,182 @@ grep -qx "Icon=korvelin" "$desktop" || fail "the desktop entry names no icon"
 grep -qx "Type=Application" "$desktop" || fail "the desktop entry is no application"
 
 # The icons are the committed renderings of the tile picture, at their sizes.
-python3 "$source_dir/tools/make_icon.py" "$source_dir/data/TILES.TXT" "$work/icons"
+python3 "$source_dir/tools/generate/make_icon.py" "$source_dir/data/TILES.TXT" "$work/icons"
 for size in 48 96; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/korvelin.png"
     cmp -s "$icon" "$source_dir/desktop/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not installed"
-    cmp -s "$icon" "$work/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not what tools/make_icon.py makes"
+    cmp -s "$icon" "$work/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not what tools/generate/make_icon.py makes"
     [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
         fail "the ${size}x$size icon has another size"
 done
+
+# ---- The launcher on its own -----------------------------------------------
+# A copy of the installation whose game only tells where it was started, so
+# that the launcher's own work is seen without a window.
+
+stub="$work/stub"
+cmake --install "$build" --prefix "$stub" >/dev/null 2>&1 || fail "cmake --install into $stub"
+# stub_game FILE: a game that prints its folder and its arguments.
+stub_game() {
+    mkdir -p "$(dirname "$1")"
+    printf '#!/bin/sh\npwd -P\necho "$@"\n' >"$1"
+    chmod +x "$1"
+}
+stub_game "$stub/libexec/korvelin/korvelin"
+
+# stub_run NAME LAUNCHER ENV...: runs the launcher with only the given
+# environment and PATH; status, output and errors in $work/NAME.*.
+stub_run() {
+    local name="$1" launcher="$2"
+    shift 2
+    mkdir -p "$work/cwd"
+    (cd "$work/cwd" && env -i PATH="${STUB_PATH:-$PATH}" "$@" "$launcher" </dev/null \
+        >"$work/$name.out" 2>"$work/$name.err")
+    echo $? >"$work/$name.status"
+}
+# stub_started NAME FOLDER: the stub game ran in the folder.
+stub_started() {
+    [ "$(cat "$work/$1.status")" = 0 ] && [ "$(head -n 1 "$work/$1.out")" = "$(cd "$2" && pwd -P)" ]
+}
+# stub_refused NAME: the launcher said why in one line and failed.
+stub_refused() {
+    [ "$(cat "$work/$1.status")" = 1 ] && [ ! -s "$work/$1.out" ] &&
+        [ "$(wc -l <"$work/$1.err")" = 1 ] && grep -q "^korvelin: " "$work/$1.err"
+}
+
+# A returning player: the files the game only reads are brought up to the
+# installed ones, the ones it writes stay as the player's games left them.
+back="$work/back/korvelin"
+mkdir -p "$back"
+chmod 700 "$work/back" "$back"
+for f in "$source_dir"/data/*; do
+    printf 'from an older release\r\n' >"$back/$(basename "$f")"
+done
+cp "$back/KORVELIN.INI" "$work/ini-before"
+stub_run back "$stub/bin/korvelin" HOME="$work" XDG_DATA_HOME="$work/back"
+stub_started back "$back" || fail "the returning player's game did not start: $(cat "$work/back.err")"
+for f in "$source_dir"/data/*; do
+    name="$(basename "$f")"
+    case "$name" in
+    HALL[234].SCR | KORVELIN.INI)
+        cmp -s "$back/$name" "$work/ini-before" || fail "the launcher replaced the player's $name" ;;
+    *)
+        cmp -s "$back/$name" "$f" || fail "the launcher did not refresh $name" ;;
+    esac
+done
+[ "$(ls -A "$back" | wc -l)" = "$(ls "$source_dir/data" | wc -l)" ] ||
+    fail "the refresh left more than the data files: $(ls -A "$back")"
+
+# Links planted at the temporary names the launcher would use (its process
+# number is known before it starts) are never written through.
+planted="$work/planted/korvelin"
+mkdir -p "$planted"
+chmod 700 "$work/planted" "$planted"
+echo precious >"$work/victim"
+(cd "$work" && env -i PATH="$PATH" HOME="$work" XDG_DATA_HOME="$work/planted" sh -c '
+    for f in "$1"/*; do ln -s "$2" "$3/.${f##*/}.partial.$$"; done
+    exec "$4"' sh "$source_dir/data" "$work/victim" "$planted" "$stub/bin/korvelin" \
+    </dev/null >/dev/null 2>&1)
+[ "$(cat "$work/victim")" = precious ] || fail "the launcher wrote through a planted link"
+cmp -s "$planted/TILES.TXT" "$source_dir/data/TILES.TXT" || fail "the planted folder was not seeded"
+
+# Folders another user could write or replace are refused, with nothing
+# copied into them; a folder only an entry's owner may rename in (/tmp)
+# is fine above the play folder. NAME|XDG_DATA_HOME|how it is made|refused
+while IFS='|' read -r name xdg make refused; do
+    rm -rf "${work:?}/$name"
+    mkdir -p "$work/$name/xdg/korvelin"
+    chmod 700 "$work/$name" "$work/$name/xdg" "$work/$name/xdg/korvelin"
+    if [[ "$make" == chown* ]] && [ "$(id -u)" != 0 ]; then
+        continue # only root can give a folder to another user
+    fi
+    (cd "$work/$name" && eval "$make")
+    stub_run "refuse-$name" "$stub/bin/korvelin" HOME="$work/$name" XDG_DATA_HOME="$work/$name/$xdg"
+    if [ "$refused" = yes ]; then
+        stub_refused "refuse-$name" ||
+            fail "$name: not refused: $(cat "$work/refuse-$name.status") $(cat "$work/refuse-$name.err")"
+        grep -q "not safe" "$work/refuse-$name.err" || fail "$name: $(cat "$work/refuse-$name.err")"
+        [ ! -e "$work/$name/xdg/korvelin/TILES.TXT" ] || fail "$name: files were copied in"
+    else
+        stub_started "refuse-$name" "$work/$name/xdg/korvelin" ||
+            fail "$name: refused: $(cat "$work/refuse-$name.err")"
+    fi
+done <<'EOF'
+play folder writable by others|xdg|chmod o+w xdg/korvelin|yes
+play folder of another user|xdg|chown 65534 xdg/korvelin|yes
+folder above writable by others|xdg|chmod 777 xdg|yes
+folder above of another user|xdg|chown 65534 xdg|yes
+home writable by others|xdg|chmod 777 .|yes
+home sticky and open to all|xdg|chmod 1777 .|no
+link to a play folder of another user|link|chown 65534 xdg/korvelin; mkdir link; ln -s ../xdg/korvelin link/korvelin|yes
+link in a folder writable by others|link|mkdir link; chmod 777 link; ln -s ../xdg/korvelin link/korvelin|yes
+EOF
+
+# A relative HOME counts for nothing, as a relative XDG_DATA_HOME does.
+stub_run relative "$stub/bin/korvelin" HOME=relative
+stub_refused relative || fail "a relative HOME was used: $(cat "$work/relative.err")"
+[ ! -e "$work/cwd/relative" ] || fail "a relative HOME made a folder in the current one"
+
+# Started by a relative path, without readlink, and with a CDPATH that
+# holds a folder of the same name.
+mkdir -p "$work/shims" "$work/cdpath/bin"
+printf '#!/bin/sh\nexit 1\n' >"$work/shims/readlink"
+chmod +x "$work/shims/readlink"
+(cd "$stub" && env -i PATH="$work/shims:$PATH" CDPATH="$work/cdpath" HOME="$work/home-cd" \
+    bin/korvelin </dev/null >"$work/cdpath.out" 2>"$work/cdpath.err")
+[ "$(head -n 1 "$work/cdpath.out")" = "$work/home-cd/.local/share/korvelin" ] ||
+    fail "with CDPATH set the launcher gave: $(cat "$work/cdpath.out" "$work/cdpath.err")"
+
+# Interrupted in the middle of a copy, the launcher leaves no temporary file.
+mkdir -p "$work/slow"
+printf '#!/bin/sh\n/bin/cp "$@" || exit 1\ntouch "%s/copying"\nexec sleep 30\n' "$work" >"$work/slow/cp"
+chmod +x "$work/slow/cp"
+rm -f "$work/copying"
+env -i PATH="$work/slow:$PATH" HOME="$work/home-int" setsid "$stub/bin/korvelin" </dev/null \
+    >/dev/null 2>&1 &
+launcher_pid=$!
+for _ in $(seq 100); do
+    [ -e "$work/copying" ] && break
+    sleep 0.05
+done
+kill -TERM -- "-$launcher_pid" 2>/dev/null
+wait "$launcher_pid" 2>/dev/null
+[ -e "$work/copying" ] || fail "the slow copy never started"
+left="$(ls -A "$work/home-int/.local/share/korvelin" | grep -v -x -F -f <(ls "$source_dir/data"))"
+[ -z "$left" ] || fail "an interrupted launcher left $left"
+
+# No character of the installation's place is read by the shell: a '$',
+# a command in backquotes, quotes and blanks, in absolute install folders
+# and in relative ones.
+odd="odd \$(touch dollar) \`touch backquote\` 'q\"d"
+for layout in absolute relative; do
+    root="$work/$layout $odd"
+    if [ "$layout" = absolute ]; then
+        dirs=(-DCMAKE_INSTALL_LIBEXECDIR="$root/libexec" -DCMAKE_INSTALL_DATADIR="$root/share")
+        game_dir="$root/libexec/korvelin"
+        data_dir="$root/share/korvelin"
+    else
+        dirs=(-DCMAKE_INSTALL_LIBEXECDIR="lib $odd")
+        game_dir="$root/lib $odd/korvelin"
+        data_dir="$root/share/korvelin"
+    fi
+    cmake -S "$source_dir" -B "$work/$layout-build" -DKORVELIN_TESTS=OFF \
+        -DKORVELIN_BENCHMARKS=OFF "${dirs[@]}" >"$work/$layout.log" 2>&1 ||
+        { fail "configuring with $layout odd folders: $(tail -n 5 "$work/$layout.log")"; continue; }
+    mkdir -p "$root/bin" "$data_dir"
+    install -m 755 "$work/$layout-build/desktop/korvelin" "$root/bin/korvelin"
+    stub_game "$game_dir/korvelin"
+    cp "$source_dir"/data/* "$data_dir"/
+    stub_run "odd-$layout" "$root/bin/korvelin" HOME="$work/home-odd"
+    stub_started "odd-$layout" "$work/home-odd/.local/share/korvelin" ||
+        fail "the $layout odd installation did not start: $(cat "$work/odd-$layout.err")"
+done
+cmake --install "$build" --prefix "$work/prefix $odd" >/dev/null 2>&1 || fail "cmake --install into an odd prefix"
+stub_game "$work/prefix $odd/libexec/korvelin/korvelin"
+stub_run odd-prefix "$work/prefix $odd/bin/korvelin" HOME="$work/home-odd"
+stub_started odd-prefix "$work/home-odd/.local/share/korvelin" ||
+    fail "the odd prefix did not start: $(cat "$work/odd-prefix.err")"
+[ -z "$(ls "$work/cwd")" ] || fail "the shell ran a part of an installation's place: $(ls "$work/cwd")"
 
 # ---- The launcher in a window ----------------------------------------------
 
@@ -74,15 +244,7 @@ for tool in Xvfb xdotool; do
         exit 0
     fi
 done
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb "$work" || { echo "FAIL: Xvfb did not start"; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
 # launch NAME COMMAND...: starts the launcher, waits for its window, leaves

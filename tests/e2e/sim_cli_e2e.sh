@@ -116,6 +116,28 @@ status=$?
 grep -qx ' *Good bye \.\.\.' "$work/exit.out" ||
     fail "standard output lacks the farewell row: $(cat "$work/exit.out")"
 
+# An output that cannot be written whole ends the run with 125 and names
+# itself on standard error, whatever the run would have given: a shot, the
+# final shot, the trace and standard output of the exit from the title, the
+# record of a game.
+printf 'expect-text Korvelin\nshot /dev/full\nkey e\nexpect-exit 0\n' >"$work/shot-full.txt"
+# what|script|the option given /dev/full|standard output
+while IFS='|' read -r what script option output; do
+    args=(--script "$work/$script" --limit 120)
+    [ -n "$option" ] && args+=("$option" /dev/full)
+    (cd "$farewell" && "$sim" "${args[@]}" </dev/null >"$output" 2>"$work/full.err")
+    status=$?
+    [ "$status" = 125 ] || fail "$what on a full disk gave $status, not 125"
+    grep -q "cannot write" "$work/full.err" ||
+        fail "$what on a full disk: standard error says \"$(cat "$work/full.err")\""
+done <<'EOF'
+a shot|shot-full.txt||/dev/null
+the final shot|exit.txt|--final-shot|/dev/null
+the trace|exit.txt|--trace|/dev/null
+standard output|exit.txt||/dev/full
+the record|game.txt|--record|/dev/null
+EOF
+
 # An expect-exit that the program does not meet.
 printf 'expect-text Korvelin\nkey e\nexpect-exit 3\n' >"$work/exit3.txt"
 (cd "$farewell" && "$sim" --script "$work/exit3.txt" </dev/null >/dev/null 2>"$work/exit3.err")
@@ -133,7 +155,47 @@ status=$?
 [ "$status" = 123 ] || fail "the driver prompt answered on standard input gave $status"
 grep -qxF "Enter New Directory:  $source_dir/data/" "$work/nofont.out" ||
     fail "standard output lacks the answered prompt: $(cat "$work/nofont.out")"
-grep -qx '═*' "$work/nofont.out" || fail "standard output lacks the status line's double line"
+# The status line's double line is 80 of the character, whatever the locale.
+double_line="$(printf '\342\225\220%.0s' $(seq 80))"
+for locale in C C.UTF-8; do
+    LC_ALL=$locale grep -qxF -- "$double_line" "$work/nofont.out" ||
+        fail "standard output lacks the status line's double line (LC_ALL=$locale)"
+done
+
+# A directory typed at the driver prompt, with or without its final
+# separator, holds the data for the whole run: a game, no new game, and
+# the title comes back on the same data until Exit.
+cat >"$work/typed.txt" <<'EOF'
+expect-text <S>tart  <I>nstructions  <A>bout  <E>xit
+key s
+expect-text Enter Names of Players :
+type alice
+key Enter
+type comp1
+key Enter
+key Enter
+expect-text ALICE
+wait 60000
+key q
+expect-text Want to Quit ?
+key y
+expect-text ***   Hall Of Fame   ***
+key f
+expect-text Want A New Game ?
+key n
+expect-text <S>tart  <I>nstructions  <A>bout  <E>xit
+key e
+expect-exit 0
+EOF
+typed_data="$(data_folder typed-data)"
+for typed in "$typed_data" "$typed_data/"; do
+    empty="$(mktemp -d "$work/empty.XXXXXX")"
+    printf '%s\n' "$typed" |
+        (cd "$empty" && "$sim" --script "$work/typed.txt" --start "2026-05-04 10:11:12.13" \
+            >"$work/typed.out" 2>"$work/typed.err")
+    status=$?
+    [ "$status" = 0 ] || fail "the typed directory $typed gave $status: $(cat "$work/typed.err")"
+done
 
 if [ "$failures" != 0 ]; then exit 1; fi
 echo "ok"

@@ -1,4 +1,4 @@
 #!/bin/bash
 # A few hundred seeded games of computer opponents alone, each checked by
 # the referee. Arguments: korvelin-sim, source folder.
-exec python3 "$2/tools/soak.py" "$1" "$2" 300
+exec python3 "$2/tests/e2e/soak.py" "$1" "$2" 300

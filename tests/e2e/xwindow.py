@@ -69,9 +69,11 @@ class Window:
         self.locate()
 
     def locate(self):
-        """Size, scale and the picture's offset inside the window."""
+        """Place on the screen, size, scale and the picture's offset inside
+        the window."""
         shell = dict(line.split("=", 1) for line in
                      run("xdotool", "getwindowgeometry", "--shell", self.id).split())
+        self.x, self.y = int(shell["X"]), int(shell["Y"])
         self.width, self.height = int(shell["WIDTH"]), int(shell["HEIGHT"])
         self.scale = max(1, min(self.width // WIDTH, self.height // HEIGHT))
         self.left = (self.width - WIDTH * self.scale) // 2
@@ -144,24 +146,26 @@ def read_ppm(data):
 
 
 def read_png(path):
-    """An 8-bit RGB or RGBA PNG as (width, height, RGB bytes)."""
+    """An 8-bit RGB, RGBA or palette PNG as (width, height, RGB bytes)."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError(f"{path} is no PNG")
-    pos, idat, header = 8, b"", None
+    pos, idat, header, palette = 8, b"", None, b""
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = body
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace != 0:
+    if depth != 8 or colour not in (2, 3, 6) or interlace != 0:
         raise ValueError(f"{path}: unsupported PNG kind")
-    channels = 3 if colour == 2 else 4
+    channels = {2: 3, 3: 1, 6: 4}[colour]
     raw = zlib.decompress(idat)
     stride = width * channels
     previous = bytearray(stride)
@@ -190,6 +194,8 @@ def read_png(path):
         previous = line
     if channels == 3:
         return width, height, b"".join(rows)
+    if channels == 1:
+        return width, height, b"".join(palette[i * 3:i * 3 + 3] for row in rows for i in row)
     rgb = bytearray()
     for row in rows:
         for i in range(0, stride, 4):

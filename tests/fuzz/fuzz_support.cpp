@@ -8,7 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/files.h"
+#include "base/datafiles.h"
+#include "base/settings.h"
 #include "frontend/startup.h"
 #include "platform/backend.h"
 #include "platform/font.h"
@@ -50,7 +51,7 @@ std::string makeFolder()
 // temporary file the program left stays, for the target to find.
 void dropDataFile()
 {
-    if (dataFile.handle != nullptr) std::fclose(dataFile.handle);
+    if (dataFile.opened.stream != nullptr) std::fclose(dataFile.opened.stream);
     dataFile = TextFile{};
 }
 

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/datafiles.h"
+
 struct ProgramEnded {
     int status;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/halloffame.h"
 #include "game/hall.h"
 #include "game/state.h"
 #include "platform/backend.h"
@@ -54,9 +55,10 @@ void checkShownTable()
     std::vector<std::string> rows = shownRows();
     if (rows.size() != 24) finding("the table shows " + std::to_string(rows.size()) + " texts");
     for (size_t i = 0; i < rows.size(); i += 2) {
-        // "NN. " and a name padded to 10; a date of up to 15, a blank, a score.
+        // "NN. " and a name padded to 10; a date of up to 15, a blank, a score
+        // of four to five digits, or of a sign and up to five digits.
         if (rows[i].size() != 14) finding("a name row of " + std::to_string(rows[i].size()));
-        if (rows[i + 1].size() < 5 || rows[i + 1].size() > 21)
+        if (rows[i + 1].size() < 5 || rows[i + 1].size() > 22)
             finding("a date and score row of " + std::to_string(rows[i + 1].size()));
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/settings.h"
 #include "frontend/options.h"
 #include "tests/fuzz/fuzz_support.h"
 

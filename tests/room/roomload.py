@@ -1,5 +1,5 @@
 """Many rooms at once, each a game of two computer opponents watched by one
-scripted host: the suite's small load test and tools/measure_rooms.py share
+scripted host: the suite's small load test and tools/measure/measure_rooms.py share
 it. Every loop is bounded in count and time."""
 
 import asyncio

@@ -4,7 +4,7 @@ of two computer opponents watched by its host, held to an end after a few
 seconds of play: every room finishes, ends with the game's exit, and the
 referee passes every room's record, while beside them a room whose process
 is killed tells its seat it died, and a room its seat has left ends after
-the server's idle time. tools/measure_rooms.py is the large version with
+the server's idle time. tools/measure/measure_rooms.py is the large version with
 the figures.
 
 Arguments: the build folder, the source folder."""

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/mouse.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/speaker.h"
+#include "platform/system.h"
 #include "tests/sdl/xvfb_server.h"
 
 namespace {
@@ -436,6 +438,56 @@ TEST_F(SdlWindow, TonesPlayAndStopWhileTheProgramWaits)
         delayMs(10);
         EXPECT_GE(sdlMicroseconds() - start, 40000u);
     }
+}
+
+// A polling loop left alone until the speaker rests, or a few seconds more
+// than that takes.
+bool idleUntilTheSpeakerRests()
+{
+    uint64_t end = sdlMicroseconds() + 6000000;
+    while (!sdlSpeakerResting() && sdlMicroseconds() < end) {
+        keyWaiting();
+        mouseButtons();
+    }
+    return sdlSpeakerResting();
+}
+
+TEST_F(SdlWindow, ALongIdleRestsTheSilentSpeakerUntilAKeyOrATone)
+{
+    if (!sdlSpeakerOpen()) GTEST_SKIP() << "no audio device";
+    // A tone that sounds through the idling is never cut.
+    toneOn(440);
+    uint64_t end = sdlMicroseconds() + 4000000;
+    while (sdlMicroseconds() < end) keyWaiting();
+    EXPECT_FALSE(sdlSpeakerResting());
+    toneOff();
+    ASSERT_TRUE(idleUntilTheSpeakerRests());
+
+    xdotool("key --clearmodifiers a");
+    EXPECT_EQ(readKeys(1), std::vector<int>{'a'});
+    EXPECT_FALSE(sdlSpeakerResting());
+
+    ASSERT_TRUE(idleUntilTheSpeakerRests());
+    toneOn(800);
+    EXPECT_FALSE(sdlSpeakerResting());
+    delayMs(30);
+    toneOff();
+}
+
+// The end of the program closes the device, which waits for the audio
+// thread: a resting one must not keep it waiting for ever.
+TEST_F(SdlWindow, EndingWhileTheSpeakerRestsEndsWithZero)
+{
+    if (!sdlSpeakerOpen()) GTEST_SKIP() << "no audio device";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!idleUntilTheSpeakerRests()) std::_Exit(3);
+            // A hang ends by the alarm's signal instead.
+            alarm(20);
+            exitProgram(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithZero)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "frontend/options.h"
 #include "game/newgame.h"
 #include "game/random.h"
@@ -22,6 +23,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
+#include "screen/deal.h"
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
 
@@ -43,7 +45,7 @@ protected:
         seedRandom(12345);
         soundOn = true;
         speedName = "FAST";
-        gameState.stepDelay = 0;
+        pacing.stepDelay = 0;
         players[1].name = "ANNA";
         players[2].name = "COMP1";
         gameState.playerCount = 2;

@@ -8,17 +8,28 @@
 //  - after a reload the entry is still in the browser's storage, and a
 //    stored file is never overwritten by the installed one;
 //  - the key codes of the page's keyboard events;
+//  - the page's description, and the game's screen named for assistive
+//    technology;
+//  - on a phone and on a tablet, with taps and the page's own keys only: the
+//    title, player entry typed in the name field, a placed tile, QUIT, YES,
+//    the hall of fame, the new-game question and Exit, the record sound to
+//    the referee; the picture as large as fits, no zoom, scroll or menu;
+//  - the page installable, starting with no network, a new release taken
+//    at the next load with the hall of fame kept, and the data files the
+//    program only reads refreshed in storage while those it writes stay;
 //  - no error in the browser's console at any moment.
-// Arguments: page URL, korvelin-sim, source folder, node_modules folder.
+// Arguments: page URL, korvelin-sim, source folder, node_modules folder,
+// the page's folder.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
 import zlib from 'node:zlib';
 
-const [url, sim, source, modules] = process.argv.slice(2);
+const [url, sim, source, modules, site] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
 const failures = [];
@@ -72,17 +83,21 @@ function twinShots(folder) {
 const titleText = '<S>tart  <I>nstructions  <A>bout  <E>xit';
 const consoleProblems = [];
 let textCursor = 0;
+// With no network the page's look for a new release fails, as it should.
+let offline = false;
 
 function watch(page) {
   page.on('console', (message) => {
-    if (message.type() === 'error') consoleProblems.push(message.text());
+    if (message.type() !== 'error') return;
+    if (offline && message.text().includes('ERR_INTERNET_DISCONNECTED')) return;
+    consoleProblems.push(message.text());
   });
   page.on('pageerror', (error) => consoleProblems.push('page error: ' + error.message));
 }
 
-async function open(page) {
+async function open(page, base = url) {
   textCursor = 0;
-  await page.goto(url + '?test');
+  await page.goto(base + '?test');
   await page.waitForFunction(() => window.Module && Module.korvelinTexts, null, { timeout: 20000 });
 }
 
@@ -167,13 +182,44 @@ async function storageIdle(page) {
   await page.waitForFunction(() => !Module.korvelinSyncing(), null, { timeout: 10000 });
 }
 
-// The rules' own choice of a square, as the twin's whole-road test makes it.
-function chooseMove(record) {
-  const helper = path.join(source, 'tests', 'web', 'choose_move.py');
-  const answer = execFileSync('python3', [helper], {
+function runHelper(name, record) {
+  return execFileSync('python3', [path.join(source, 'tests', 'web', name)], {
     input: record.map((e) => JSON.stringify(e)).join('\n'),
   }).toString().trim();
+}
+
+// The rules' own choice of a square, as the twin's whole-road test makes it.
+function chooseMove(record) {
+  const answer = runHelper('choose_move.py', record);
   return answer === '' ? null : answer.split(' ').map(Number);
+}
+
+// Waits for the human's (player 3's) first turn and returns the record.
+async function humanTurn(page) {
+  try {
+    await page.waitForFunction(() => {
+      try {
+        const text = new TextDecoder().decode(Module.FS.readFile('/record.jsonl'));
+        return text.includes('"ev":"turn","player":3,');
+      } catch {
+        return false;
+      }
+    }, null, { timeout: 120000, polling: 200 });
+    return await readRecord(page);
+  } catch {
+    check(false, 'the human had no turn within two minutes');
+    return null;
+  }
+}
+
+async function expectExit(page) {
+  try {
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-exit-status') === '0',
+      null, { timeout: 10000 });
+    check(true, '');
+  } catch {
+    check(false, 'the program did not end with status 0 after Exit');
+  }
 }
 
 // ---- The cases ---------------------------------------------------------------
@@ -222,21 +268,8 @@ async function wholeRoad(page, shots, outFolder) {
   await key(page, 'Enter');
 
   // The human's first turn, whoever opens the round.
-  let record = [];
-  try {
-    await page.waitForFunction(() => {
-      try {
-        const text = new TextDecoder().decode(Module.FS.readFile('/record.jsonl'));
-        return text.includes('"ev":"turn","player":3,');
-      } catch {
-        return false;
-      }
-    }, null, { timeout: 120000, polling: 200 });
-    record = await readRecord(page);
-  } catch {
-    check(false, 'the human had no turn within two minutes');
-    return;
-  }
+  const record = await humanTurn(page);
+  if (!record) return;
   await page.waitForTimeout(1500);
   const move = chooseMove(record);
   if (!check(move !== null, 'no tile of the rack fits anywhere')) return;
@@ -276,17 +309,314 @@ async function wholeRoad(page, shots, outFolder) {
   // The title after a game is drawn on a cleared screen, as after About.
   await expectPicture(page, 'title-after-game', shots['title-again'], outFolder);
   await key(page, 'e');
-  try {
-    await page.waitForFunction(() => document.documentElement.getAttribute('data-exit-status') === '0',
-      null, { timeout: 10000 });
-    check(true, '');
-  } catch {
-    check(false, 'the program did not end with status 0 after Exit');
-  }
+  await expectExit(page);
   const halls = (await readRecord(page)).filter((e) => e.ev === 'hall');
   check(halls.length === 1 && halls[0].name === 'ALICE' && halls[0].players === 3,
     `hall events ${JSON.stringify(halls)}`);
   await storageIdle(page);
+}
+
+// ---- Fingers, offline and a new release --------------------------------------
+
+const browserOptions = {
+  executablePath: process.env.CHROMIUM || 'chromium',
+  headless: true,
+  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+};
+
+const devices = {
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  tablet: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+};
+
+// The page's folder, served as a release is: its files may change between
+// two loads.
+function serveFolder(folder) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+    '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://localhost').pathname) || 'index.html';
+    fs.readFile(path.join(folder, name), (error, bytes) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream',
+        'Cache-Control': 'no-cache' });
+      response.end(bytes);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function tapPicture(page, x, y) {
+  const [px, py] = await pagePoint(page, x, y);
+  await page.touchscreen.tap(px, py);
+}
+
+async function offeredLetters(page, letters) {
+  try {
+    await page.waitForFunction((wanted) => [...document.querySelectorAll('#letters button')]
+      .map((b) => b.textContent).join('') === wanted, letters, { timeout: 10000 });
+    return true;
+  } catch {
+    const shown = await page.evaluate(() => document.getElementById('letters').textContent);
+    return check(false, `the page offers the keys "${shown}", not "${letters}"`);
+  }
+}
+
+async function tapKey(page, label) {
+  await page.locator('#keys button').filter({ hasText: new RegExp(`^${label}$`) }).first().tap();
+  await page.waitForTimeout(150);
+}
+
+// The picture as large as the room beside the keys allows: a whole number
+// of device pixels per picture pixel within a tenth of it, never blurred;
+// the header one line on a phone; no pinch-zoom, scrolling or long-press
+// menu.
+async function checkScreen(page, name) {
+  const look = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const area = document.getElementById('area');
+    const header = document.querySelector('header');
+    const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    return {
+      width: canvas.getBoundingClientRect().width, height: canvas.getBoundingClientRect().height,
+      areaWidth: area.clientWidth, areaHeight: area.clientHeight, ratio: devicePixelRatio,
+      rendering: getComputedStyle(canvas).imageRendering,
+      header: header.querySelector('p').innerText.trim(),
+      headerLines: Math.round(header.querySelector('p').getBoundingClientRect().height /
+        parseFloat(getComputedStyle(header.querySelector('p')).lineHeight)),
+      turnShown: getComputedStyle(document.getElementById('turn')).display !== 'none',
+      menuBlocked: !canvas.dispatchEvent(menu),
+      // Every element takes the touch actions of its ancestors away too.
+      gestures: [document.documentElement, document.body]
+        .map((element) => getComputedStyle(element).touchAction),
+      viewport: document.querySelector('meta[name="viewport"]').content,
+    };
+  });
+  const fit = Math.min(look.areaWidth / 640, look.areaHeight / 480);
+  const devicePixels = look.width * look.ratio / 640;
+  check(look.width <= look.areaWidth + 0.5 && look.height <= look.areaHeight + 0.5 &&
+    look.width >= 0.9 * 640 * fit - 1 && (Number.isInteger(Math.round(devicePixels * 1000) / 1000) ||
+    look.width >= 640 * fit - 1), `${name}: the picture is ${look.width} x ${look.height} in ` +
+    `${look.areaWidth} x ${look.areaHeight}`);
+  check(['pixelated', 'crisp-edges'].includes(look.rendering), `${name}: the picture is drawn ${look.rendering}`);
+  check(look.menuBlocked, `${name}: a long press may open a menu`);
+  const portrait = look.areaHeight > look.areaWidth;
+  check(look.turnShown === (name === 'phone' && portrait), `${name}: the line asking to turn the phone ` +
+    `is ${look.turnShown ? 'shown' : 'hidden'}`);
+  if (name === 'phone') {
+    check(look.headerLines === 1 && look.header === 'Tap a tile, then a square.',
+      `${name}: the header has ${look.headerLines} lines: ${look.header}`);
+  }
+  // The browser is told that no gesture of the page's zooms or scrolls it
+  // (headless chromium's synthetic pinch zooms no page, so it is read here).
+  check(look.gestures.every((g) => g === 'none') && /user-scalable=no/.test(look.viewport),
+    `${name}: gestures may zoom or scroll the page: ${look.gestures} ${look.viewport}`);
+}
+
+// A key of the more keys area, opened first.
+async function moreKey(page, label) {
+  if (!(await page.locator('#more-keys').evaluate((details) => details.open))) {
+    await page.locator('#more-keys summary').tap();
+  }
+  await tapKey(page, label);
+}
+
+async function typeName(page, name, enterKey) {
+  await page.locator('#name').tap();
+  await page.keyboard.type(name, { delay: 60 });
+  if (enterKey) {
+    await moreKey(page, 'Enter');
+  } else {
+    await page.keyboard.press('Enter');
+  }
+  await page.waitForTimeout(200);
+}
+
+async function fingerRoad(browser, base, name) {
+  const context = await browser.newContext(devices[name]);
+  const page = await context.newPage();
+  watch(page);
+  try {
+    // A table of very low scores, so that the human enters it.
+    await open(page, base);
+    if (!(await expectText(page, titleText))) return;
+    await writePlayFiles(page, { 'HALL3.SCR': lowHall });
+    await open(page, base);
+    if (!(await expectText(page, titleText))) return;
+    await offeredLetters(page, 'SIAE');
+    await checkScreen(page, name);
+    if (name === 'phone') {
+      // On its side the phone shows the picture larger still.
+      await page.setViewportSize({ width: 844, height: 390 });
+      await page.waitForTimeout(300);
+      await checkScreen(page, name);
+    }
+    // Fullscreen holds the picture and the keys.
+    await page.locator('#fullscreen').tap();
+    try {
+      await page.waitForFunction(() => document.fullscreenElement === document.getElementById('frame'),
+        null, { timeout: 5000 });
+      check(true, '');
+    } catch {
+      check(false, `${name}: a tap on Fullscreen did not fill the screen with the picture and the keys`);
+    }
+    await page.locator('#fullscreen').evaluate(() => document.exitFullscreen().catch(() => {}));
+    await tapKey(page, 'S');
+    if (!(await expectText(page, 'Enter Names of Players :'))) return;
+    await typeName(page, 'comp1', false);
+    await typeName(page, 'comp2', false);
+    await typeName(page, 'alice', true);
+    await moreKey(page, 'Enter');
+    check(await page.evaluate(() => document.documentElement.classList.contains('finger-keys')),
+      `${name}: typing in the name field took the page's keys away`);
+
+    const record = await humanTurn(page);
+    if (!record) return;
+    const names = record.filter((e) => e.ev === 'game').map((e) => e.names || e.players);
+    await page.waitForTimeout(1500);
+    const move = chooseMove(record);
+    if (!check(move !== null, `${name}: no tile of the rack fits anywhere`)) return;
+    const [slot, tile, column, row] = move;
+    // A tap on the rack tile, then a short tap on the middle of the square.
+    await tapPicture(page, 396 + 32 * (slot - 1) + 11, 59 + 94 * 2 + 11);
+    await page.waitForTimeout(700);
+    await tapPicture(page, 20 + 25 * (column - 1) + 11, 20 + 25 * (row - 1) + 11);
+    await page.waitForTimeout(2000);
+    const places = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 3);
+    if (!check(places.length === 1 && places[0].col === column && places[0].row === row &&
+        places[0].tile === tile, `${name}: the tapped placement ${JSON.stringify(places)} is not ` +
+        `tile ${tile} from slot ${slot} on (${column}, ${row}) (players ${JSON.stringify(names)})`)) {
+      await page.screenshot({ path: path.join(os.tmpdir(), `korvelin-web-${name}-tap.png`) });
+    }
+
+    // QUIT, then YES on the picture; the hall of fame's own button; N on
+    // the page; E on the page.
+    await tapPicture(page, 38, 441);
+    if (!(await expectText(page, 'Want to Quit ?'))) return;
+    await offeredLetters(page, 'YN');
+    await tapPicture(page, 193 + 50, 386 + 54);
+    if (!(await expectText(page, 'ALICE Just Entered'))) return;
+    if (!(await expectText(page, '***   Hall Of Fame   ***'))) return;
+    await page.waitForTimeout(300);
+    await tapPicture(page, 38, 401);
+    if (!(await expectText(page, 'Want A New Game ?'))) return;
+    await offeredLetters(page, 'YN');
+    await tapKey(page, 'N');
+    if (!(await expectText(page, titleText))) return;
+    await offeredLetters(page, 'SIAE');
+    await tapKey(page, 'E');
+    await expectExit(page);
+    const final = await readRecord(page);
+    const halls = final.filter((e) => e.ev === 'hall');
+    check(halls.length === 1 && halls[0].name === 'ALICE', `${name}: hall events ${JSON.stringify(halls)}`);
+    const faults = runHelper('referee_check.py', final);
+    check(faults === '', `${name}: the referee finds ${faults}`);
+  } finally {
+    await context.close();
+  }
+}
+
+async function installable(page) {
+  const session = await page.context().newCDPSession(page);
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  await session.detach();
+  return check(installabilityErrors.length === 0,
+    `the page is not installable: ${JSON.stringify(installabilityErrors)}`);
+}
+
+async function workerReady(page) {
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null &&
+    navigator.serviceWorker.controller.state === 'activated', null, { timeout: 20000 });
+}
+
+async function writePlayFiles(page, files) {
+  await storageIdle(page);
+  await page.evaluate((entries) => new Promise((resolve, reject) => {
+    for (const [name, text] of entries) Module.FS.writeFile('/play/' + name, text);
+    Module.FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
+  }), Object.entries(files));
+}
+
+// Offline and a new release, on one phone's storage, in a profile of its
+// own: a page is installable only from there.
+async function releases(base, folder, profile) {
+  const context = await chromium.launchPersistentContext(profile, { ...browserOptions, ...devices.phone });
+  const page = context.pages()[0] || await context.newPage();
+  watch(page);
+  try {
+    await open(page, base);
+    await expectText(page, titleText);
+    await workerReady(page);
+    await installable(page);
+    const kept = await page.evaluate(() => [Module.korvelinStorageKept,
+      getComputedStyle(document.getElementById('storage-kept')).display !== 'none']);
+    check(kept[0] !== undefined && kept[1] === !kept[0], `storage kept ${kept[0]}, the note shown ${kept[1]}`);
+
+    // An old release's files in storage: those the program only reads give
+    // way to the page's, those it writes stay.
+    const installed = (name) => fs.readFileSync(path.join(source, 'data', name), 'latin1');
+    const stored = { 'KORVELIN.TXT': 'old pages\r\n', 'TILES.TXT': 'old tiles\r\n',
+      'HALL3.SCR': lowHall, 'KORVELIN.INI': '3\r\n2\r\n0\r\n' };
+    await writePlayFiles(page, stored);
+
+    offline = true;
+    await context.setOffline(true);
+    await open(page, base);
+    if (await expectText(page, titleText)) {
+      for (const [file, old] of Object.entries(stored)) {
+        const want = file.endsWith('.TXT') ? installed(file) : old;
+        check(await readPlayFile(page, file) === want, `offline: the stored ${file} is not ` +
+          (file.endsWith('.TXT') ? 'the page\'s' : 'kept'));
+      }
+      const left = await page.evaluate(() => Module.FS.readdir('/play').filter((n) => n.includes('partial')));
+      check(left.length === 0, `temporary files left in storage: ${left}`);
+      await tapKey(page, 'S');
+      if (await expectText(page, 'Enter Names of Players :')) {
+        await typeName(page, 'comp1', false);
+        await typeName(page, 'comp2', false);
+        await moreKey(page, 'Enter');
+        await expectText(page, 'COMP1', 60000);
+      }
+    }
+    await context.setOffline(false);
+    offline = false;
+
+    // A release: another page and another worker beside it.
+    const page2 = path.join(folder, 'index.html');
+    fs.writeFileSync(page2, fs.readFileSync(page2, 'latin1').replace('<title>Korvelin</title>',
+      '<title>Korvelin</title><meta name="korvelin-test-release" content="2">'), 'latin1');
+    const worker = path.join(folder, 'sw.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'latin1')
+      .replace(/const release = '([0-9a-f]+)'/, "const release = '$1-2'"), 'latin1');
+    await open(page, base);
+    await expectText(page, titleText);
+    const release = await page.evaluate(() => document.querySelector('meta[name="korvelin-test-release"]') !== null);
+    check(release, 'the new release was not taken at the next load');
+    check(await readPlayFile(page, 'HALL3.SCR') === lowHall, 'the new release lost the hall of fame');
+  } finally {
+    await context.close();
+  }
+}
+
+async function fingers(work) {
+  const folder = fs.mkdtempSync(path.join(work, 'site-'));
+  for (const name of fs.readdirSync(site)) fs.copyFileSync(path.join(site, name), path.join(folder, name));
+  const server = await serveFolder(folder);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch(browserOptions);
+  try {
+    await fingerRoad(browser, base, 'phone');
+    await fingerRoad(browser, base, 'tablet');
+    await releases(base, folder, fs.mkdtempSync(path.join(work, 'phone-profile-')));
+  } finally {
+    await browser.close();
+    server.close();
+  }
 }
 
 async function main() {
@@ -294,12 +624,7 @@ async function main() {
   const shots = twinShots(fs.mkdtempSync(path.join(work, 'twin-')));
   const profile = fs.mkdtempSync(path.join(work, 'profile-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CHROMIUM || 'chromium',
-    headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1300, height: 1000 },
-  });
+    ...browserOptions, viewport: { width: 1300, height: 1000 } });
   try {
     const page = context.pages()[0] || await context.newPage();
     watch(page);
@@ -308,6 +633,10 @@ async function main() {
     await open(page);
     if (await expectText(page, titleText)) await expectPicture(page, 'title', shots.title, work);
     await keyCodes(page);
+    const description = await page.locator('meta[name="description"]').getAttribute('content');
+    check(description !== null && description.includes('Korvelin'), `the page's description is ${description}`);
+    check(await page.getByRole('img', { name: 'Korvelin game screen', exact: true }).count() === 1,
+      'the game screen has no accessible name');
     const seeded = await readPlayFile(page, 'HALL3.SCR');
     check(seeded === fs.readFileSync(path.join(source, 'data', 'HALL3.SCR'), 'latin1'),
       'the play folder was not seeded with the installed HALL3.SCR');
@@ -332,6 +661,7 @@ async function main() {
   } finally {
     await context.close();
   }
+  await fingers(work);
   check(consoleProblems.length === 0, `errors in the browser console: ${consoleProblems.join(' | ')}`);
   for (const f of failures) console.log('FAIL:', f);
   console.log(`web: ${passed} passed, ${failures.length} failed`);

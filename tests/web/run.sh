@@ -7,14 +7,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 sim="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 build="${KORVELIN_WEB_BUILD:-$root/build-web}"
-source "$root/tools/web_serve.sh"
+source "$root/tests/web/web_serve.sh"
 
 bash "$root/tools/build_web.sh" "$build"
 web_playwright "$build"
 web_serve "$build/site"
 
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/browser_test.mjs" \
-    "http://127.0.0.1:$web_port/" "$sim" "$root" "$build/npm/node_modules"
+    "http://127.0.0.1:$web_port/" "$sim" "$root" "$build/npm/node_modules" "$build/site"
 
 # The room page: three seats in chromium against korvelin-server.
 sim_build="$(dirname "$sim")"

@@ -1,6 +1,6 @@
 // Waits like the game's command loops do: reads the buttons, the pointer
 // and the keyboard over and over until Escape or a click in the top-left
-// corner. For measuring what such waiting costs (tools/measure_idle_cpu.sh).
+// corner. For measuring what such waiting costs (tools/measure/measure_idle_cpu.sh).
 #include <cstdio>
 
 #include "platform/keyboard.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "game/state.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -31,7 +32,7 @@ Spread spreadOf(std::vector<double> values)
     Spread s;
     if (values.empty()) return s;
     std::sort(values.begin(), values.end());
-    auto at = [&](double share) { return values[static_cast<size_t>(share * (values.size() - 1) + 0.5)]; };
+    auto at = [&](double share) { return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5)]; };
     s.p50 = at(0.5);
     s.p99 = at(0.99);
     s.max = values.back();
@@ -185,7 +186,7 @@ const char *const speedNames[] = {"SLOW", "NORMAL", "FAST"};
 void flight(benchmark::State &state)
 {
     const std::string speed = speedNames[state.range(0)];
-    gameState.baseDelay = 19;
+    pacing.baseDelay = 19;
     applySpeedName(speed);
     std::vector<uint8_t> tile(ImageSize(0, 0, 23, 23)), behind(ImageSize(0, 0, 23, 23));
     SetFillStyle(solidFill, 4);
@@ -194,9 +195,9 @@ void flight(benchmark::State &state)
     const int steps = flightSteps(20, 440, 320, 440) + 1;
     for (auto _ : state) flyTile(20, 440, 320, 440, tile.data(), behind.data());
     state.SetLabel(speed);
-    state.counters["step_delay_ms"] = gameState.stepDelay;
+    state.counters["step_delay_ms"] = pacing.stepDelay;
     state.counters["steps"] = steps;
-    state.counters["rule_ms"] = steps * gameState.stepDelay;
+    state.counters["rule_ms"] = steps * pacing.stepDelay;
     openBenchDisplay();
 }
 BENCHMARK(flight)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -205,7 +206,7 @@ BENCHMARK(flight)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond
 void calibration(benchmark::State &state)
 {
     for (auto _ : state) calibrateDelay();
-    state.counters["base_delay_ms"] = gameState.baseDelay;
+    state.counters["base_delay_ms"] = pacing.baseDelay;
 }
 BENCHMARK(calibration)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

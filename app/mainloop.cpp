@@ -1,0 +1,110 @@
+// The program's spine: start-up, title menu, player entry, new games, the
+// rounds of turns and the end of a game.
+#include "app/mainloop.h"
+
+#include "frontend/options.h"
+#include "frontend/players.h"
+#include "frontend/startup.h"
+#include "frontend/title.h"
+#include "game/newgame.h"
+#include "game/random.h"
+#include "game/record.h"
+#include "game/state.h"
+#include "screen/buttons.h"
+#include "screen/deal.h"
+#include "turns/animation.h"
+#include "turns/endgame.h"
+#include "turns/human.h"
+
+namespace {
+
+// Where the loop goes next; endChoice picks one of these after a game.
+enum class Step { startUp, title, entry, newGame, round };
+
+void startUpPass()
+{
+    startUp();
+    setUpScreen();
+    readSettings();
+}
+
+void startNewGame()
+{
+    resetGame();
+    layOutBoard();
+    dealRacks();
+    gameState.firstRound = true;
+}
+
+// A game of computer opponents alone ends after a round in which nobody
+// acted, or when the user terminated it (endChoice already 2).
+void endSoloGameIfDone()
+{
+    if (gameState.roundCount == 0 || !gameState.computerSolo) return;
+    bool terminated = gameState.endChoice == 2;
+    finalScoring();
+    recordEnd(terminated ? "terminated" : "solo");
+}
+
+Step stepAfterRound()
+{
+    switch (gameState.endChoice) {
+    case 1: return Step::entry;
+    case 2: return Step::newGame;
+    case 3: return Step::startUp;
+    default: return Step::round;
+    }
+}
+
+} // namespace
+
+int roundStartPlayer()
+{
+    if (!gameState.firstRound) return 1;
+    gameState.firstRound = false;
+    return randomInt(gameState.playerCount) + 1;
+}
+
+// The players below the drawn opener sit out the first round; a turn that
+// ends the game ends the round at once.
+void playRound(void (*turn)())
+{
+    gameState.turnActed = false;
+    gameState.currentPlayer = uint8_t(roundStartPlayer());
+    do {
+        turn();
+        gameState.currentPlayer += 1;
+    } while (gameState.currentPlayer <= gameState.playerCount && gameState.endChoice == 0);
+    if (!gameState.turnActed) gameState.roundCount += 1;
+}
+
+[[noreturn]] void mainLoop()
+{
+    gameState.endChoice = 0;
+    calibrateDelay();
+    Step step = Step::startUp;
+    for (;;) {
+        switch (step) {
+        case Step::startUp:
+            startUpPass();
+            step = Step::title;
+            break;
+        case Step::title:
+            titleMenu();
+            step = Step::entry;
+            break;
+        case Step::entry:
+            step = enterPlayers() ? Step::newGame : Step::title;
+            break;
+        case Step::newGame:
+            startNewGame();
+            step = Step::round;
+            break;
+        case Step::round:
+            playRound(playTurn);
+            endSoloGameIfDone();
+            step = stepAfterRound();
+            break;
+        }
+    }
+}

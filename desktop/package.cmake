@@ -1,0 +1,98 @@
+# The manual page, the AppStream metadata and the Debian package, from the
+# game's own install rules: cpack -G DEB in a build configured with
+# KORVELIN_GAMES_LAYOUT gives korvelin_<version>_amd64.deb.
+
+# Who makes the game and where it is published: the package's Maintainer
+# and Homepage fields, the AppStream id and the screenshot's address.
+set(KORVELIN_MAINTAINER "The Korvelin developers <korvelin@example.org>"
+  CACHE STRING "The package's maintainer, name and mail address")
+set(KORVELIN_HOMEPAGE "https://korvelin.example.org"
+  CACHE STRING "The game's home page, where desktop/screenshots/ is published")
+set(KORVELIN_APPSTREAM_ID org.example.korvelin)
+set(KORVELIN_SCREENSHOT_URL "${KORVELIN_HOMEPAGE}/screenshots/korvelin-game.png")
+# The package's place is fixed; an installation into a prefix can move.
+if(KORVELIN_GAMES_LAYOUT)
+  set(KORVELIN_MANUAL_DATA_DIR "${CMAKE_INSTALL_PREFIX}/${KORVELIN_DATA_DIR}")
+  set(KORVELIN_MANUAL_DATA_WHERE "")
+else()
+  set(KORVELIN_MANUAL_DATA_DIR "${KORVELIN_DATA_DIR}")
+  set(KORVELIN_MANUAL_DATA_WHERE " under the installation's prefix")
+endif()
+
+# The change log's date line: the release day at noon, in the form of mail.
+# The day is counted from 1970-01-01 in years that begin with March, so that
+# the leap day comes last.
+string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" release_day "${KORVELIN_RELEASE_DATE}")
+set(year ${CMAKE_MATCH_1})
+set(month ${CMAKE_MATCH_2})
+set(day ${CMAKE_MATCH_3})
+if(month LESS_EQUAL 2)
+  math(EXPR year "${year} - 1")
+  math(EXPR month "${month} + 9")
+else()
+  math(EXPR month "${month} - 3")
+endif()
+math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
+set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+math(EXPR noon "${days} * 86400 + 43200")
+set(ENV{SOURCE_DATE_EPOCH} ${noon})
+string(TIMESTAMP KORVELIN_RELEASE_STAMP "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+
+set(stage ${CMAKE_BINARY_DIR}/desktop)
+configure_file(desktop/korvelin.6.in ${stage}/korvelin.6 @ONLY)
+configure_file(desktop/changelog.in ${stage}/changelog @ONLY)
+configure_file(desktop/korvelin.metainfo.xml.in
+  ${stage}/${KORVELIN_APPSTREAM_ID}.metainfo.xml @ONLY)
+
+# Compressed as Debian does: the most, and without a name or time stamp.
+foreach(file korvelin.6 changelog)
+  add_custom_command(OUTPUT ${stage}/${file}.gz
+    COMMAND sh -c "gzip -9 -n -c \"$1\" >\"$2\"" sh ${stage}/${file} ${stage}/${file}.gz
+    DEPENDS ${stage}/${file} VERBATIM)
+  list(APPEND compressed ${stage}/${file}.gz)
+endforeach()
+add_custom_target(korvelin-documents ALL DEPENDS ${compressed})
+
+install(FILES ${stage}/korvelin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+install(FILES ${stage}/${KORVELIN_APPSTREAM_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
+if(KORVELIN_GAMES_LAYOUT)
+  install(FILES desktop/copyright ${stage}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)
+  install(FILES desktop/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME korvelin COMPONENT game)
+endif()
+
+# The package holds the game alone: korvelin-sim, the headless twin for
+# scripts and tests, stays with the source it is built from.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvelin)
+set(CPACK_PACKAGE_VENDOR "The Korvelin developers")
+set(CPACK_PACKAGE_CONTACT "${KORVELIN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arithmetic tile board game for two to four players")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Korvelin is a board game of number tiles for two to four players at one\n"
+  "computer, computer opponents included. A tile may be placed only where\n"
+  "its number is the sum, the difference, the product or an exact quotient\n"
+  "of the two tiles next to it in a line; operator squares allow only their\n"
+  "own operation, double and triple squares multiply the score. The best\n"
+  "scores enter a hall of fame, one for each number of players.\n"
+  "\n"
+  "The game shows 640 x 480 pixels in 16 colours in a window that scales,\n"
+  "and is played with the mouse and the keyboard.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVELIN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KORVELIN_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};korvelin;game;/")
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_KORVELIN_GAMES_LAYOUT ${KORVELIN_GAMES_LAYOUT})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/desktop/cpack_options.cmake)
+include(CPack)

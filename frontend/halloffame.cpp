@@ -1,0 +1,100 @@
+// The hall of fame on the screen: entering the players of a game that ended,
+// and showing the table for the game's number of players.
+#include "frontend/halloffame.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/datafiles.h"
+#include "base/sound.h"
+#include "base/text.h"
+#include "game/hall.h"
+#include "game/record.h"
+#include "game/state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/mouse.h"
+#include "screen/boxes.h"
+#include "screen/buttons.h"
+#include "screen/gamescreen.h"
+#include "screen/pictures.h"
+
+namespace
+{
+
+constexpr int longestName = 10;
+
+// The box over the board: 8 pixels inside its first and last columns,
+// 12 pixels inside its first and last rows.
+constexpr int boxX1 = 28, boxY1 = 55, boxX2 = 360, boxY2 = 333;
+
+void enterPlayer(const Player &player, HallEntry entries[13])
+{
+    delayMs(1500);
+    showMessage(player.name + " Just Entered", "The Hall of Fame", "");
+    soundEffect(6);
+    addHallEntry(player, entries);
+    writeHallTable(entries);
+    recordHall(gameState.playerCount, player.name, player.score);
+}
+
+void drawHallTable()
+{
+    drawBox(boxX1, boxY1, boxX2, boxY2, inkColour, faceColour, solidFill);
+    SetColor(inkColour);
+    Rectangle(boxX1 + 3, boxY1 + 3, boxX2 - 3, boxY2 - 3);
+    SetTextStyle(2, 0, 6);
+    const std::string title = "***   Hall Of Fame   ***";
+    int w = TextWidth(title);
+    OutTextXY(194 - w / 2, boxY1 + 15, title);
+    OutTextXY(195 - w / 2, boxY1 + 15, title);
+    const std::string subtitle = "(" + numberText(gameState.playerCount) + "-Players Games)";
+    OutTextXY(194 - TextWidth(subtitle) / 2, boxY1 + 40, subtitle);
+
+    HallEntry entries[13];
+    readHallTable(entries);
+    for (int i = 1; i <= hallTableSize; i++) {
+        const HallEntry &entry = entries[i];
+        int y = boxY1 + 50 + 16 * i;
+        std::string padding = repeatChar(' ', longestName - static_cast<int>(entry.name.size()));
+        OutTextXY(boxX1 + 12, y,
+                  padNumber(static_cast<int16_t>(i), ' ', 2) + ". " + entry.name + padding);
+        OutTextXY(boxX1 + 160, y, entry.date + " " + padNumber(entry.score, '0', 4));
+    }
+}
+
+} // namespace
+
+void enterHallOfFame()
+{
+    // Another game in the same folder waits from our read to our last
+    // rewrite, so that it enters its players into our table, not the old one.
+    lockFolderOf(dataDirectory + hallFileName(gameState.playerCount));
+    HallEntry entries[13];
+    readHallTable(entries);
+    // Each player is compared with the table the players before left.
+    for (int p = 1; p <= gameState.playerCount; p++)
+        if (hallQualifies(players[p], entries[hallTableSize])) enterPlayer(players[p], entries);
+    unlockFolder();
+    delayMs(500);
+}
+
+void showHallOfFame()
+{
+    applyButtonMask("211111001111");
+    mouseHide();
+    std::vector<uint8_t> saved(ImageSize(boxX1, boxY1, boxX2, boxY2));
+    GetImage(boxX1, boxY1, boxX2, boxY2, saved.data());
+    drawHallTable();
+    showMessage("Click On", "HALL OF FAME", "to Exit");
+    mouseShow();
+    do {
+        readKeyText(true);
+    } while (!buttonActivated(hallOfFameButton, keyText));
+    mouseHide();
+    PutImage(boxX1, boxY1, saved.data(), 0);
+    showTilesLeft();
+    mouseShow();
+}

@@ -1,0 +1,47 @@
+# The include rule of the layers, run over a small tree that breaks it in
+# every way it can be broken, and over the source tree itself, which keeps
+# it. Run by the suite with SOURCE_DIR, LAYERS and ENTRY_POINTS.
+cmake_minimum_required(VERSION 3.25)
+
+set(check ${SOURCE_DIR}/tools/check/check_layers.cmake)
+set(fixture ${CMAKE_CURRENT_LIST_DIR}/fixture)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${fixture} "-DLAYERS=${LAYERS}"
+    -DENTRY_POINTS=platform/sdl/main.cpp -P ${check}
+  RESULT_VARIABLE status ERROR_VARIABLE report OUTPUT_VARIABLE report_out)
+string(APPEND report "${report_out}")
+string(REGEX REPLACE "[ \t\r\n]+" " " report "${report}")
+if(status EQUAL 0)
+  message(FATAL_ERROR "The check let a tree with upward includes pass:\n${report}")
+endif()
+
+# Each broken rule with its file and line.
+set(expected
+  "base/text.h:3: base/ may not include game/state.h"
+  "game/rules.cpp:5: game/ may not include screen/boxes.h"
+  "game/rules.cpp:3: only platform/ includes <SDL"
+  "screen/boxes.cpp:4: only platform/ includes <unistd.h"
+  "platform/web/web_backend.cpp:3: platform/ may not include game/record.h"
+  "platform/web/web_backend.cpp:4: the web backend may not include platform/sdl/sdl_backend.h"
+  "platform/surface.cpp:2: the platform's common part may not include platform/web/web_backend.h")
+foreach(line IN LISTS expected)
+  string(FIND "${report}" "${line}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "The check missed \"${line}\":\n${report}")
+  endif()
+endforeach()
+# Downward and own-folder includes pass, a backend includes emscripten and
+# the platform's common part, and an entry point includes the top.
+foreach(allowed "screen/boxes.cpp:[1-3]" "platform/sdl/main.cpp:[0-9]+" "game/state.h:[0-9]+"
+    "platform/web/web_backend.cpp:[12]")
+  if(" ${report}" MATCHES " ${allowed}:")
+    message(FATAL_ERROR "The check refused an allowed include (${allowed}):\n${report}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} "-DLAYERS=${LAYERS}"
+    "-DENTRY_POINTS=${ENTRY_POINTS}" -P ${check}
+  RESULT_VARIABLE status ERROR_VARIABLE report)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "The source tree breaks the order of its layers:\n${report}")
+endif()

@@ -1,0 +1,14 @@
+#!/bin/bash
+# Figures of the web build: download size, load to title (first visit, later
+# visits, offline), idle CPU at the title, in headless chromium as a phone
+# against the page served on localhost.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${KORVELIN_WEB_BUILD:-$root/build-web}"
+source "$root/tests/web/web_serve.sh"
+
+bash "$root/tools/build_web.sh" "$build" >/dev/null
+web_playwright "$build"
+web_serve "$build/site"
+CHROMIUM="$(command -v chromium)" node "$root/tools/measure/web_figures.mjs" \
+    "http://127.0.0.1:$web_port/" "$build/site" "$build/npm/node_modules"

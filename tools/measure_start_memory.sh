@@ -1,5 +1,0 @@
-#!/bin/bash
-# The start-up time and peak memory of the real game under Xvfb, and the
-# peak memory of the headless twin over a whole computer game.
-#   tools/measure_start_memory.sh [BUILD_FOLDER] [RUNS]
-exec python3 "$(dirname "$0")/measure_start_memory.py" "$@"
