@@ -645,6 +645,8 @@ std::shared_ptr<Response> respond(const Request &request, http::status status, c
 {
     auto response = std::make_shared<Response>(status, request.version());
     response->set(http::field::server, "korvelin-server");
+    // The game's page offers "Play online" when its own file comes with this.
+    response->set("X-Korvelin-Rooms", "1");
     response->set(http::field::content_type, type);
     response->set(http::field::cache_control, "no-store");
     response->set("X-Content-Type-Options", "nosniff");
