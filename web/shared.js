@@ -54,15 +54,20 @@
     context.putImageData(image, 0, 0);
   }
 
-  // The largest whole number of device pixels per picture pixel that fits
-  // the frame; a frame smaller than the picture shrinks it to fit. Sizes the
-  // canvas and the console panel; returns the scale.
-  function layout(canvas, frame, panel) {
+  // The largest picture that fits the area: a whole number of device pixels
+  // per picture pixel when that comes within a tenth of it, else the largest
+  // size, nearest-neighbour, so that it is never blurred. Sizes the canvas
+  // and the console panel; returns the scale in page pixels.
+  function layout(canvas, area, panel) {
     var ratio = window.devicePixelRatio || 1;
-    var fit = Math.min(frame.clientWidth * ratio / 640, frame.clientHeight * ratio / 480);
-    var scale = fit >= 1 ? Math.floor(fit) / ratio : Math.max(fit, 0.25) / ratio;
-    canvas.style.width = 640 * scale + 'px';
-    canvas.style.height = 480 * scale + 'px';
+    var fit = Math.min(area.clientWidth * ratio / 640, area.clientHeight * ratio / 480);
+    var whole = Math.floor(fit);
+    var devicePixels = whole >= 1 && whole >= 0.9 * fit ? whole : Math.max(fit, 0.25);
+    var width = Math.floor(640 * devicePixels) / ratio;
+    var height = Math.floor(480 * devicePixels) / ratio;
+    var scale = width / 640;
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
     if (panel) panel.style.fontSize = Math.max(8, Math.floor(16 * scale)) + 'px';
     return scale;
   }
@@ -87,12 +92,23 @@
     return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0;
   }
 
-  function toggleFullscreen(frame) {
-    if (!frame || !frame.requestFullscreen) return;
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(function () {});
-    } else {
-      frame.requestFullscreen().catch(function () {});
+  // The frame fills the screen, or the screen is left; with landscape, a
+  // phone then keeps to landscape where it can.
+  function toggleFullscreen(frame, landscape) {
+    if (!frame) return;
+    var quietly = function (result) {
+      if (result && result.catch) result.catch(function () {});
+      return result;
+    };
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      quietly((document.exitFullscreen || document.webkitExitFullscreen).call(document));
+      return;
+    }
+    var enter = frame.requestFullscreen || frame.webkitRequestFullscreen;
+    if (!enter) return;
+    var entered = quietly(enter.call(frame));
+    if (entered && entered.then && landscape && screen.orientation && screen.orientation.lock) {
+      entered.then(function () { quietly(screen.orientation.lock('landscape')); });
     }
   }
 
@@ -104,9 +120,13 @@
     this.oscillator = null;
     this.volume = null;
     this.frequency = 0;
+    this.silentSince = 0;
   }
   Speaker.prototype.start = function () {
-    if (this.audio) return;
+    if (this.audio) {
+      this.wake();
+      return;
+    }
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     var audio = new Context();
@@ -122,12 +142,27 @@
     this.volume = volume;
     if (this.frequency > 0) this.sound(this.frequency);
   };
+  // A silent speaker's audio rendering rests while the program idles (it
+  // would otherwise run without pause for nothing); input or a tone wakes
+  // it, the tone set while it wakes.
+  Speaker.prototype.rest = function () {
+    var audio = this.audio;
+    if (!audio || audio.state !== 'running' || this.frequency > 0) return;
+    if (performance.now() - this.silentSince < 250) return;
+    audio.suspend().catch(function () {});
+  };
+  Speaker.prototype.wake = function () {
+    var audio = this.audio;
+    if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+  };
   // A tone of the frequency, or silence for 0. The edges ramp over 2 ms so
   // that they do not click.
   Speaker.prototype.sound = function (frequency) {
     this.frequency = frequency;
+    if (frequency <= 0) this.silentSince = performance.now();
     var audio = this.audio;
     if (!audio) return;
+    if (frequency > 0) this.wake();
     var now = audio.currentTime;
     var gain = this.volume.gain;
     if (frequency > 0) this.oscillator.frequency.setValueAtTime(Math.min(frequency, audio.sampleRate / 2), now);
