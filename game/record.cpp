@@ -6,6 +6,7 @@
 
 #include "game/state.h"
 #include "platform/json.h"
+#include "platform/system.h"
 
 #include <cstdio>
 
@@ -49,12 +50,21 @@ std::string playerField()
     return "\"player\":" + number(gameState.currentPlayer);
 }
 
+// The record is written when a file takes it or the platform follows the game.
+bool recording()
+{
+    return recordFile != nullptr || gameEventsWanted();
+}
+
 void writeEvent(const std::string &event, const std::string &fields)
 {
-    if (recordFile == nullptr) return;
-    std::fprintf(recordFile, "{\"ev\":\"%s\"%s%s}\n", event.c_str(), fields.empty() ? "" : ",",
-                 fields.c_str());
-    std::fflush(recordFile);
+    if (!recording()) return;
+    std::string line = "{\"ev\":\"" + event + "\"" + (fields.empty() ? "" : ",") + fields + "}";
+    if (recordFile != nullptr) {
+        std::fprintf(recordFile, "%s\n", line.c_str());
+        std::fflush(recordFile);
+    }
+    gameEventHappened(line);
 }
 
 } // namespace
@@ -67,7 +77,7 @@ std::FILE *startRecord(const std::string &path)
 
 void recordGame()
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     std::string names = "[";
     for (int p = 1; p <= gameState.playerCount; ++p) {
         if (p > 1) names += ",";
@@ -78,14 +88,14 @@ void recordGame()
 
 void recordDeal(int player)
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     writeEvent("deal", "\"player\":" + number(player) + ",\"rack\":" + rackList(players[player]) +
                            ",\"bag\":" + number(gameState.tilesInBag));
 }
 
 void recordTurn()
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     const Player &player = currentPlayerRecord();
     writeEvent("turn", playerField() +
                            ",\"computer\":" + (isComputerName(player.name) ? "true" : "false") +
@@ -94,7 +104,7 @@ void recordTurn()
 
 void recordPlace(int slot, int tile, int column, int row)
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     writeEvent("place", playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" + number(tile) +
                             ",\"col\":" + number(column) + ",\"row\":" + number(row) +
                             ",\"rack\":" + rackList(currentPlayerRecord()) +
@@ -103,21 +113,21 @@ void recordPlace(int slot, int tile, int column, int row)
 
 void recordNewTile(int slot, int tile)
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     writeEvent("newtile",
                playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" + number(tile));
 }
 
 void recordGiveBack(int slot, int tile, const char *why)
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     writeEvent("giveback", playerField() + ",\"slot\":" + number(slot) +
                                ",\"tile\":" + number(tile) + ",\"why\":" + jsonText(why));
 }
 
 void recordTurnEnd()
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     const Player &player = currentPlayerRecord();
     writeEvent("turnend", playerField() + ",\"rack\":" + rackList(player) + ",\"score\":" +
                               number(player.score) + ",\"bag\":" + number(gameState.tilesInBag));
@@ -125,7 +135,7 @@ void recordTurnEnd()
 
 void recordFinal()
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     std::string scores = "[", racks = "[";
     for (int p = 1; p <= gameState.playerCount; ++p) {
         if (p > 1) {
@@ -140,13 +150,13 @@ void recordFinal()
 
 void recordHall(int playerCount, const std::string &name, int score)
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     writeEvent("hall", "\"players\":" + number(playerCount) + ",\"name\":" + jsonText(name) +
                            ",\"score\":" + number(score));
 }
 
 void recordEnd(const char *why)
 {
-    if (recordFile == nullptr) return;
+    if (!recording()) return;
     writeEvent("end", "\"why\":" + jsonText(why));
 }

@@ -1,6 +1,8 @@
 // The game record: one JSON line per event of a game, for an independent
-// referee. Only an entry point switches it on (the headless twin, the
-// browser's test mode); without it every call here does nothing.
+// referee. Only an entry point switches the file on (the headless twin, the
+// browser's test mode); a backend that follows the game (who is to act, in a
+// room) is handed every line as well. With neither every call here does
+// nothing.
 #pragma once
 
 #include <cstdio>

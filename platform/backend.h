@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 // ---- The picture ---------------------------------------------------------
 
@@ -31,6 +32,15 @@ void surfaceEntryColours(uint32_t rgb[16]);
 // The 640 x 480 picture as 0xRRGGBB through the current registers, scaled
 // from 6 to 8 bits as (v << 2) | (v >> 4).
 void surfaceToRgb(uint32_t *out);
+
+// A rectangle of picture pixels, its right and bottom edges excluded.
+struct PictureRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// The rows of the picture that differ from shown (640 x 480 entries, row by
+// row), as bands of neighbouring rows, each with the columns that changed in
+// any of them; more bands than mostBands become one rectangle around them.
+void surfaceChangedBands(const uint8_t *shown, std::vector<PictureRect> &bands, size_t mostBands);
 
 // Called by the surface after each drawing operation that changed the
 // picture or a register; cheap, may present when a frame is due.
@@ -115,6 +125,8 @@ void backendDelay(unsigned ms);
 // Local time of day and date.
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
                 int &year, int &month, int &day);
+// The system's local time of day and date, for the backends that have one.
+void systemNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month, int &day);
 
 // ---- Console -------------------------------------------------------------
 
@@ -138,3 +150,6 @@ void backendExit(int status);
 // the disk, with the name the program gave; never for one that failed. A
 // backend that keeps files elsewhere (the browser's storage) keeps them now.
 void backendFileReplaced(const std::string &path);
+// A backend that follows the game sets this at its start: every line of the
+// game's record comes to it as it happens. Null (the others) asks for none.
+extern void (*backendGameEvent)(const std::string &line);

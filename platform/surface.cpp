@@ -360,3 +360,41 @@ void SetRGBPalette(int colourRegister, int red, int green, int blue)
     backendRegisterWritten(colourRegister);
     backendPictureChanged();
 }
+
+void surfaceChangedBands(const uint8_t *shown, std::vector<PictureRect> &bands, size_t mostBands)
+{
+    constexpr int width = 640, height = 480;
+    bands.clear();
+    bool open = false;
+    PictureRect band;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *now = surface.pixels[y];
+        const uint8_t *was = shown + static_cast<size_t>(y) * width;
+        if (std::memcmp(now, was, width) == 0) {
+            if (open) bands.push_back(band);
+            open = false;
+            continue;
+        }
+        int x0 = 0, x1 = width;
+        while (now[x0] == was[x0]) ++x0;
+        while (now[x1 - 1] == was[x1 - 1]) --x1;
+        if (!open) {
+            band = PictureRect{x0, y, x1, y + 1};
+            open = true;
+        } else {
+            band.x0 = std::min(band.x0, x0);
+            band.x1 = std::max(band.x1, x1);
+            band.y1 = y + 1;
+        }
+    }
+    if (open) bands.push_back(band);
+    if (bands.size() > mostBands) {
+        PictureRect all = bands.front();
+        for (const PictureRect &b : bands) {
+            all.x0 = std::min(all.x0, b.x0);
+            all.x1 = std::max(all.x1, b.x1);
+            all.y1 = b.y1;
+        }
+        bands.assign(1, all);
+    }
+}

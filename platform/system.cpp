@@ -1,8 +1,11 @@
 #include "platform/system.h"
 
+#include "platform/backend.h"
+
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <string>
 
 std::string currentDirectory()
@@ -14,3 +17,27 @@ std::string currentDirectory()
 }
 
 char directorySeparator() { return '/'; }
+
+void (*backendGameEvent)(const std::string &line) = nullptr;
+
+bool gameEventsWanted() { return backendGameEvent != nullptr; }
+
+void gameEventHappened(const std::string &line)
+{
+    if (backendGameEvent != nullptr) backendGameEvent(line);
+}
+
+void systemNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month, int &day)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    hours = local.tm_hour;
+    minutes = local.tm_min;
+    seconds = local.tm_sec;
+    hundredths = static_cast<int>(now.tv_nsec / 10000000);
+    year = local.tm_year + 1900;
+    month = local.tm_mon + 1;
+    day = local.tm_mday;
+}

@@ -9,3 +9,9 @@ std::string currentDirectory();
 char directorySeparator();
 // Ends the program with the exit status; never returns.
 [[noreturn]] void exitProgram(int status);
+// The game's record as it happens, one JSON line an event (game, turn,
+// turnend, end ...), for a backend that follows the game to know who is to
+// act. gameEventsWanted is false unless one does, and then nothing need be
+// written for it.
+bool gameEventsWanted();
+void gameEventHappened(const std::string &line);

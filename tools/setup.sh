@@ -4,17 +4,22 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
+          libboost-dev zlib1g-dev python3-websockets haproxy
           python3 xvfb xauth xdotool imagemagick x11-utils
           clang libclang-rt-14-dev strace
           dpkg-dev file lintian appstream desktop-file-utils)
 if [ "${1:-}" = "--play" ]; then
     packages=(g++ cmake ninja-build pkg-config libsdl2-dev)
 fi
+# The room program and its server alone (tools/serve.sh).
+if [ "${1:-}" = "--rooms" ]; then
+    packages=(g++ cmake ninja-build pkg-config libsdl2-dev libboost-dev zlib1g-dev)
+fi
 # The web build and its browser test: emscripten, Debian's chromium, and node
 # with npm for playwright-core. A node from elsewhere (NodeSource) brings its
 # own npm, which Debian's npm package would conflict with.
 web_packages=()
-if [ "${1:-}" != "--play" ]; then
+if [ "${1:-}" != "--play" ] && [ "${1:-}" != "--rooms" ]; then
     web_packages=(emscripten chromium)
     command -v node >/dev/null || web_packages+=(nodejs)
     command -v npm >/dev/null || web_packages+=(npm)

@@ -2,7 +2,10 @@
 // the input events, the keys for fingers, the waits that give the browser its
 // turn, the clock, the speaker, the console panel and the storage of the play
 // folder.
-// Linked into the program with --js-library.
+// Linked into the program with --js-library. What the room page shares with
+// it (the key codes, the pointer's arrow, the scale, the fullscreen toggle,
+// the speaker, the console's colours) is in shared.js, which the page loads
+// first.
 
 mergeInto(LibraryManager.library, {
   $KorvelinPage__deps: ['$callUserCallback', '$FS'],
@@ -20,11 +23,7 @@ mergeInto(LibraryManager.library, {
     channelWake: null,
     pointer: { x: 320, y: 240, shown: false },
     pictureScale: 1,
-    audio: null,
-    oscillator: null,
-    volume: null,
-    frequency: 0,
-    silentSince: 0,
+    speaker: null,
     syncing: false,
     syncAgain: false,
     texts: [],
@@ -46,26 +45,10 @@ mergeInto(LibraryManager.library, {
     moreKeys: [['Enter', 13, 0], ['\u232b', 8, 0], ['Esc', 27, 0],
       ['\u2190', 0, 75], ['\u2191', 0, 72], ['\u2193', 0, 80], ['\u2192', 0, 77]],
 
-    // Extended keys give 0 and then the PC scan code.
-    extendedKeys: {
-      ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-      PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-      F11: 133, F12: 134,
-    },
-    namedKeys: { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 },
-
     // The PC's codes of a keyboard event [code, scan code], or null for a
     // key the game does not get (the browser keeps its shortcuts).
     keyCodes: function (event) {
-      if (event.metaKey || (event.ctrlKey && !event.altKey)) return null;
-      if (event.key in KorvelinPage.namedKeys) return [KorvelinPage.namedKeys[event.key], 0];
-      if (event.key in KorvelinPage.extendedKeys) return [0, KorvelinPage.extendedKeys[event.key]];
-      if (event.key.length !== 1) return null;
-      var code = event.key.charCodeAt(0);
-      // The game's characters are single bytes: printable Latin-1 only.
-      if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) return [code, 0];
-      return null;
+      return KorvelinShared.keyCodes(event);
     },
 
     start: function () {
@@ -82,7 +65,7 @@ mergeInto(LibraryManager.library, {
         KorvelinPage.channelWake = null;
         if (wake) wake();
       };
-      KorvelinPage.drawPointerShape();
+      KorvelinShared.drawPointerShape(KorvelinPage.overlay);
       if (KorvelinPage.canvas) {
         KorvelinPage.canvas.addEventListener('pointerdown', KorvelinPage.onPointerDown);
       }
@@ -111,36 +94,7 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.layout();
     },
 
-    // The classic arrow, hot spot at its tip: X outline, o fill.
-    arrowShape: [
-      'X          ', 'XX         ', 'XoX        ', 'XooX       ', 'XoooX      ',
-      'XooooX     ', 'XoooooX    ', 'XooooooX   ', 'XoooooooX  ', 'XooooooooX ',
-      'XoooooooooX', 'XooooooXXXX', 'XoooXooX   ', 'XooXXooX   ', 'XoX  XooX  ',
-      'XX   XooX  ', 'X     XooX ', '      XooX ', '       XX  ',
-    ],
-
-    drawPointerShape: function () {
-      var overlay = KorvelinPage.overlay;
-      if (!overlay) return;
-      overlay.width = 11;
-      overlay.height = 19;
-      var context = overlay.getContext('2d');
-      var image = context.createImageData(11, 19);
-      for (var y = 0; y < 19; y++) {
-        for (var x = 0; x < 11; x++) {
-          var c = KorvelinPage.arrowShape[y][x];
-          var i = 4 * (y * 11 + x);
-          var v = c === 'o' ? 255 : 0;
-          image.data[i] = image.data[i + 1] = image.data[i + 2] = v;
-          image.data[i + 3] = c === ' ' ? 0 : 255;
-        }
-      }
-      context.putImageData(image, 0, 0);
-    },
-
-    // The largest picture that fits beside the keys: a whole number of device
-    // pixels per picture pixel when that comes within a tenth of it, else the
-    // largest size, nearest-neighbour, so that it is never blurred.
+    // The largest picture that fits beside the keys (KorvelinShared.layout).
     layout: function () {
       var canvas = KorvelinPage.canvas;
       if (!canvas) return;
@@ -149,51 +103,18 @@ mergeInto(LibraryManager.library, {
       root.classList.toggle('portrait', tall);
       root.classList.toggle('phone', Math.min(window.innerWidth, window.innerHeight) < 600);
       var area = document.getElementById('area') || document.body;
-      var ratio = window.devicePixelRatio || 1;
-      var fit = Math.min(area.clientWidth * ratio / 640, area.clientHeight * ratio / 480);
-      var whole = Math.floor(fit);
-      var devicePixels = whole >= 1 && whole >= 0.9 * fit ? whole : Math.max(fit, 0.25);
-      var width = Math.floor(640 * devicePixels) / ratio;
-      var height = Math.floor(480 * devicePixels) / ratio;
-      var scale = width / 640;
-      KorvelinPage.pictureScale = scale;
-      canvas.style.width = width + 'px';
-      canvas.style.height = height + 'px';
-      var panel = KorvelinPage.consolePanel;
-      if (panel) panel.style.fontSize = Math.max(8, Math.floor(16 * scale)) + 'px';
+      KorvelinPage.pictureScale = KorvelinShared.layout(canvas, area, KorvelinPage.consolePanel);
       KorvelinPage.placeOverlay();
     },
 
     placeOverlay: function () {
-      var overlay = KorvelinPage.overlay;
-      if (!overlay) return;
-      var scale = KorvelinPage.pictureScale;
-      var pointer = KorvelinPage.pointer;
-      overlay.style.display = pointer.shown ? 'block' : 'none';
-      overlay.style.width = 11 * scale + 'px';
-      overlay.style.height = 19 * scale + 'px';
-      overlay.style.transform = 'translate(' + pointer.x * scale + 'px,' + pointer.y * scale + 'px)';
+      KorvelinShared.placeOverlay(KorvelinPage.overlay, KorvelinPage.pointer, KorvelinPage.pictureScale);
     },
 
     // The picture and the keys fill the screen; a phone then keeps to
     // landscape where it can.
     toggleFullscreen: function () {
-      var frame = document.getElementById('frame');
-      if (!frame) return;
-      var quietly = function (result) {
-        if (result && result.catch) result.catch(function () {});
-        return result;
-      };
-      if (document.fullscreenElement || document.webkitFullscreenElement) {
-        quietly((document.exitFullscreen || document.webkitExitFullscreen).call(document));
-        return;
-      }
-      var enter = frame.requestFullscreen || frame.webkitRequestFullscreen;
-      if (!enter) return;
-      var entered = quietly(enter.call(frame));
-      if (entered && entered.then && KorvelinPage.fingerKeys && screen.orientation && screen.orientation.lock) {
-        entered.then(function () { quietly(screen.orientation.lock('landscape')); });
-      }
+      KorvelinShared.toggleFullscreen(document.getElementById('frame'), KorvelinPage.fingerKeys);
     },
 
     // The picture pixel under a page position; for a finger, the pointer
@@ -419,61 +340,18 @@ mergeInto(LibraryManager.library, {
 
     // Browsers hold sound until the user has acted on the page.
     startAudio: function () {
-      if (KorvelinPage.audio) {
-        KorvelinPage.wakeAudio();
-        return;
-      }
-      var Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
-      var audio = new Context();
-      var oscillator = audio.createOscillator();
-      var volume = audio.createGain();
-      oscillator.type = 'square';
-      volume.gain.value = 0;
-      oscillator.connect(volume);
-      volume.connect(audio.destination);
-      oscillator.start();
-      KorvelinPage.audio = audio;
-      KorvelinPage.oscillator = oscillator;
-      KorvelinPage.volume = volume;
-      if (KorvelinPage.frequency > 0) KorvelinPage.sound(KorvelinPage.frequency);
+      KorvelinPage.theSpeaker().start();
     },
 
-    // A silent speaker's audio rendering rests while the program idles
-    // (it would otherwise run without pause for nothing); input or a tone
-    // wakes it, the tone set while it wakes.
-    restAudio: function () {
-      var audio = KorvelinPage.audio;
-      if (!audio || audio.state !== 'running' || KorvelinPage.frequency > 0) return;
-      if (performance.now() - KorvelinPage.silentSince < 250) return;
-      audio.suspend().catch(function () {});
+    // A tone asked for before the page's start sounds from the first input.
+    theSpeaker: function () {
+      if (!KorvelinPage.speaker) KorvelinPage.speaker = new KorvelinShared.Speaker();
+      return KorvelinPage.speaker;
     },
 
-    wakeAudio: function () {
-      var audio = KorvelinPage.audio;
-      if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
-    },
-
-    // The edges ramp over 2 ms so that they do not click.
     sound: function (frequency) {
-      if (frequency <= 0) KorvelinPage.silentSince = performance.now();
-      var audio = KorvelinPage.audio;
-      if (!audio) return;
-      if (frequency > 0) KorvelinPage.wakeAudio();
-      var now = audio.currentTime;
-      var gain = KorvelinPage.volume.gain;
-      if (frequency > 0) {
-        KorvelinPage.oscillator.frequency.setValueAtTime(Math.min(frequency, audio.sampleRate / 2), now);
-      }
-      gain.cancelScheduledValues(now);
-      gain.setValueAtTime(gain.value, now);
-      gain.linearRampToValueAtTime(frequency > 0 ? 0.15 : 0, now + 0.002);
+      KorvelinPage.theSpeaker().sound(frequency);
     },
-
-    consoleColours: [
-      '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
-      '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
-    ],
 
     consoleChar: function (code) {
       if (code === 205) return '\u2550';
@@ -619,18 +497,16 @@ mergeInto(LibraryManager.library, {
 
   webToneOn__deps: ['$KorvelinPage'],
   webToneOn: function (frequency) {
-    KorvelinPage.frequency = frequency;
     KorvelinPage.sound(frequency);
   },
 
   webRestSpeaker__deps: ['$KorvelinPage'],
   webRestSpeaker: function () {
-    KorvelinPage.restAudio();
+    KorvelinPage.theSpeaker().rest();
   },
 
   webToneOff__deps: ['$KorvelinPage'],
   webToneOff: function () {
-    KorvelinPage.frequency = 0;
     KorvelinPage.sound(0);
   },
 
@@ -650,7 +526,7 @@ mergeInto(LibraryManager.library, {
         if (c !== colour) {
           if (colour >= 0) line += '</span>';
           colour = c;
-          line += '<span style="color:' + KorvelinPage.consoleColours[c & 15] + '"' +
+          line += '<span style="color:' + KorvelinShared.consoleColours[c & 15] + '"' +
             ((c & 16) !== 0 ? ' class="blink"' : '') + '>';
         }
         line += KorvelinPage.consoleChar(HEAPU8[chars + cell]);

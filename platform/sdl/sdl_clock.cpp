@@ -116,15 +116,5 @@ void backendDelay(unsigned ms)
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
                 int &year, int &month, int &day)
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    hours = local.tm_hour;
-    minutes = local.tm_min;
-    seconds = local.tm_sec;
-    hundredths = static_cast<int>(now.tv_nsec / 10000000);
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
+    systemNow(hours, minutes, seconds, hundredths, year, month, day);
 }

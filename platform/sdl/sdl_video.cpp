@@ -42,11 +42,6 @@ constexpr int pixelRun = 8;
 // More separate changed bands than this go out as one rectangle.
 constexpr size_t mostBands = 16;
 
-// A rectangle of picture pixels, its right and bottom edges excluded.
-struct PictureRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
 // Where the picture sits in the window: the largest whole scale that fits,
 // centred between black bars.
 struct Placement {
@@ -279,45 +274,6 @@ void paintPointer(int x, int y)
     }
 }
 
-// The rows of the picture that differ from what the window shows, as bands
-// of neighbouring rows, each with the columns that changed in any of them.
-void findChangedBands(std::vector<PictureRect> &bands)
-{
-    bands.clear();
-    bool open = false;
-    PictureRect band;
-    for (int y = 0; y < pictureHeight; ++y) {
-        const uint8_t *now = surface.pixels[y];
-        const uint8_t *was = &display.shownPixels[static_cast<size_t>(y) * pictureWidth];
-        if (std::memcmp(now, was, pictureWidth) == 0) {
-            if (open) bands.push_back(band);
-            open = false;
-            continue;
-        }
-        int x0 = 0, x1 = pictureWidth;
-        while (now[x0] == was[x0]) ++x0;
-        while (now[x1 - 1] == was[x1 - 1]) --x1;
-        if (!open) {
-            band = PictureRect{x0, y, x1, y + 1};
-            open = true;
-        } else {
-            band.x0 = std::min(band.x0, x0);
-            band.x1 = std::max(band.x1, x1);
-            band.y1 = y + 1;
-        }
-    }
-    if (open) bands.push_back(band);
-    if (bands.size() > mostBands) {
-        PictureRect all = bands.front();
-        for (const PictureRect &b : bands) {
-            all.x0 = std::min(all.x0, b.x0);
-            all.x1 = std::max(all.x1, b.x1);
-            all.y1 = b.y1;
-        }
-        bands.assign(1, all);
-    }
-}
-
 void rememberShown(const PictureRect &r)
 {
     for (int y = r.y0; y < r.y1; ++y)
@@ -363,7 +319,7 @@ void chooseBands(bool repaint)
     if (repaint) {
         display.bands.assign(1, PictureRect{0, 0, pictureWidth, pictureHeight});
     } else {
-        findChangedBands(display.bands);
+        surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
     }
 }
 

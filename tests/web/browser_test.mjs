@@ -25,6 +25,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+
+import { pagePoint, press } from './pointer.mjs';
 import zlib from 'node:zlib';
 
 const [url, sim, source, modules, site] = process.argv.slice(2);
@@ -144,22 +146,6 @@ async function expectPicture(page, name, rgbBase64, outFolder) {
   return check(result.differing === 0,
     `${name}: ${result.differing} pixels differ from the twin's, the first at ${result.first}` +
     ` (the page's picture is in ${outFolder})`);
-}
-
-// A point of the 640 x 480 picture in page coordinates: its pixel's middle.
-async function pagePoint(page, x, y) {
-  const box = await page.locator('#screen').boundingBox();
-  return [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
-}
-
-// Held for a person's 200 ms, so that whichever test of a polling pass looks
-// sees it.
-async function press(page, x, y) {
-  const [px, py] = await pagePoint(page, x, y);
-  await page.mouse.move(px, py);
-  await page.mouse.down();
-  await page.waitForTimeout(200);
-  await page.mouse.up();
 }
 
 async function key(page, name) {

@@ -15,3 +15,11 @@ web_serve "$build/site"
 
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/browser_test.mjs" \
     "http://127.0.0.1:$web_port/" "$sim" "$root" "$build/npm/node_modules" "$build/site"
+
+# The room page: three seats in chromium against korvelin-server.
+sim_build="$(dirname "$sim")"
+if [ -x "$sim_build/korvelin-server" ]; then
+    bash "$root/tests/web/room_run.sh" "$sim_build" "$build/npm/node_modules"
+else
+    echo "SKIPPED: the room page's browser test (no korvelin-server beside $sim)" >&2
+fi

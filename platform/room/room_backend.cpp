@@ -1,0 +1,562 @@
+// The room backend: the whole program for players in browsers, through the
+// server that started this process. The picture goes out as the rectangles
+// that changed since the last frame, compressed, at most a frame at a time;
+// input comes in on the link. The waits follow the SDL backend's economy,
+// waiting on the link's descriptor where that one waits on its event queue:
+// anything that arrives ends a wait at once.
+#include "platform/room/room_backend.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/console_model.h"
+#include "platform/room/link.h"
+
+namespace {
+
+constexpr int pictureWidth = 640;
+constexpr int pictureHeight = 480;
+// A frame at most every 16 ms.
+constexpr uint64_t frameIntervalUs = 16000;
+// Reads closer together than this, with nothing drawn or waited between,
+// are a polling loop.
+constexpr uint64_t tightPollUs = 2000;
+// A polling loop that has idled this long waits longer between looks;
+// anything on the roomLink ends a wait at once.
+constexpr uint64_t longIdleUs = 250000;
+constexpr uint64_t veryLongIdleUs = 1000000;
+constexpr uint64_t restingIdleUs = 5000000;
+constexpr int shortPollWaitMs = 1, longPollWaitMs = 4, veryLongPollWaitMs = 20, restingPollWaitMs = 50;
+// After input the reads do not wait for a while (see the SDL backend).
+constexpr uint64_t inputGraceUs = 3000;
+constexpr int keyWaitMs = 100;
+// The last stretch of a delay is slept, then spun.
+constexpr uint64_t spinUs = 300;
+constexpr unsigned drawsPerClockCheck = 16;
+// More separate changed bands than this go out as one rectangle.
+constexpr size_t mostBands = 16;
+
+struct Display {
+    bool open = false;
+    // What the browsers were last sent: the picture, the entries' colours,
+    // the pointer, the console, the screen shown.
+    std::vector<uint8_t> shownPixels = std::vector<uint8_t>(pictureWidth * pictureHeight, 0);
+    uint32_t shownColours[16] = {};
+    uint64_t shownChanges = ~uint64_t{0};
+    bool shownPointer = false;
+    int shownX = -1, shownY = -1;
+    bool shownOpen = false;
+    std::string shownConsole;
+    bool consoleChanged = false;
+    int tone = 0;
+    uint64_t lastFrameUs = 0;
+    uint64_t busySinceUs = 0;
+    std::vector<PictureRect> bands;
+};
+Display display;
+
+struct Polling {
+    uint64_t lastReadUs = 0;
+    uint64_t idleSinceUs = 0;
+    uint64_t lastInputUs = 0;
+    uint64_t changesAtLastRead = 0;
+    bool waitedSinceRead = false;
+    unsigned drawsSinceClockCheck = 0;
+};
+Polling polling;
+
+int roomLink = -1;
+// Told to end (the server stops, or ends a room nobody sits in): the room
+// ends at its next look at the roomLink, never in the middle of a file.
+volatile sig_atomic_t endAsked = 0;
+
+void askEnd(int) { endAsked = 1; }
+
+// ---- The roomLink ----------------------------------------------------------------
+
+// The server has gone: nobody is left to play, the room ends.
+[[noreturn]] void serverGone()
+{
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+void sendToLink(const std::string &message)
+{
+    if (roomLink < 0) return;
+    while (send(roomLink, message.data(), message.size(), MSG_NOSIGNAL) < 0) {
+        if (errno == EINTR) continue;
+        serverGone();
+    }
+}
+
+void broadcast(const std::string &message) { sendToLink(std::string(1, linkBroadcast) + message); }
+
+void sendTargeted(uint32_t connection, const std::string &message)
+{
+    std::string out(1, linkTargeted);
+    linkPutU32(out, connection);
+    sendToLink(out + message);
+}
+
+// ---- The picture messages ------------------------------------------------------
+
+std::string compressed(const std::string &raw)
+{
+    uLongf size = compressBound(raw.size());
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(raw.data()),
+                  raw.size(), 3) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+// A frame of the rectangles, their pixels taken from rows of 640 bytes.
+std::string frameMessage(const std::vector<PictureRect> &rects, const uint8_t *pixels)
+{
+    std::string raw;
+    for (const PictureRect &r : rects) {
+        linkPutU16(raw, r.x0);
+        linkPutU16(raw, r.y0);
+        linkPutU16(raw, r.x1 - r.x0);
+        linkPutU16(raw, r.y1 - r.y0);
+        for (int y = r.y0; y < r.y1; ++y)
+            raw.append(reinterpret_cast<const char *>(pixels + y * pictureWidth + r.x0), r.x1 - r.x0);
+    }
+    return std::string(1, static_cast<char>(pictureFrame)) + compressed(raw);
+}
+
+std::string paletteMessage(const uint32_t colours[16])
+{
+    std::string out(1, static_cast<char>(picturePalette));
+    for (int entry = 0; entry < 16; ++entry) {
+        out += static_cast<char>((colours[entry] >> 16) & 0xFF);
+        out += static_cast<char>((colours[entry] >> 8) & 0xFF);
+        out += static_cast<char>(colours[entry] & 0xFF);
+    }
+    return out;
+}
+
+std::string pointerMessage(int x, int y, bool shown)
+{
+    std::string out(1, static_cast<char>(picturePointer));
+    linkPutU16(out, x);
+    linkPutU16(out, y);
+    out += static_cast<char>(shown ? 1 : 0);
+    return out;
+}
+
+std::string toneMessage(int frequency)
+{
+    std::string out(1, static_cast<char>(pictureTone));
+    linkPutU16(out, static_cast<unsigned>(std::clamp(frequency, 0, 65535)));
+    return out;
+}
+
+std::string displayMessage(bool open) { return {static_cast<char>(pictureDisplay), static_cast<char>(open ? 1 : 0)}; }
+
+// A character of the console as UTF-8: the program's bytes are Latin-1 but
+// for the double line of its frames.
+void appendConsoleChar(std::string &out, uint8_t c)
+{
+    if (c == 205) {
+        out += "\xE2\x95\x90";
+    } else if (c < 32 || c == 127 || (c >= 128 && c < 160)) {
+        out += ' ';
+    } else if (c < 128) {
+        out += static_cast<char>(c);
+    } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The console's rows as text, without trailing blanks or blank rows.
+std::string consoleText()
+{
+    std::string text;
+    size_t kept = 0;
+    for (int row = 1; row <= consoleRows; ++row) {
+        int end = consoleColumns;
+        while (end > 0 && consoleModel.chars[row][end] == ' ') --end;
+        for (int column = 1; column <= end; ++column) appendConsoleChar(text, consoleModel.chars[row][column]);
+        text += '\n';
+        if (end > 0) kept = text.size();
+    }
+    text.resize(kept);
+    return text;
+}
+
+// ---- Frames ----------------------------------------------------------------------
+
+bool pointerShown() { return display.open && input.visibility == 0; }
+
+bool pictureStale()
+{
+    if (display.open != display.shownOpen || display.consoleChanged) return true;
+    if (display.open && surface.changes != display.shownChanges) return true;
+    if (pointerShown() != display.shownPointer) return true;
+    return pointerShown() && (input.x != display.shownX || input.y != display.shownY);
+}
+
+void sendFrame()
+{
+    if (display.open != display.shownOpen) {
+        broadcast(displayMessage(display.open));
+        display.shownOpen = display.open;
+    }
+    if (display.open) {
+        uint32_t colours[16];
+        surfaceEntryColours(colours);
+        if (std::memcmp(colours, display.shownColours, sizeof colours) != 0) {
+            broadcast(paletteMessage(colours));
+            std::memcpy(display.shownColours, colours, sizeof colours);
+        }
+        surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
+        if (!display.bands.empty()) {
+            for (int y = 0; y < pictureHeight; ++y)
+                std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth], surface.pixels[y],
+                            pictureWidth);
+            broadcast(frameMessage(display.bands, display.shownPixels.data()));
+        }
+        display.shownChanges = surface.changes;
+    }
+    bool shown = pointerShown();
+    if (shown != display.shownPointer || (shown && (input.x != display.shownX || input.y != display.shownY))) {
+        broadcast(pointerMessage(input.x, input.y, shown));
+        display.shownPointer = shown;
+        display.shownX = input.x;
+        display.shownY = input.y;
+    }
+    if (display.consoleChanged) {
+        display.consoleChanged = false;
+        std::string text = consoleText();
+        if (text != display.shownConsole) {
+            display.shownConsole = text;
+            broadcast(std::string(1, static_cast<char>(pictureConsole)) + text);
+        }
+    }
+    display.lastFrameUs = roomMicroseconds();
+    display.busySinceUs = 0;
+}
+
+void presentIfDue()
+{
+    if (roomMicroseconds() - display.lastFrameUs < frameIntervalUs) return;
+    if (pictureStale()) sendFrame();
+}
+
+// What a browser that comes in needs: everything as it was last sent, so
+// that the broadcasts after it apply to what it shows.
+void sendWhole(uint32_t connection)
+{
+    sendTargeted(connection, paletteMessage(display.shownColours));
+    sendTargeted(connection, frameMessage({PictureRect{0, 0, pictureWidth, pictureHeight}}, display.shownPixels.data()));
+    sendTargeted(connection, pointerMessage(display.shownX < 0 ? 0 : display.shownX,
+                                            display.shownY < 0 ? 0 : display.shownY, display.shownPointer));
+    sendTargeted(connection, std::string(1, static_cast<char>(pictureConsole)) + display.shownConsole);
+    sendTargeted(connection, displayMessage(display.shownOpen));
+    sendTargeted(connection, toneMessage(display.tone));
+    std::string live(1, linkLive);
+    linkPutU32(live, connection);
+    sendToLink(live);
+}
+
+// ---- Input -------------------------------------------------------------------------
+
+void setPointer(const uint8_t *at)
+{
+    input.x = std::clamp(static_cast<int>(linkU16(at)), 0, pictureWidth - 1);
+    input.y = std::clamp(static_cast<int>(linkU16(at + 2)), 0, pictureHeight - 1);
+}
+
+// One message from the server; the server has checked it, but a short one
+// is still ignored rather than read past its end.
+void handleMessage(const uint8_t *message, size_t size)
+{
+    if (size == 0) return;
+    switch (message[0]) {
+    case linkKey:
+        if (size < 3) return;
+        polling.lastInputUs = roomMicroseconds();
+        if (message[1] != 0 || message[2] == 0)
+            inputPushKey(message[1]);
+        else
+            inputPushExtendedKey(message[2]);
+        return;
+    case linkMove:
+        if (size < 5) return;
+        return setPointer(message + 1);
+    case linkPress:
+    case linkRelease:
+        if (size < 6) return;
+        setPointer(message + 2);
+        polling.lastInputUs = roomMicroseconds();
+        if (message[0] == linkPress)
+            inputButtonsPressed(message[1] & 7);
+        else
+            inputButtonsReleased(message[1] & 7);
+        return;
+    case linkWhole:
+        if (size < 5) return;
+        return sendWhole(linkU32(message + 1));
+    default: return;
+    }
+}
+
+// Takes every message waiting on the roomLink; true when there was one.
+bool takeMessages()
+{
+    if (endAsked) serverGone();
+    if (roomLink < 0) return false;
+    static std::vector<uint8_t> buffer(roomLinkLargest);
+    bool any = false;
+    for (;;) {
+        ssize_t got = recv(roomLink, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got > 0) {
+            handleMessage(buffer.data(), static_cast<size_t>(got));
+            any = true;
+            continue;
+        }
+        if (got == 0) serverGone();
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return any;
+        serverGone();
+    }
+}
+
+// Sleeps until the roomLink has something or the time is up; true when it has.
+bool waitForLink(int ms)
+{
+    if (roomLink < 0) {
+        timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+        nanosleep(&pause, nullptr);
+        return false;
+    }
+    pollfd wanted{roomLink, POLLIN, 0};
+    int ready = poll(&wanted, 1, ms);
+    return ready > 0;
+}
+
+int pollWaitMs(uint64_t now)
+{
+    uint64_t idle = now - polling.idleSinceUs;
+    int waitMs = idle < longIdleUs       ? shortPollWaitMs
+                 : idle < veryLongIdleUs ? longPollWaitMs
+                 : idle < restingIdleUs  ? veryLongPollWaitMs
+                                         : restingPollWaitMs;
+    if (pictureStale()) {
+        uint64_t due = display.lastFrameUs + frameIntervalUs;
+        waitMs = std::clamp(static_cast<int>(due > now ? (due - now) / 1000 : 0), 1, waitMs);
+    }
+    return waitMs;
+}
+
+void handleGameEvent(const std::string &line)
+{
+    auto field = [&line](const char *name) {
+        size_t at = line.find(name);
+        return at == std::string::npos ? std::string() : line.substr(at + std::strlen(name));
+    };
+    std::string event = field("\"ev\":\"");
+    std::string actor(1, linkActor);
+    if (event.rfind("turn\"", 0) == 0) {
+        std::string player = field("\"player\":");
+        int number = player.empty() ? 0 : player[0] - '0';
+        bool computer = field("\"computer\":").rfind("true", 0) == 0;
+        actor += static_cast<char>(computer ? actorComputer : actorHuman);
+        actor += static_cast<char>(std::clamp(number, 0, 4));
+        actor += '\1';
+    } else if (event.rfind("turnend\"", 0) == 0) {
+        actor += {static_cast<char>(actorHost), '\0', '\1'};
+    } else if (event.rfind("final\"", 0) == 0 || event.rfind("end\"", 0) == 0) {
+        actor += {static_cast<char>(actorHost), '\0', '\0'};
+    } else {
+        return;
+    }
+    sendToLink(actor);
+}
+
+} // namespace
+
+// ---- The backend's own interface -------------------------------------------
+
+uint64_t roomMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void roomStartBackend(int linkDescriptor)
+{
+    roomLink = linkDescriptor;
+    backendGameEvent = handleGameEvent;
+    struct sigaction action {};
+    action.sa_handler = askEnd;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// ---- Picture -------------------------------------------------------------
+
+void backendPictureChanged()
+{
+    if (!display.open) return;
+    uint64_t now = 0;
+    if (display.busySinceUs == 0) display.busySinceUs = now = roomMicroseconds();
+    if (++polling.drawsSinceClockCheck < drawsPerClockCheck) return;
+    polling.drawsSinceClockCheck = 0;
+    if (now == 0) now = roomMicroseconds();
+    // A screen drawn in one go goes out whole at the next wait; only work
+    // that goes on for a whole frame is shown while it is drawn.
+    if (now - display.busySinceUs >= frameIntervalUs && now - display.lastFrameUs >= frameIntervalUs) {
+        takeMessages();
+        presentIfDue();
+    }
+}
+
+void backendRegisterWritten(int) {}
+void backendTextDrawn(int, int, int, int, const std::string &) {}
+
+bool backendOpenDisplay()
+{
+    if (display.open) return true;
+    display.open = true;
+    polling = Polling{};
+    inputButtonsReset();
+    takeMessages();
+    sendFrame();
+    return true;
+}
+
+void backendCloseDisplay()
+{
+    if (!display.open) return;
+    display.open = false;
+    input.buttons = 0;
+    sendFrame();
+}
+
+// ---- Input -----------------------------------------------------------------
+
+void backendPoll(ReadKind kind)
+{
+    uint64_t now = roomMicroseconds();
+    bool tight = now - polling.lastReadUs < tightPollUs && surface.changes == polling.changesAtLastRead &&
+                 !polling.waitedSinceRead && now - polling.lastInputUs >= inputGraceUs;
+    if (!tight) polling.idleSinceUs = now;
+    if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
+    if (!tight || waitForLink(pollWaitMs(now))) takeMessages();
+    presentIfDue();
+    if (kind == ReadKind::mouseButtons) inputClicksSeen();
+    polling.lastReadUs = roomMicroseconds();
+    polling.changesAtLastRead = surface.changes;
+    polling.waitedSinceRead = false;
+}
+
+void backendWaitForKey()
+{
+    int waitMs = keyWaitMs;
+    if (pictureStale()) {
+        uint64_t since = roomMicroseconds() - display.lastFrameUs;
+        uint64_t left = since >= frameIntervalUs ? 0 : frameIntervalUs - since;
+        waitMs = std::clamp(static_cast<int>(left / 1000), 1, keyWaitMs);
+    }
+    waitForLink(waitMs);
+    takeMessages();
+    presentIfDue();
+    polling.waitedSinceRead = true;
+}
+
+void backendPointerMoved() {}
+
+void backendPointerVisibilityChanged() {}
+
+// The room page has no keys for fingers, and its pointer is the mouse's.
+void backendKeysOffered(const std::string &, int) {}
+void backendPointerCarries(int, int) {}
+
+// ---- Speaker, clock ----------------------------------------------------------
+
+void backendToneOn(int frequency)
+{
+    display.tone = std::max(frequency, 0);
+    broadcast(toneMessage(display.tone));
+}
+
+void backendToneOff()
+{
+    display.tone = 0;
+    broadcast(toneMessage(0));
+}
+
+void backendDelay(unsigned ms)
+{
+    const uint64_t end = roomMicroseconds() + static_cast<uint64_t>(ms) * 1000;
+    for (;;) {
+        takeMessages();
+        presentIfDue();
+        uint64_t now = roomMicroseconds();
+        if (now + spinUs + 1000 >= end) break;
+        uint64_t waitUs = end - spinUs - now;
+        if (pictureStale()) {
+            uint64_t due = display.lastFrameUs + frameIntervalUs;
+            waitUs = std::min(waitUs, due > now ? due - now : 0);
+        }
+        waitForLink(std::max(1, static_cast<int>(waitUs / 1000)));
+    }
+    uint64_t now = roomMicroseconds();
+    if (end > now + spinUs) {
+        uint64_t us = end - now - spinUs;
+        timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    while (roomMicroseconds() < end) {
+    }
+    polling.waitedSinceRead = true;
+}
+
+void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month, int &day)
+{
+    systemNow(hours, minutes, seconds, hundredths, year, month, day);
+}
+
+// ---- Console -------------------------------------------------------------------
+
+void backendConsoleClear() { display.consoleChanged = true; }
+void backendConsoleWrite(int, int, int, const std::string &) { display.consoleChanged = true; }
+void backendConsoleScroll() { display.consoleChanged = true; }
+void backendConsoleClearLine(int, int) { display.consoleChanged = true; }
+
+// Nobody types at a room's console: the one line the program could ask for
+// (another data directory) reads as end of input.
+bool backendConsoleReadLine(std::string &)
+{
+    sendFrame();
+    return false;
+}
+
+// ---- System ----------------------------------------------------------------
+
+// The last of the picture and the console (the closing "Good bye") go out
+// before the process ends; the server tells the seats the room has ended.
+void backendExit(int)
+{
+    if (display.tone != 0) backendToneOff();
+    display.open = false;
+    sendFrame();
+}
+
+void backendFileReplaced(const std::string &) {}

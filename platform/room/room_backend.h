@@ -1,0 +1,12 @@
+// What the room backend's files share. The program never includes this
+// header.
+#pragma once
+
+#include <cstdint>
+
+// Microseconds of the steady clock.
+uint64_t roomMicroseconds();
+// Before the program starts: the link to the server on that descriptor
+// (-1: none, the room plays to nobody), and the game's record followed to
+// tell the server who may act.
+void roomStartBackend(int linkDescriptor);

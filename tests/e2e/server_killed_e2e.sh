@@ -1,0 +1,4 @@
+#!/bin/bash
+# The server killed while its rooms rewrite the hall of fame.
+# Arguments: korvelin-sim, the source folder.
+exec bash "$2/tests/room/run.sh" "$1" "$2" server_killed.py --every-entry

@@ -1,0 +1,133 @@
+"""Many rooms at once, each a game of two computer opponents watched by one
+scripted host: the suite's small load test and tools/measure/measure_rooms.py share
+it. Every loop is bounded in count and time."""
+
+import asyncio
+import os
+import subprocess
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+import roomclient  # noqa: E402
+
+
+async def settle(seat, quiet, limit):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if time.monotonic() - seat.last_frame >= quiet:
+            return True
+        await asyncio.sleep(0.1)
+    return False
+
+
+async def answer(seat, key, limit=30):
+    frames = seat.frames
+    await seat.key(key)
+    changed = await seat.wait_for(lambda: seat.frames > frames, limit)
+    await settle(seat, 1.0, limit)
+    return changed
+
+
+async def start_game(host, names):
+    """From the title: the entry of the names, and the game begins."""
+    await settle(host, 0.5, 10)
+    await answer(host, "s")
+    for name in names:
+        for c in name:
+            await host.key(c)
+            await asyncio.sleep(0.03)
+        await host.key("\r")
+    await host.key("\r")
+    return await host.wait_for(lambda: host.state.get("playing"), 20)
+
+
+async def one_room(base, play_seconds, limit, result):
+    """Makes a room, starts a game of COMP1 and COMP2 and watches it to its
+    end: by itself, or held to an end after play_seconds when that is given.
+    Then the hall of fame, NO, Exit. Fills result."""
+    code, token = roomclient.create_room(base)
+    await one_room_again(base, code, token, play_seconds, limit, result)
+
+
+async def one_room_again(base, code, token, play_seconds, limit, result):
+    """The same in a room already made, its host's token given."""
+    start = time.monotonic()
+    host = await roomclient.Seat(base, code, token).join()
+    result["seat"] = host
+    result["serial"] = host.room
+    await start_game(host, ("comp1", "comp2"))
+    result["game_started"] = time.monotonic()
+    if play_seconds is not None:
+        await host.wait_for(lambda: not host.state.get("playing"), play_seconds)
+        if host.state.get("playing"):
+            # The held button ends a game of computer opponents alone.
+            await host.send(bytes([roomclient.PRESS, 1, 0, 1, 0, 1]))
+            await host.wait_for(lambda: not host.state.get("playing"), 30)
+            await host.send(bytes([roomclient.RELEASE, 1, 0, 1, 0, 1]))
+    left = limit - (time.monotonic() - start)
+    await host.wait_for(lambda: not host.state.get("playing"), max(left, 1))
+    result["game_seconds"] = time.monotonic() - result["game_started"]
+    await settle(host, 1.5, 30)
+    await answer(host, "f")
+    await answer(host, "n")
+    await host.key("e")
+    await host.wait_for(lambda: host.ended, 15)
+    result["ended"] = host.ended
+    result["bytes"] = host.bytes
+
+
+async def run_rooms(base, count, play_seconds=None, limit=1800, spread=0.05, on_started=None):
+    """count rooms at once; a list of results (one dict a room)."""
+    results = [dict() for _ in range(count)]
+
+    async def guarded(i):
+        await asyncio.sleep(i * spread)
+        try:
+            await asyncio.wait_for(one_room(base, play_seconds, limit, results[i]), limit + 120)
+        except Exception as error:  # counted as a lost room
+            results[i]["error"] = repr(error)
+
+    tasks = [asyncio.create_task(guarded(i)) for i in range(count)]
+    if on_started:
+        await on_started(results)
+    await asyncio.gather(*tasks)
+    return results
+
+
+def referee(source, path):
+    done = subprocess.run([sys.executable, os.path.join(source, "tests", "referee", "referee.py"), path],
+                          capture_output=True, text=True)
+    return done.returncode == 0, done.stdout + done.stderr
+
+
+def room_processes(server_pid):
+    """The pids of the server's room processes."""
+    try:
+        with open("/proc/%d/task/%d/children" % (server_pid, server_pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+def cpu_seconds(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except OSError:
+        return None
+
+
+def pss_kib(pid):
+    """Proportional set size: the room's own memory plus its share of what
+    the rooms share (the program's code)."""
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None

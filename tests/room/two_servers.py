@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Two korvelin-servers behind Debian's haproxy on loopback, routing by the
+room code in the path: rooms made through the proxy land on both servers,
+each room's requests reach the server that holds it, and a game is played
+and refereed in each. The servers share one play folder, so one hall of
+fame serves both.
+
+Arguments: the build folder, the source folder."""
+import asyncio
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+import roomclient  # noqa: E402
+import roomload  # noqa: E402
+import serverfixture  # noqa: E402
+
+build, source = sys.argv[1], sys.argv[2]
+folder = tempfile.mkdtemp(prefix="korvelin-proxy-")
+play = os.path.join(folder, "play")
+servers = [serverfixture.Server(build, source, play=play) for _ in range(2)]
+proxy_port = serverfixture.free_port()
+config = open(os.path.join(here, "haproxy.cfg.in")).read()
+for key, value in (("@PROXY_PORT@", proxy_port), ("@PORT_ONE@", servers[0].port), ("@PORT_TWO@", servers[1].port)):
+    config = config.replace(key, str(value))
+config_path = os.path.join(folder, "haproxy.cfg")
+with open(config_path, "w") as f:
+    f.write(config)
+proxy = subprocess.Popen(["haproxy", "-f", config_path, "-db"], stdout=subprocess.DEVNULL,
+                         stderr=open(os.path.join(folder, "haproxy.log"), "w"))
+base = "http://127.0.0.1:%d" % proxy_port
+for _ in range(100):
+    try:
+        urllib.request.urlopen(base + "/room.html", timeout=2).read()
+        break
+    except OSError:
+        time.sleep(0.05)
+
+failures = []
+
+
+def started(server):
+    return server.log_text().count(" started")
+
+
+async def main():
+    # Rooms are made one at a time, to see which server each landed on.
+    where = []
+    for _ in range(8):
+        counts = [started(s) for s in servers]
+        code, token = roomclient.create_room(base)
+        for _ in range(50):
+            grown = [i for i, s in enumerate(servers) if started(s) > counts[i]]
+            if grown:
+                break
+            await asyncio.sleep(0.02)
+        where.append((code, token, grown[0] if grown else None))
+    landed = {w for _, _, w in where}
+    if landed != {0, 1}:
+        failures.append("the rooms landed on servers %r only" % landed)
+
+    async def play_in(code, token, server):
+        result = {}
+        host = await roomclient.Seat(base, code, token).join()
+        guest = await roomclient.Seat(base, code).join()
+        if host.seat != 1 or guest.seat != 2:
+            failures.append("a room through the proxy gave seats %d and %d" % (host.seat, guest.seat))
+        await guest.leave()
+        await host.leave()
+        # The same room again, as its host comes back through the proxy.
+        await roomload.one_room_again(base, code, host.token, 4, 120, result)
+        if not result.get("ended") or result["ended"].get("why") != "exit":
+            failures.append("a room on server %s did not finish: %r" % (server, result.get("ended")))
+            return
+        ok, text = roomload.referee(source, servers[server].record_path(result["serial"]))
+        if not ok:
+            failures.append("the referee refused a record of server %d:\n%s" % (server, text))
+
+    await asyncio.gather(*(play_in(c, t, w) for c, t, w in where))
+
+
+try:
+    asyncio.run(asyncio.wait_for(main(), 240))
+finally:
+    proxy.terminate()
+    proxy.wait()
+    for s in servers:
+        s.stop()
+if failures:
+    print("\n".join(failures))
+    for s in servers:
+        print(s.log_text())
+    sys.exit(1)
+for s in servers:
+    s.remove()
+shutil.rmtree(folder, ignore_errors=True)
+print("two servers: %d rooms through the proxy, played and refereed" % 8)

@@ -1,0 +1,17 @@
+// The mouse on the game's canvas, for the browser tests.
+
+// A point of the 640 x 480 picture in page coordinates: its pixel's middle.
+export async function pagePoint(page, x, y) {
+  const box = await page.locator('#screen').boundingBox();
+  return [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+}
+
+// Held for a person's 200 ms, so that whichever test of a polling pass looks
+// sees it.
+export async function press(page, x, y) {
+  const [px, py] = await pagePoint(page, x, y);
+  await page.mouse.move(px, py);
+  await page.mouse.down();
+  await page.waitForTimeout(200);
+  await page.mouse.up();
+}

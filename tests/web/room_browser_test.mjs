@@ -1,0 +1,225 @@
+// A room in real browsers (Debian's chromium through playwright-core), three
+// players in separate contexts against korvelin-server on loopback:
+//  - the host chooses "Play online" and gets the invitation; two guests open
+//    it and take seats 2 and 3; a forged seat token and a wrong room code
+//    are refused;
+//  - the host types three names; the seat of the player to move places a
+//    tile the referee's rule allows, while another seat's clicks change
+//    nothing (no move in the record, the drop counter rose);
+//  - a guest reloads its page and is back in its seat;
+//  - QUIT, YES, the hall of fame, NO, Exit, and every seat is told the room
+//    ended;
+//  - every seat's canvas equals the others' pixel for pixel at each
+//    checkpoint, and the referee passes the room's record;
+//  - no error in any page's console.
+// Arguments: the server's address, its record folder, the source folder,
+// the node_modules folder, a folder for pictures of a failure.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { pagePoint, press } from './pointer.mjs';
+
+const [base, records, source, modules, outFolder] = process.argv.slice(2);
+const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
+
+const failures = [];
+function check(condition, text) {
+  if (!condition) failures.push(text);
+  return condition;
+}
+const problems = [];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function readRecord(serial) {
+  try {
+    return fs.readFileSync(path.join(records, `room-${serial}.jsonl`), 'utf8')
+      .split('\n').filter((line) => line.trim()).map((line) => JSON.parse(line));
+  } catch {
+    return [];
+  }
+}
+
+async function waitRecord(serial, condition, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
+    const record = readRecord(serial);
+    if (condition(record)) return record;
+  }
+  return null;
+}
+
+const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.korvelinRoom)));
+
+// Until no page has had a frame for quietMs.
+async function settle(pages, quietMs = 1000, limitMs = 20000) {
+  let last = await Promise.all(pages.map((p) => p.evaluate(() => window.korvelinRoom.frames)));
+  let since = Date.now();
+  for (const end = Date.now() + limitMs; Date.now() < end;) {
+    await sleep(100);
+    const now = await Promise.all(pages.map((p) => p.evaluate(() => window.korvelinRoom.frames)));
+    if (now.some((n, i) => n !== last[i])) {
+      last = now;
+      since = Date.now();
+    } else if (Date.now() - since >= quietMs) {
+      return;
+    }
+  }
+}
+
+// A key at a question: the picture changes, then settles.
+async function answer(page, key, pages) {
+  const before = (await room(page)).frames;
+  await page.keyboard.press(key);
+  try {
+    await page.waitForFunction((n) => window.korvelinRoom.frames > n, before, { timeout: 10000 });
+  } catch {
+    check(false, `the key ${key} changed nothing`);
+  }
+  await settle(pages);
+}
+
+const canvasBytes = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+  let text = '';
+  for (let i = 0; i < data.length; i += 4096) text += String.fromCharCode(...data.subarray(i, i + 4096));
+  return btoa(text);
+});
+
+async function samePictures(pages, where) {
+  await settle(pages);
+  const pictures = await Promise.all(pages.map(canvasBytes));
+  for (let i = 1; i < pages.length; i++) {
+    if (!check(pictures[i] === pictures[0], `${where}: seat ${i + 1}'s canvas differs from the host's`)) {
+      await pages[0].locator('#screen').screenshot({ path: path.join(outFolder, `room-${where}-host.png`) });
+      await pages[i].locator('#screen').screenshot({ path: path.join(outFolder, `room-${where}-seat${i + 1}.png`) });
+    }
+  }
+}
+
+async function openPage(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
+  const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  if (url) await page.goto(url);
+  return page;
+}
+
+async function play(browser) {
+  const host = await openPage(browser, base + '/room.html?new');
+  await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
+  await host.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 1);
+  const invite = await host.inputValue('#invite');
+  const code = invite.split('/r/')[1];
+  check(invite === host.url(), `the invitation ${invite} is not the room's page`);
+  const guests = [];
+  for (let i = 0; i < 2; i++) {
+    const guest = await openPage(browser, invite);
+    await guest.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat > 0);
+    guests.push(guest);
+  }
+  check((await room(guests[0])).seat === 2 && (await room(guests[1])).seat === 3, 'the guests are not seats 2 and 3');
+  const pages = [host, ...guests];
+  const serial = (await room(host)).serial;
+
+  // A forged token and a wrong room code get nothing.
+  const forger = await openPage(browser, null);
+  await forger.goto(base + '/room.html');
+  await forger.evaluate((c) => window.localStorage.setItem('korvelin-seat-' + c, 'f'.repeat(32)), code);
+  await forger.goto(invite);
+  await forger.waitForFunction(() => window.korvelinRoom.refused !== null, null, { timeout: 10000 })
+    .catch(() => check(false, 'a forged seat token was not refused'));
+  check((await room(forger)).refused === 4403 && (await room(forger)).seat === 0, 'a forged token took a seat');
+  await forger.context().close();
+  const wrong = await fetch(base + '/r/' + '0'.repeat(32));
+  check(wrong.status === 404, `a wrong room code's page answered ${wrong.status}`);
+  await samePictures(pages, 'title');
+
+  await host.keyboard.press('s');
+  await sleep(800);
+  for (const name of ['ann', 'bob', 'cat']) {
+    await host.keyboard.type(name, { delay: 60 });
+    await host.keyboard.press('Enter');
+    await sleep(200);
+  }
+  await host.keyboard.press('Enter');
+  let record = await waitRecord(serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
+  if (!check(record !== null, 'no turn began')) return;
+  await samePictures(pages, 'first-turn');
+  const player = record.filter((e) => e.ev === 'turn').at(-1).player;
+  const mover = pages[player - 1];
+  const other = pages[player % 3];
+  const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
+    { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
+  if (!check(chosen !== '', 'no tile of the rack fits anywhere')) return;
+  const [slot, tile, column, row] = chosen.split(' ').map(Number);
+  const sx = 396 + 32 * (slot - 1) + 8, sy = 59 + 94 * (player - 1) + 8;
+  const qx = 20 + 25 * (column - 1) + 22, qy = 20 + 25 * (row - 1) + 22;
+
+  // Another seat's clicks in this turn change nothing.
+  const dropped = (await room(host)).state.dropped;
+  const before = await canvasBytes(host);
+  await press(other, sx, sy);
+  await press(other, qx, qy);
+  await sleep(1000);
+  check(!readRecord(serial).some((e) => e.ev === 'place'), "another seat's clicks placed a tile");
+  check((await room(host)).state.dropped > dropped, "another seat's clicks were not counted as dropped");
+  check((await canvasBytes(host)) === before, "another seat's clicks changed the picture");
+
+  // The seat to move carries the tile to its square.
+  await press(mover, sx, sy);
+  const [vx, vy] = await pagePoint(mover, qx, qy);
+  await mover.mouse.move(vx, vy, { steps: 10 });
+  await sleep(400);
+  await press(mover, qx, qy);
+  record = await waitRecord(serial, (r) => r.some((e) => e.ev === 'place'), 10000);
+  const places = (record || []).filter((e) => e.ev === 'place');
+  check(places.length === 1 && places[0].player === player && places[0].tile === tile &&
+    places[0].col === column && places[0].row === row,
+  `the placement ${JSON.stringify(places)} is not tile ${tile} on (${column}, ${row})`);
+  await samePictures(pages, 'placed');
+
+  // A guest reloads and is back in its seat.
+  await guests[1].reload();
+  await guests[1].waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat > 0);
+  check((await room(guests[1])).seat === 3, 'the reloaded guest is not in seat 3');
+  await samePictures(pages, 'reloaded');
+
+  await answer(mover, 'q', pages);
+  await mover.keyboard.press('y');
+  record = await waitRecord(serial, (r) => r.filter((e) => e.ev === 'hall').length === 3, 40000);
+  check(record !== null, 'the players did not enter the hall of fame after QUIT, YES');
+  await sleep(800);
+  await samePictures(pages, 'hall-of-fame');
+  await answer(host, 'f', pages);
+  await answer(host, 'n', pages);
+  await samePictures(pages, 'title-after-game');
+  await host.keyboard.press('e');
+  for (const page of pages) {
+    await page.waitForFunction(() => window.korvelinRoom.ended !== null, null, { timeout: 15000 })
+      .catch(() => check(false, 'a seat was not told the room ended'));
+  }
+  const ended = (await room(host)).ended;
+  check(ended && ended.why === 'exit' && ended.status === 0, `the room ended with ${JSON.stringify(ended)}`);
+  try {
+    execFileSync('python3', [path.join(source, 'tests', 'referee', 'referee.py'),
+      path.join(records, `room-${serial}.jsonl`)], { stdio: 'pipe' });
+  } catch (error) {
+    check(false, 'the referee refused the room\'s record: ' + error.stdout);
+  }
+}
+
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  args: ['--no-sandbox'] });
+try {
+  await play(browser);
+} finally {
+  await browser.close();
+}
+check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
+if (failures.length > 0) {
+  console.log(failures.join('\n'));
+  process.exit(1);
+}
+console.log('room browser test: passed');

@@ -1,0 +1,190 @@
+// What the game's pages share: the canvas's scale, the pointer overlay, the
+// PC's key codes of keyboard events, the pointer's picture position, the
+// square-wave speaker and the console's colours. A plain script that sets
+// window.KorvelinShared, loaded before the page's own code: the WebAssembly
+// page's library (web/library.js) and the room page (web/room.js) use it.
+(function () {
+  'use strict';
+
+  // Extended keys give 0 and then the PC scan code.
+  var extendedKeys = {
+    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
+    PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    F11: 133, F12: 134,
+  };
+  var namedKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+
+  // The PC's codes of a keyboard event [code, scan code], or null for a key
+  // the game does not get (the browser keeps its shortcuts).
+  function keyCodes(event) {
+    if (event.metaKey || (event.ctrlKey && !event.altKey)) return null;
+    if (event.key in namedKeys) return [namedKeys[event.key], 0];
+    if (event.key in extendedKeys) return [0, extendedKeys[event.key]];
+    if (event.key.length !== 1) return null;
+    var code = event.key.charCodeAt(0);
+    // The game's characters are single bytes: printable Latin-1 only.
+    if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) return [code, 0];
+    return null;
+  }
+
+  // The classic arrow, hot spot at its tip: X outline, o fill.
+  var arrowShape = [
+    'X          ', 'XX         ', 'XoX        ', 'XooX       ', 'XoooX      ',
+    'XooooX     ', 'XoooooX    ', 'XooooooX   ', 'XoooooooX  ', 'XooooooooX ',
+    'XoooooooooX', 'XooooooXXXX', 'XoooXooX   ', 'XooXXooX   ', 'XoX  XooX  ',
+    'XX   XooX  ', 'X     XooX ', '      XooX ', '       XX  ',
+  ];
+
+  function drawPointerShape(overlay) {
+    if (!overlay) return;
+    overlay.width = 11;
+    overlay.height = 19;
+    var context = overlay.getContext('2d');
+    var image = context.createImageData(11, 19);
+    for (var y = 0; y < 19; y++) {
+      for (var x = 0; x < 11; x++) {
+        var c = arrowShape[y][x];
+        var i = 4 * (y * 11 + x);
+        var v = c === 'o' ? 255 : 0;
+        image.data[i] = image.data[i + 1] = image.data[i + 2] = v;
+        image.data[i + 3] = c === ' ' ? 0 : 255;
+      }
+    }
+    context.putImageData(image, 0, 0);
+  }
+
+  // The largest picture that fits the area: a whole number of device pixels
+  // per picture pixel when that comes within a tenth of it, else the largest
+  // size, nearest-neighbour, so that it is never blurred. Sizes the canvas
+  // and the console panel; returns the scale in page pixels.
+  function layout(canvas, area, panel) {
+    var ratio = window.devicePixelRatio || 1;
+    var fit = Math.min(area.clientWidth * ratio / 640, area.clientHeight * ratio / 480);
+    var whole = Math.floor(fit);
+    var devicePixels = whole >= 1 && whole >= 0.9 * fit ? whole : Math.max(fit, 0.25);
+    var width = Math.floor(640 * devicePixels) / ratio;
+    var height = Math.floor(480 * devicePixels) / ratio;
+    var scale = width / 640;
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    if (panel) panel.style.fontSize = Math.max(8, Math.floor(16 * scale)) + 'px';
+    return scale;
+  }
+
+  function placeOverlay(overlay, pointer, scale) {
+    if (!overlay) return;
+    overlay.style.display = pointer.shown ? 'block' : 'none';
+    overlay.style.width = 11 * scale + 'px';
+    overlay.style.height = 19 * scale + 'px';
+    overlay.style.transform = 'translate(' + pointer.x * scale + 'px,' + pointer.y * scale + 'px)';
+  }
+
+  // The picture pixel under a page position.
+  function picturePoint(canvas, event) {
+    var rect = canvas.getBoundingClientRect();
+    var x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
+    var y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
+    return [Math.min(Math.max(x, 0), 639), Math.min(Math.max(y, 0), 479)];
+  }
+
+  function buttonBit(button) {
+    return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0;
+  }
+
+  // The frame fills the screen, or the screen is left; with landscape, a
+  // phone then keeps to landscape where it can.
+  function toggleFullscreen(frame, landscape) {
+    if (!frame) return;
+    var quietly = function (result) {
+      if (result && result.catch) result.catch(function () {});
+      return result;
+    };
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      quietly((document.exitFullscreen || document.webkitExitFullscreen).call(document));
+      return;
+    }
+    var enter = frame.requestFullscreen || frame.webkitRequestFullscreen;
+    if (!enter) return;
+    var entered = quietly(enter.call(frame));
+    if (entered && entered.then && landscape && screen.orientation && screen.orientation.lock) {
+      entered.then(function () { quietly(screen.orientation.lock('landscape')); });
+    }
+  }
+
+  // The PC speaker as a square-wave oscillator. Browsers hold sound until
+  // the user has acted on the page: start() at the first click or key; a
+  // tone asked for before then sounds from that moment.
+  function Speaker() {
+    this.audio = null;
+    this.oscillator = null;
+    this.volume = null;
+    this.frequency = 0;
+    this.silentSince = 0;
+  }
+  Speaker.prototype.start = function () {
+    if (this.audio) {
+      this.wake();
+      return;
+    }
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    var audio = new Context();
+    var oscillator = audio.createOscillator();
+    var volume = audio.createGain();
+    oscillator.type = 'square';
+    volume.gain.value = 0;
+    oscillator.connect(volume);
+    volume.connect(audio.destination);
+    oscillator.start();
+    this.audio = audio;
+    this.oscillator = oscillator;
+    this.volume = volume;
+    if (this.frequency > 0) this.sound(this.frequency);
+  };
+  // A silent speaker's audio rendering rests while the program idles (it
+  // would otherwise run without pause for nothing); input or a tone wakes
+  // it, the tone set while it wakes.
+  Speaker.prototype.rest = function () {
+    var audio = this.audio;
+    if (!audio || audio.state !== 'running' || this.frequency > 0) return;
+    if (performance.now() - this.silentSince < 250) return;
+    audio.suspend().catch(function () {});
+  };
+  Speaker.prototype.wake = function () {
+    var audio = this.audio;
+    if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+  };
+  // A tone of the frequency, or silence for 0. The edges ramp over 2 ms so
+  // that they do not click.
+  Speaker.prototype.sound = function (frequency) {
+    this.frequency = frequency;
+    if (frequency <= 0) this.silentSince = performance.now();
+    var audio = this.audio;
+    if (!audio) return;
+    if (frequency > 0) this.wake();
+    var now = audio.currentTime;
+    var gain = this.volume.gain;
+    if (frequency > 0) this.oscillator.frequency.setValueAtTime(Math.min(frequency, audio.sampleRate / 2), now);
+    gain.cancelScheduledValues(now);
+    gain.setValueAtTime(gain.value, now);
+    gain.linearRampToValueAtTime(frequency > 0 ? 0.15 : 0, now + 0.002);
+  };
+
+  var consoleColours = [
+    '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+    '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
+  ];
+
+  window.KorvelinShared = {
+    keyCodes: keyCodes,
+    drawPointerShape: drawPointerShape,
+    layout: layout,
+    placeOverlay: placeOverlay,
+    picturePoint: picturePoint,
+    buttonBit: buttonBit,
+    toggleFullscreen: toggleFullscreen,
+    Speaker: Speaker,
+    consoleColours: consoleColours,
+  };
+})();
