@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
           libboost-dev zlib1g-dev python3-websockets haproxy
           python3 xvfb xauth xdotool imagemagick x11-utils
-          clang libclang-rt-14-dev strace
+          clang clang-format libclang-rt-14-dev strace
           dpkg-dev file lintian appstream desktop-file-utils)
 if [ "${1:-}" = "--play" ]; then
     packages=(g++ cmake ninja-build pkg-config libsdl2-dev)

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Sets up a fresh Debian 12 machine and runs the whole test suite: the
-# normal build, the web build in a real browser, then the tests again under
+# layout of the code, the normal build, the web build in a real browser,
+# then the tests again under
 # the address and undefined-behaviour sanitizers, then the SDL backend's
 # tests under the thread sanitizer, then a short fuzzing of every reader of
 # outside data (clang and libFuzzer).
@@ -9,6 +10,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 
 bash "$root/tools/setup.sh"
+
+echo "== formatting"
+# The layout of every C++ file (.clang-format); tools/check/format.sh --fix
+# lays them out.
+bash "$root/tools/check/format.sh"
 
 echo "== build and test"
 # Tests and benchmarks are asked for by name: tools/play.sh builds in the
