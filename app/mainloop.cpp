@@ -16,7 +16,8 @@
 #include "turns/endgame.h"
 #include "turns/human.h"
 
-namespace {
+namespace
+{
 
 // Where the loop goes next; endChoice picks one of these after a game.
 enum class Step { startUp, title, entry, newGame, round };
@@ -93,9 +94,7 @@ void playRound(void (*turn)())
             titleMenu();
             step = Step::entry;
             break;
-        case Step::entry:
-            step = enterPlayers() ? Step::newGame : Step::title;
-            break;
+        case Step::entry: step = enterPlayers() ? Step::newGame : Step::title; break;
         case Step::newGame:
             startNewGame();
             step = Step::round;

@@ -41,8 +41,10 @@ void abandon(TextFile &file)
 
 std::string openResult(TextFile &file, int number)
 {
-    if (number != 0) forget(file);
-    else file.open = true;
+    if (number != 0)
+        forget(file);
+    else
+        file.open = true;
     return fileMessage(number);
 }
 
@@ -70,18 +72,12 @@ void requireInput(const TextFile &file)
 std::string fileMessage(int number)
 {
     switch (number) {
-    case 0:
-        return "OK";
-    case fileNotFound:
-        return "File ~N~O~T Found";
-    case pathNotFound:
-        return "Path ~N~O~T Found";
-    case diskReadError:
-        return "Disk Read Error";
-    case 152:
-        return "Drive ~N~O~T Ready";
-    default:
-        return "IO-Error Code: " + numberText(number);
+    case 0: return "OK";
+    case fileNotFound: return "File ~N~O~T Found";
+    case pathNotFound: return "Path ~N~O~T Found";
+    case diskReadError: return "Disk Read Error";
+    case 152: return "Drive ~N~O~T Ready";
+    default: return "IO-Error Code: " + numberText(number);
     }
 }
 

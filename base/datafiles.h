@@ -13,10 +13,10 @@
 #include "platform/files.h"
 
 struct TextFile {
-    OpenFile opened;          // the platform's file: its stream, and while writing the new file
-    std::string path;         // the name the program asked for
-    bool open = false;        // the last open succeeded and the file is not closed yet
-    bool writing = false;     // the last open was for writing
+    OpenFile opened;      // the platform's file: its stream, and while writing the new file
+    std::string path;     // the name the program asked for
+    bool open = false;    // the last open succeeded and the file is not closed yet
+    bool writing = false; // the last open was for writing
 };
 
 // The one file object that every data file goes through in turn; lives for
@@ -31,10 +31,8 @@ extern std::string dataDirectory;
 
 // "OK", "File ~N~O~T Found", ... for an open's failure number.
 std::string fileMessage(int number);
-std::string openForReading(TextFile &file, const std::string &directory,
-                           const std::string &name);
-std::string openForWriting(TextFile &file, const std::string &directory,
-                           const std::string &name);
+std::string openForReading(TextFile &file, const std::string &directory, const std::string &name);
+std::string openForWriting(TextFile &file, const std::string &directory, const std::string &name);
 // One line, its first maxLength characters (the rest is skipped).
 std::string readLine(TextFile &file, int maxLength = 255);
 // A decimal number: blanks and line ends before it are skipped, it ends at

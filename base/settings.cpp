@@ -8,7 +8,8 @@ std::string speedName;
 bool soundOn = true;
 Pacing pacing;
 
-namespace {
+namespace
+{
 
 uint8_t scaledDelay(double factor)
 {
@@ -30,4 +31,7 @@ void applySpeedName(const std::string &speed)
     }
 }
 
-void applySpeed() { applySpeedName(speedName); }
+void applySpeed()
+{
+    applySpeedName(speedName);
+}

@@ -24,7 +24,8 @@ void soundEffect(int n)
 
 void errorBuzz()
 {
-    for (int i = 1; i <= 15; i++) beep(100 + 5 * i, 40);
+    for (int i = 1; i <= 15; i++)
+        beep(100 + 5 * i, 40);
 }
 
 // Also with sound off: these mark failures the user must notice.

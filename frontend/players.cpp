@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/sound.h"
 #include "base/text.h"
 #include "game/state.h"
 #include "platform/clock.h"
@@ -10,7 +11,6 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
-#include "base/sound.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/datafiles.h"
+#include "base/sound.h"
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -12,7 +13,6 @@
 #include "platform/system.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
-#include "base/sound.h"
 
 namespace
 {
@@ -106,18 +106,11 @@ void titleMenu()
         char letter = waitForLetter("SIAE");
         keyText = std::string(1, letter);
         switch (letter) {
-        case 'S':
-            return;
-        case 'A':
-            showAbout();
-            break;
-        case 'I':
-            showInstructions();
-            break;
-        case 'E':
-            leaveProgram();
-        default:
-            break; // Escape draws the title again
+        case 'S': return;
+        case 'A': showAbout(); break;
+        case 'I': showInstructions(); break;
+        case 'E': leaveProgram();
+        default: break; // Escape draws the title again
         }
     }
 }

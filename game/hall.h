@@ -9,8 +9,8 @@
 
 struct HallEntry {
     int16_t score = 0;
-    std::string name;  // at most 10 characters
-    std::string date;  // at most 15 characters
+    std::string name; // at most 10 characters
+    std::string date; // at most 15 characters
 };
 
 // Entries of a table, 1..12.

@@ -47,11 +47,15 @@ const int8_t bagContents[106] = {
 
 const CentreTile centreTiles[4] = {{7, 7, 1}, {8, 7, 2}, {7, 8, 3}, {8, 8, 4}};
 
-namespace {
+namespace
+{
 
 // A drawn tile leaves this mark in its bag slot, so the slot remembers the
 // value it belongs to when the tile comes back.
-int8_t takenMark(int8_t v) { return int8_t(-(v + 10)); }
+int8_t takenMark(int8_t v)
+{
+    return int8_t(-(v + 10));
+}
 
 uint8_t layoutKind(int column, int row)
 {
@@ -63,13 +67,15 @@ uint8_t layoutKind(int column, int row)
 
 void resetGame()
 {
-    for (int slot = 1; slot <= 106; slot++) tileBag[slot] = bagContents[slot - 1];
+    for (int slot = 1; slot <= 106; slot++)
+        tileBag[slot] = bagContents[slot - 1];
     // All four records, so a player left over from a larger game keeps no
     // score, hint mark or tiles.
     for (int p = 1; p <= 4; p++) {
         players[p].score = 0;
         players[p].hintUsed = false;
-        for (int slot = 1; slot <= 7; slot++) players[p].rack[slot] = -1;
+        for (int slot = 1; slot <= 7; slot++)
+            players[p].rack[slot] = -1;
     }
     gameState.tilesInBag = 106;
     gameState.placedThisTurn = 0;
@@ -87,7 +93,8 @@ void resetBoard()
         }
     }
     gameState.endChoice = 0;
-    for (const CentreTile &tile : centreTiles) cellOf(tile.column, tile.row).value = tile.value;
+    for (const CentreTile &tile : centreTiles)
+        cellOf(tile.column, tile.row).value = tile.value;
 }
 
 // Retrying random slots keeps every tile still in the bag equally likely;

@@ -5,7 +5,8 @@
 // the seed is the time of day and the first draw picks the opening player.
 #include "game/random.h"
 
-namespace {
+namespace
+{
 
 constexpr uint64_t pcgMultiplier = 6364136223846793005ULL;
 // Any odd increment selects one of the generator's streams; this is the
@@ -43,8 +44,12 @@ int randomInt(int n)
     uint32_t range = uint32_t(n);
     uint32_t limit = uint32_t(0x100000000ULL - 0x100000000ULL % range);
     uint32_t r = nextRandom();
-    while (limit != 0 && r >= limit) r = nextRandom();
+    while (limit != 0 && r >= limit)
+        r = nextRandom();
     return int(r % range);
 }
 
-double randomReal() { return nextRandom() / 4294967296.0; }
+double randomReal()
+{
+    return nextRandom() / 4294967296.0;
+}

@@ -17,15 +17,15 @@ extern std::FILE *recordFile;
 // null when the file cannot be made (the record stays off).
 std::FILE *startRecord(const std::string &path);
 
-void recordGame();                      // a new game's board is laid out
-void recordDeal(int player);            // after the player's rack is dealt
-void recordTurn();                      // at the start of every turn
+void recordGame();           // a new game's board is laid out
+void recordDeal(int player); // after the player's rack is dealt
+void recordTurn();           // at the start of every turn
 // Before a placement of the tile of the slot on (column, row): the rack and
 // board as they are just before it.
 void recordPlace(int slot, int tile, int column, int row);
 void recordNewTile(int slot, int tile);
 void recordGiveBack(int slot, int tile, const char *why); // "exchange" | "change"
-void recordTurnEnd();                   // after the end-of-turn refill
-void recordFinal();                     // after the penalties
+void recordTurnEnd();                                     // after the end-of-turn refill
+void recordFinal();                                       // after the penalties
 void recordHall(int playerCount, const std::string &name, int score);
-void recordEnd(const char *why);        // "quit" | "solo" | "terminated"
+void recordEnd(const char *why); // "quit" | "solo" | "terminated"

@@ -6,13 +6,23 @@
 
 #include "game/state.h"
 
-namespace {
+namespace
+{
 
-bool fitsSum(int value, int near, int far) { return value == near + far; }
+bool fitsSum(int value, int near, int far)
+{
+    return value == near + far;
+}
 
-bool fitsDifference(int value, int near, int far) { return value == std::abs(near - far); }
+bool fitsDifference(int value, int near, int far)
+{
+    return value == std::abs(near - far);
+}
 
-bool fitsProduct(int value, int near, int far) { return value == near * far; }
+bool fitsProduct(int value, int near, int far)
+{
+    return value == near * far;
+}
 
 // No quotient is ever formed with a 0 on either side, so a 0 never fits a
 // Divide square and 0 / n never counts.

@@ -56,9 +56,9 @@ void backendCloseDisplay();
 // ---- Input ---------------------------------------------------------------
 
 struct InputState {
-    int x = 320, y = 240;   // pointer, screen pixels
-    int buttons = 0;        // bit 0 left, bit 1 right, bit 2 middle
-    int visibility = -1;    // the pointer counter; shows at 0
+    int x = 320, y = 240;     // pointer, screen pixels
+    int buttons = 0;          // bit 0 left, bit 1 right, bit 2 middle
+    int visibility = -1;      // the pointer counter; shows at 0
     std::deque<uint8_t> keys; // the keyboard buffer
     // Presses no button read has seen yet, and the releases held back for them.
     int unseenPresses = 0;
@@ -123,10 +123,11 @@ void backendToneOn(int frequency);
 void backendToneOff();
 void backendDelay(unsigned ms);
 // Local time of day and date.
-void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
-                int &year, int &month, int &day);
+void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
+                int &day);
 // The system's local time of day and date, for the backends that have one.
-void systemNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month, int &day);
+void systemNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
+               int &day);
 
 // ---- Console -------------------------------------------------------------
 

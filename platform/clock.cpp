@@ -1,11 +1,14 @@
-#include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/backend.h"
 #include "platform/speaker.h"
 #include "platform/system.h"
 
 #include <cstdlib>
 
-void delayMs(unsigned ms) { backendDelay(ms); }
+void delayMs(unsigned ms)
+{
+    backendDelay(ms);
+}
 
 TimeOfDay timeOfDay()
 {
@@ -23,8 +26,14 @@ CalendarDate todayDate()
     return d;
 }
 
-void toneOn(int frequency) { backendToneOn(frequency); }
-void toneOff() { backendToneOff(); }
+void toneOn(int frequency)
+{
+    backendToneOn(frequency);
+}
+void toneOff()
+{
+    backendToneOff();
+}
 
 void exitProgram(int status)
 {

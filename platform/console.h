@@ -4,10 +4,10 @@
 
 #include <string>
 
-void textClear();                    // clears it; cursor to (1, 1)
-void textGoto(int column, int row);  // a place off the console is ignored
-void textClearLine();                // from the cursor to the end of its row
-void textColour(int colour);         // 0..15; +16 blinks
+void textClear();                   // clears it; cursor to (1, 1)
+void textGoto(int column, int row); // a place off the console is ignored
+void textClearLine();               // from the cursor to the end of its row
+void textColour(int colour);        // 0..15; +16 blinks
 // Writes at the cursor; past column 80 it goes on in the next row,
 // scrolling up at the bottom. Character 205 is the double horizontal line.
 void textWrite(const std::string &text);

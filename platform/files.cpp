@@ -66,18 +66,13 @@ bool isDirectory(const std::string &path)
 int openFailureNumber(int error, const std::string &path)
 {
     switch (error) {
-    case ENOENT:
-        return isDirectory(folderOf(path)) ? fileNotFound : pathNotFound;
-    case ENOTDIR:
-        return pathNotFound;
+    case ENOENT: return isDirectory(folderOf(path)) ? fileNotFound : pathNotFound;
+    case ENOTDIR: return pathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR:
-        return accessDenied;
-    case EIO:
-        return diskReadError;
-    default:
-        return error;
+    case EISDIR: return accessDenied;
+    case EIO: return diskReadError;
+    default: return error;
     }
 }
 
@@ -87,12 +82,9 @@ int writeFailureNumber(int error)
     case ENOSPC:
     case EIO:
     case EFBIG:
-    case EDQUOT:
-        return diskWriteError;
-    case 0:
-        return diskWriteError;
-    default:
-        return error;
+    case EDQUOT: return diskWriteError;
+    case 0: return diskWriteError;
+    default: return error;
     }
 }
 

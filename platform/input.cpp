@@ -65,7 +65,10 @@ void inputReleaseSeenClicks()
     input.heldReleases &= ~release;
 }
 
-void inputClicksSeen() { input.unseenPresses = 0; }
+void inputClicksSeen()
+{
+    input.unseenPresses = 0;
+}
 
 void inputButtonsReset()
 {
@@ -97,9 +100,15 @@ void mouseShow()
     if (input.visibility == 0) backendPointerVisibilityChanged();
 }
 
-int mouseVisibility() { return input.visibility; }
+int mouseVisibility()
+{
+    return input.visibility;
+}
 
-void mouseCarries(int dx, int dy) { backendPointerCarries(dx, dy); }
+void mouseCarries(int dx, int dy)
+{
+    backendPointerCarries(dx, dy);
+}
 
 int mouseButtons()
 {
@@ -142,14 +151,24 @@ bool keyWaiting()
 uint8_t getKey()
 {
     backendPoll(ReadKind::keyboard);
-    while (input.keys.empty()) backendWaitForKey();
+    while (input.keys.empty())
+        backendWaitForKey();
     uint8_t code = input.keys.front();
     input.keys.pop_front();
     return code;
 }
 
-void flushKeys() { input.keys.clear(); }
+void flushKeys()
+{
+    input.keys.clear();
+}
 
-void offerLetters(const std::string &letters) { backendKeysOffered(letters, 0); }
+void offerLetters(const std::string &letters)
+{
+    backendKeysOffered(letters, 0);
+}
 
-void offerTyping(int maxLength) { backendKeysOffered("", maxLength); }
+void offerTyping(int maxLength)
+{
+    backendKeysOffered("", maxLength);
+}

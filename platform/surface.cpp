@@ -114,12 +114,9 @@ void drawStyledLine(int x1, int y1, int x2, int y2)
 int fillColourAt(int x, int y)
 {
     switch (draw.fillPattern) {
-    case emptyFill:
-        return 0;
-    case ltBkSlashFill:
-        return hatchBitSet(x, y) ? draw.fillColour : 0;
-    default:
-        return draw.fillColour;
+    case emptyFill: return 0;
+    case ltBkSlashFill: return hatchBitSet(x, y) ? draw.fillColour : 0;
+    default: return draw.fillColour;
     }
 }
 
@@ -376,8 +373,10 @@ void surfaceChangedBands(const uint8_t *shown, std::vector<PictureRect> &bands, 
             continue;
         }
         int x0 = 0, x1 = width;
-        while (now[x0] == was[x0]) ++x0;
-        while (now[x1 - 1] == was[x1 - 1]) --x1;
+        while (now[x0] == was[x0])
+            ++x0;
+        while (now[x1 - 1] == was[x1 - 1])
+            --x1;
         if (!open) {
             band = PictureRect{x0, y, x1, y + 1};
             open = true;

@@ -16,18 +16,25 @@ std::string currentDirectory()
     return path;
 }
 
-char directorySeparator() { return '/'; }
+char directorySeparator()
+{
+    return '/';
+}
 
 void (*backendGameEvent)(const std::string &line) = nullptr;
 
-bool gameEventsWanted() { return backendGameEvent != nullptr; }
+bool gameEventsWanted()
+{
+    return backendGameEvent != nullptr;
+}
 
 void gameEventHappened(const std::string &line)
 {
     if (backendGameEvent != nullptr) backendGameEvent(line);
 }
 
-void systemNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month, int &day)
+void systemNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
+               int &day)
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

@@ -32,7 +32,8 @@ void drawRaisedPanel(const Rect &rect, int depth)
     mouseShow();
 }
 
-namespace {
+namespace
+{
 
 void writeCentred(const Rect &m, int y, const std::string &text)
 {
@@ -41,8 +42,7 @@ void writeCentred(const Rect &m, int y, const std::string &text)
 
 } // namespace
 
-void showMessage(const std::string &line1, const std::string &line2,
-                 const std::string &line3)
+void showMessage(const std::string &line1, const std::string &line2, const std::string &line3)
 {
     const Rect &m = messageBoxRect;
     SetTextStyle(2, 0, 5);

@@ -11,8 +11,7 @@ extern Rect messageBoxRect;
 
 void drawBox(int x1, int y1, int x2, int y2, int outline, int fill, int pattern);
 void drawRaisedPanel(const Rect &rect, int depth);
-void showMessage(const std::string &line1, const std::string &line2,
-                 const std::string &line3);
+void showMessage(const std::string &line1, const std::string &line2, const std::string &line3);
 // The answers of askYesNo.
 inline constexpr const char *yesAnswer = "YES";
 inline constexpr const char *noAnswer = "NO";

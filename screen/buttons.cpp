@@ -17,7 +17,8 @@ Button buttons[17];
 std::string keyText;
 Rect optionsBoxRect;
 
-namespace {
+namespace
+{
 
 // The tile values above 21, in increasing order: pictures 23..46.
 constexpr int largeTileValues[24] = {24, 25, 27, 28, 30, 32, 35, 36, 40, 42, 45, 48,
@@ -25,17 +26,20 @@ constexpr int largeTileValues[24] = {24, 25, 27, 28, 30, 32, 35, 36, 40, 42, 45,
 
 void setUpPictureIndex()
 {
-    for (int v = 0; v <= 97; ++v) tilePictureIndex[v] = 47;
-    for (int v = 0; v <= 21; ++v) tilePictureIndex[v] = static_cast<uint8_t>(v + 1);
-    for (int i = 0; i < 24; ++i) tilePictureIndex[largeTileValues[i]] = static_cast<uint8_t>(23 + i);
+    for (int v = 0; v <= 97; ++v)
+        tilePictureIndex[v] = 47;
+    for (int v = 0; v <= 21; ++v)
+        tilePictureIndex[v] = static_cast<uint8_t>(v + 1);
+    for (int i = 0; i < 24; ++i)
+        tilePictureIndex[largeTileValues[i]] = static_cast<uint8_t>(23 + i);
 }
 
 void setUpCells()
 {
     for (int c = 1; c <= 14; ++c)
         for (int r = 1; r <= 14; ++r)
-            board[c][r].rect = assignRect(20 + 25 * (c - 1), 20 + 25 * (r - 1),
-                                          43 + 25 * (c - 1), 43 + 25 * (r - 1));
+            board[c][r].rect = assignRect(20 + 25 * (c - 1), 20 + 25 * (r - 1), 43 + 25 * (c - 1),
+                                          43 + 25 * (r - 1));
 }
 
 void setUpPlayers()
@@ -51,8 +55,7 @@ void setUpPlayers()
     }
 }
 
-void setButton(int n, const Rect &rect, const std::string &caption1,
-               const std::string &caption2)
+void setButton(int n, const Rect &rect, const std::string &caption1, const std::string &caption2)
 {
     buttons[n].rect = rect;
     buttons[n].caption1 = caption1;
@@ -62,8 +65,8 @@ void setButton(int n, const Rect &rect, const std::string &caption1,
 void setUpButtons()
 {
     static const char *const commandCaptions[7][2] = {
-        {"", ""},          {"HALL", "OF _FAME"}, {"_TILES", "LEFT"}, {"E_XCHANGE", "TILES"},
-        {"_QUIT", ""},     {"_HINT", ""},        {"_OPTIONS", ""}};
+        {"", ""},      {"HALL", "OF _FAME"}, {"_TILES", "LEFT"}, {"E_XCHANGE", "TILES"},
+        {"_QUIT", ""}, {"_HINT", ""},        {"_OPTIONS", ""}};
     const int x = board[1][1].rect.x1;
     for (int i = 1; i <= 6; ++i) {
         int column = (i - 1) % 3;
@@ -76,17 +79,18 @@ void setUpButtons()
     setButton(noButton, assignRect(m.x2 - 70, m.y1 + 44, m.x2 - 30, m.y1 + 64), "_NO", "");
     for (int p = 1; p <= 4; ++p) {
         const Rect &panel = players[p].panelRect;
-        setButton(passButton(p), assignRect(panel.x2 - 48, panel.y1 + 12, panel.x2 - 12, panel.y1 + 40),
-                  "_PASS", "");
+        setButton(passButton(p),
+                  assignRect(panel.x2 - 48, panel.y1 + 12, panel.x2 - 12, panel.y1 + 40), "_PASS",
+                  "");
     }
     static const char *const optionCaptions[4][2] = {
         {"_COLORS", ""}, {"_SPEED", ""}, {"SO_UND", ""}, {"_EXIT", "OPTIONS"}};
     const Rect &o = optionsBoxRect;
     for (int i = 1; i <= 4; ++i)
-        setButton(coloursButton - 1 + i,
-                  assignRect(o.x1 + 6 + 57 * (i - 1), o.y1 + 39, o.x1 + 54 + 57 * (i - 1),
-                             o.y1 + 64),
-                  optionCaptions[i - 1][0], optionCaptions[i - 1][1]);
+        setButton(
+            coloursButton - 1 + i,
+            assignRect(o.x1 + 6 + 57 * (i - 1), o.y1 + 39, o.x1 + 54 + 57 * (i - 1), o.y1 + 64),
+            optionCaptions[i - 1][0], optionCaptions[i - 1][1]);
     for (int n = 1; n <= 16; ++n) {
         Button &b = buttons[n];
         b.active = true;
@@ -105,8 +109,8 @@ void setUpScreen()
     setUpCells();
     setUpPlayers();
     messageBoxRect = assignRect(193, 386, 376, 456);
-    optionsBoxRect = assignRect(players[1].slotRect[1].x1 - 10, 386,
-                                players[1].slotRect[7].x2 + 10, 456);
+    optionsBoxRect =
+        assignRect(players[1].slotRect[1].x1 - 10, 386, players[1].slotRect[7].x2 + 10, 456);
     setUpButtons();
     mouseReset();
 }

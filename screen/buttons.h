@@ -9,7 +9,7 @@ struct Button {
     Rect rect;
     std::string caption1; // a '_' marks the hot letter
     std::string caption2;
-    std::string hotKey;   // the hot letter, set when the caption is drawn
+    std::string hotKey; // the hot letter, set when the caption is drawn
     bool active = true;
     int face = 0, ink = 0, side = 0, inkInactive = 0;
 };
@@ -25,7 +25,10 @@ constexpr int optionsButton = 6;
 constexpr int yesButton = 7;
 constexpr int noButton = 8;
 // Player 1..4's PASS button, 9..12.
-constexpr int passButton(int player) { return player + 8; }
+constexpr int passButton(int player)
+{
+    return player + 8;
+}
 constexpr int coloursButton = 13;
 constexpr int speedButton = 14;
 constexpr int soundButton = 15;

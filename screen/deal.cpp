@@ -15,7 +15,8 @@
 #include "screen/gamescreen.h"
 #include "screen/pictures.h"
 
-namespace {
+namespace
+{
 
 void drawEmptyBoard()
 {
@@ -29,7 +30,8 @@ void drawEmptyBoard()
 
 void placeCentreTiles()
 {
-    for (const CentreTile &tile : centreTiles) placeBoardTile(tile.column, tile.row, tile.value);
+    for (const CentreTile &tile : centreTiles)
+        placeBoardTile(tile.column, tile.row, tile.value);
 }
 
 } // namespace
@@ -40,13 +42,13 @@ void layOutBoard()
     drawBox(5, 0, 635, 465, backgroundColour, backgroundColour, solidFill);
     const Rect &topLeft = cellOf(1, 1).rect;
     const Rect &bottomRight = cellOf(14, 14).rect;
-    drawRaisedPanel(assignRect(topLeft.x1 - 7, topLeft.y1 - 7, bottomRight.x2 + 7,
-                               bottomRight.y2 + 7),
-                    4);
+    drawRaisedPanel(
+        assignRect(topLeft.x1 - 7, topLeft.y1 - 7, bottomRight.x2 + 7, bottomRight.y2 + 7), 4);
     drawEmptyBoard();
     placeCentreTiles();
     SetTextStyle(2, 0, 5);
-    for (int n = hallOfFameButton; n <= optionsButton; n++) drawButton(n);
+    for (int n = hallOfFameButton; n <= optionsButton; n++)
+        drawButton(n);
     drawRaisedPanel(messageBoxRect, 4);
     recordGame();
 }

@@ -21,7 +21,8 @@ Rect tilesLeftWindow(int n)
     return assignRect(40, 194 - h, 348, 194 + h);
 }
 
-namespace {
+namespace
+{
 
 void drawTilesLeftWindow(const Rect &w)
 {

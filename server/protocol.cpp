@@ -1,8 +1,12 @@
 #include "server/protocol.h"
 
-namespace {
+namespace
+{
 
-unsigned u16(const uint8_t *at) { return at[0] | (at[1] << 8); }
+unsigned u16(const uint8_t *at)
+{
+    return at[0] | (at[1] << 8);
+}
 
 bool readPoint(const uint8_t *at, BrowserMessage &message)
 {

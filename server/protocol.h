@@ -25,7 +25,7 @@ enum class BrowserKind : uint8_t {
 
 struct BrowserMessage {
     BrowserKind kind = BrowserKind::hello;
-    std::string token;       // hello: empty for a new seat
+    std::string token; // hello: empty for a new seat
     int code = 0, scanCode = 0;
     int x = 0, y = 0;
     int buttons = 0;

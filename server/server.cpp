@@ -25,15 +25,15 @@
 
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
-#include <optional>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,19 +51,20 @@ using ErrorCode = beast::error_code;
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 // ---- Settings ----------------------------------------------------------------
 
 struct Settings {
     std::string address = "127.0.0.1";
     unsigned short port = 8080;
-    std::string playFolder;   // the rooms' current directory
+    std::string playFolder;               // the rooms' current directory
     std::vector<std::string> siteFolders; // the pages, looked for in this order
-    std::string dataFolder;   // the installed data files, given to a new play folder
-    std::string roomProgram;  // korvelin-room
-    std::string recordFolder; // the rooms' game records, when given
-    std::vector<std::string> origins; // pages allowed besides the server's own
+    std::string dataFolder;               // the installed data files, given to a new play folder
+    std::string roomProgram;              // korvelin-room
+    std::string recordFolder;             // the rooms' game records, when given
+    std::vector<std::string> origins;     // pages allowed besides the server's own
     size_t mostRooms = 64;
     int idleSeconds = 300;
     // Input messages a second a connection may send, and the burst.
@@ -75,7 +76,10 @@ Settings settings;
 
 asio::io_context io;
 
-void logLine(const std::string &text) { std::fprintf(stderr, "korvelin-server: %s\n", text.c_str()); }
+void logLine(const std::string &text)
+{
+    std::fprintf(stderr, "korvelin-server: %s\n", text.c_str());
+}
 
 // ---- Secrets -------------------------------------------------------------------
 
@@ -107,7 +111,8 @@ bool sameSecret(const std::string &a, const std::string &b)
 {
     if (a.size() != b.size()) return false;
     unsigned char differ = 0;
-    for (size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (size_t i = 0; i < a.size(); ++i)
+        differ |= static_cast<unsigned char>(a[i] ^ b[i]);
     return differ == 0;
 }
 
@@ -129,8 +134,8 @@ struct Connection {
     beast::flat_buffer buffer;
     uint32_t id = 0;
     std::shared_ptr<Room> room;
-    int seat = 0;       // 1..4 once the hello is answered
-    bool live = false;  // has the whole picture and takes the broadcasts
+    int seat = 0;      // 1..4 once the hello is answered
+    bool live = false; // has the whole picture and takes the broadcasts
     std::deque<OutgoingPtr> queue;
     size_t queuedBytes = 0;
     bool writing = false;
@@ -185,7 +190,8 @@ void writeNext(const ConnectionPtr &connection)
     connection->writing = true;
     OutgoingPtr next = connection->queue.front();
     if (next->close) {
-        websocket::close_reason reason(static_cast<websocket::close_code>(next->closeCode), next->data);
+        websocket::close_reason reason(static_cast<websocket::close_code>(next->closeCode),
+                                       next->data);
         connection->ws.async_close(reason, [connection](ErrorCode) {
             connection->writing = false;
             connection->gone = true;
@@ -256,7 +262,8 @@ std::string roomState(const Room &room)
         out << (s > 1 ? "," : "") << "{\"taken\":" << (room.seats[s].taken ? "true" : "false")
             << ",\"here\":" << (room.seats[s].connection ? "true" : "false") << "}";
     out << "],\"players\":[";
-    for (int p = 0; p < mostSeats; ++p) out << (p > 0 ? "," : "") << room.playerSeats[p];
+    for (int p = 0; p < mostSeats; ++p)
+        out << (p > 0 ? "," : "") << room.playerSeats[p];
     out << "],\"act\":" << room.actingSeat << ",\"playing\":" << (room.playing ? "true" : "false")
         << ",\"dropped\":" << room.dropped << "}";
     return out.str();
@@ -267,7 +274,8 @@ void tellSeats(Room &room, const std::string &text)
     auto message = std::make_shared<Outgoing>();
     message->data = text;
     message->binary = false;
-    for (auto &[id, connection] : room.connections) send(connection, message);
+    for (auto &[id, connection] : room.connections)
+        send(connection, message);
 }
 
 void sendToRoom(Room &room, const std::string &message)
@@ -290,7 +298,8 @@ std::string pointMessage(char kind, int buttons, int x, int y)
 
 int actingSeatOf(const Room &room)
 {
-    if (room.actorKind != actorHuman || room.actorPlayer < 1 || room.actorPlayer > mostSeats) return 1;
+    if (room.actorKind != actorHuman || room.actorPlayer < 1 || room.actorPlayer > mostSeats)
+        return 1;
     int seat = room.playerSeats[room.actorPlayer - 1];
     return seat >= 1 && room.seats[seat].taken ? seat : 1;
 }
@@ -321,10 +330,13 @@ void endRoom(const RoomPtr &room)
         if (WIFSIGNALED(status) && why == "exit") why = "died";
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    logLine("room " + std::to_string(room->serial) + " ended (" + why + ", status " + std::to_string(code) + ")");
-    std::string text = "{\"t\":\"end\",\"why\":\"" + why + "\",\"status\":" + std::to_string(code) + "}";
+    logLine("room " + std::to_string(room->serial) + " ended (" + why + ", status " +
+            std::to_string(code) + ")");
+    std::string text =
+        "{\"t\":\"end\",\"why\":\"" + why + "\",\"status\":" + std::to_string(code) + "}";
     std::vector<ConnectionPtr> connections;
-    for (auto &[id, connection] : room->connections) connections.push_back(connection);
+    for (auto &[id, connection] : room->connections)
+        connections.push_back(connection);
     for (const ConnectionPtr &connection : connections) {
         sendText(connection, text);
         closeConnection(connection, 1000, "room ended");
@@ -413,10 +425,12 @@ RoomPtr startRoom(const std::string &code)
     std::vector<std::string> arguments{settings.roomProgram};
     if (!settings.recordFolder.empty()) {
         arguments.push_back("--record");
-        arguments.push_back(settings.recordFolder + "/room-" + std::to_string(room->serial) + ".jsonl");
+        arguments.push_back(settings.recordFolder + "/room-" + std::to_string(room->serial) +
+                            ".jsonl");
     }
     std::vector<char *> argv;
-    for (std::string &a : arguments) argv.push_back(a.data());
+    for (std::string &a : arguments)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -437,7 +451,8 @@ RoomPtr startRoom(const std::string &code)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int failed = posix_spawn(&pid, settings.roomProgram.c_str(), &actions, &attributes, argv.data(), environ);
+    int failed = posix_spawn(&pid, settings.roomProgram.c_str(), &actions, &attributes, argv.data(),
+                             environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(pair[1]);
@@ -482,7 +497,8 @@ bool withinRate(Connection &connection)
     auto now = SteadyClock::now();
     double seconds = std::chrono::duration<double>(now - connection.lastRefill).count();
     connection.lastRefill = now;
-    connection.tokens = std::min(settings.rateBurst, connection.tokens + seconds * settings.ratePerSecond);
+    connection.tokens =
+        std::min(settings.rateBurst, connection.tokens + seconds * settings.ratePerSecond);
     if (connection.tokens < 1) return false;
     connection.tokens -= 1;
     return true;
@@ -511,7 +527,8 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
     room->seats[seat].connection = connection;
     setActingSeat(*room);
     sendText(connection, "{\"t\":\"welcome\",\"seat\":" + std::to_string(seat) + ",\"token\":\"" +
-                             room->seats[seat].token + "\",\"room\":" + std::to_string(room->serial) + "}");
+                             room->seats[seat].token +
+                             "\",\"room\":" + std::to_string(room->serial) + "}");
     tellSeats(*room, roomState(*room));
     std::string whole(1, linkWhole);
     linkPutU32(whole, connection->id);
@@ -541,10 +558,12 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
     }
     switch (message.kind) {
     case BrowserKind::key: {
-        std::string out{linkKey, static_cast<char>(message.code), static_cast<char>(message.scanCode)};
+        std::string out{linkKey, static_cast<char>(message.code),
+                        static_cast<char>(message.scanCode)};
         return sendToRoom(*room, out);
     }
-    case BrowserKind::move: return sendToRoom(*room, pointMessage(linkMove, -1, message.x, message.y));
+    case BrowserKind::move:
+        return sendToRoom(*room, pointMessage(linkMove, -1, message.x, message.y));
     case BrowserKind::press:
         room->heldButtons |= message.buttons;
         room->heldX = message.x;
@@ -568,8 +587,9 @@ void readBrowser(const ConnectionPtr &connection, const std::string &code)
         if (connection->closing) return;
         auto data = connection->buffer.data();
         BrowserMessage message;
-        bool wellFormed = connection->ws.got_binary() &&
-                          parseBrowserMessage(static_cast<const uint8_t *>(data.data()), data.size(), message);
+        bool wellFormed =
+            connection->ws.got_binary() &&
+            parseBrowserMessage(static_cast<const uint8_t *>(data.data()), data.size(), message);
         connection->buffer.consume(connection->buffer.size());
         if (!wellFormed) return closeConnection(connection, 4400, "malformed");
         if (!withinRate(*connection)) return closeConnection(connection, 4429, "too fast");
@@ -577,7 +597,8 @@ void readBrowser(const ConnectionPtr &connection, const std::string &code)
         if (message.kind == BrowserKind::hello) {
             if (greeted) return closeConnection(connection, 4400, "malformed");
             auto found = rooms.find(code);
-            if (found == rooms.end() || found->second->ended) return closeConnection(connection, 4404, "no such room");
+            if (found == rooms.end() || found->second->ended)
+                return closeConnection(connection, 4404, "no such room");
             welcome(connection, found->second, message.token);
         } else {
             if (!greeted) return closeConnection(connection, 4400, "malformed");
@@ -628,20 +649,22 @@ bool pageFileName(const std::string &name)
 {
     if (name.empty() || name[0] == '.' || name.size() > 64) return false;
     for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+            return false;
     return !contentType(name).empty();
 }
 
 std::string simplePage(const std::string &title, const std::string &text)
 {
     return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
-           "</title><style>body{background:#000;color:#ccc;font:16px system-ui,sans-serif;margin:3em}"
+           "</title><style>body{background:#000;color:#ccc;font:16px "
+           "system-ui,sans-serif;margin:3em}"
            "h1{color:#fff;font-size:20px}a{color:#6cf}</style></head><body><h1>" +
            title + "</h1><p>" + text + "</p><p><a href=\"/\">Back</a></p></body></html>";
 }
 
-std::shared_ptr<Response> respond(const Request &request, http::status status, const std::string &type,
-                                  std::string body)
+std::shared_ptr<Response> respond(const Request &request, http::status status,
+                                  const std::string &type, std::string body)
 {
     auto response = std::make_shared<Response>(status, request.version());
     response->set(http::field::server, "korvelin-server");
@@ -657,8 +680,8 @@ std::shared_ptr<Response> respond(const Request &request, http::status status, c
     return response;
 }
 
-std::shared_ptr<Response> page(const Request &request, http::status status, const std::string &title,
-                               const std::string &text)
+std::shared_ptr<Response> page(const Request &request, http::status status,
+                               const std::string &title, const std::string &text)
 {
     return respond(request, status, "text/html; charset=utf-8", simplePage(title, text));
 }
@@ -696,15 +719,18 @@ std::shared_ptr<Response> answer(const Request &request)
     std::string code, rest;
     const bool inRoom = roomPath(target, code, rest);
     if (request.method() == http::verb::post) {
-        if (!originAllowed(request)) return page(request, http::status::forbidden, "Refused", "Not from this page.");
+        if (!originAllowed(request))
+            return page(request, http::status::forbidden, "Refused", "Not from this page.");
         if (target == "/rooms/new")
-            return respond(request, http::status::ok, "application/json", "{\"code\":\"" + newSecret() + "\"}");
+            return respond(request, http::status::ok, "application/json",
+                           "{\"code\":\"" + newSecret() + "\"}");
         if (inRoom && rest == "/create") {
             if (rooms.size() >= settings.mostRooms)
                 return page(request, http::status::service_unavailable, "Server full",
                             "Every room of this server is in use. Please try again later.");
             if (rooms.count(code) != 0)
-                return respond(request, http::status::conflict, "application/json", "{\"error\":\"exists\"}");
+                return respond(request, http::status::conflict, "application/json",
+                               "{\"error\":\"exists\"}");
             RoomPtr room = startRoom(code);
             if (!room)
                 return page(request, http::status::service_unavailable, "No room",
@@ -717,7 +743,8 @@ std::shared_ptr<Response> answer(const Request &request)
         return page(request, http::status::not_found, "Not found", "There is nothing here.");
     }
     if (request.method() != http::verb::get && request.method() != http::verb::head)
-        return page(request, http::status::method_not_allowed, "Not allowed", "Only pages are served here.");
+        return page(request, http::status::method_not_allowed, "Not allowed",
+                    "Only pages are served here.");
     std::string name, body;
     if (target == "/") {
         // The game's own page when the site has it (it offers "Play online").
@@ -727,12 +754,14 @@ std::shared_ptr<Response> answer(const Request &request)
             return page(request, http::status::not_found, "No such room",
                         "This room does not exist, or it has ended. Ask for a new invitation.");
         name = "room.html";
-    } else if (target.size() > 1 && target.find('/', 1) == std::string::npos && pageFileName(target.substr(1))) {
+    } else if (target.size() > 1 && target.find('/', 1) == std::string::npos &&
+               pageFileName(target.substr(1))) {
         name = target.substr(1);
     } else {
         return page(request, http::status::not_found, "Not found", "There is nothing here.");
     }
-    if (!readPageFile(name, body)) return page(request, http::status::not_found, "Not found", "There is nothing here.");
+    if (!readPageFile(name, body))
+        return page(request, http::status::not_found, "Not found", "There is nothing here.");
     auto response = respond(request, http::status::ok, contentType(name), std::move(body));
     return response;
 }
@@ -767,7 +796,8 @@ void handleRequest(const HttpSessionPtr &session)
     std::string code, rest;
     if (websocket::is_upgrade(request)) {
         if (!roomPath(target, code, rest) || rest != "/ws" || !originAllowed(request)) {
-            auto response = page(request, http::status::forbidden, "Refused", "Not from this page.");
+            auto response =
+                page(request, http::status::forbidden, "Refused", "Not from this page.");
             response->keep_alive(false);
             http::async_write(session->stream, *response, [session, response](ErrorCode, size_t) {
                 ErrorCode ignored;
@@ -796,11 +826,12 @@ void readRequest(const HttpSessionPtr &session)
     session->parser->header_limit(8192);
     session->parser->body_limit(1024);
     session->stream.expires_after(std::chrono::seconds(30));
-    http::async_read(session->stream, session->buffer, *session->parser, [session](ErrorCode error, size_t) {
-        if (error) return;
-        session->stream.expires_never();
-        handleRequest(session);
-    });
+    http::async_read(session->stream, session->buffer, *session->parser,
+                     [session](ErrorCode error, size_t) {
+                         if (error) return;
+                         session->stream.expires_never();
+                         handleRequest(session);
+                     });
 }
 
 void acceptNext(tcp::acceptor &acceptor)
@@ -855,10 +886,11 @@ bool seedPlayFolder()
 
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: korvelin-server --play FOLDER --site FOLDER... [--data FOLDER] [--room PROGRAM]\n"
-                 "         [--address 127.0.0.1] [--port 8080] [--records FOLDER] [--rooms N]\n"
-                 "         [--idle-seconds N] [--allow-origin ORIGIN]...\n");
+    std::fprintf(
+        stderr,
+        "usage: korvelin-server --play FOLDER --site FOLDER... [--data FOLDER] [--room PROGRAM]\n"
+        "         [--address 127.0.0.1] [--port 8080] [--records FOLDER] [--rooms N]\n"
+        "         [--idle-seconds N] [--allow-origin ORIGIN]...\n");
 }
 
 bool wholeNumber(const std::string &text, long &number)
@@ -880,17 +912,28 @@ bool readSettings(int argc, char **argv)
         std::string value = argv[++i];
         long number = 0;
         bool numeric = wholeNumber(value, number);
-        if (name == "--address") settings.address = value;
-        else if (name == "--port" && numeric && number <= 65535) settings.port = static_cast<unsigned short>(number);
-        else if (name == "--play") settings.playFolder = value;
-        else if (name == "--site") settings.siteFolders.push_back(value);
-        else if (name == "--data") settings.dataFolder = value;
-        else if (name == "--room") settings.roomProgram = value;
-        else if (name == "--records") settings.recordFolder = value;
-        else if (name == "--rooms" && numeric && number > 0) settings.mostRooms = static_cast<size_t>(number);
-        else if (name == "--idle-seconds" && numeric) settings.idleSeconds = static_cast<int>(number);
-        else if (name == "--allow-origin") settings.origins.push_back(value);
-        else return false;
+        if (name == "--address")
+            settings.address = value;
+        else if (name == "--port" && numeric && number <= 65535)
+            settings.port = static_cast<unsigned short>(number);
+        else if (name == "--play")
+            settings.playFolder = value;
+        else if (name == "--site")
+            settings.siteFolders.push_back(value);
+        else if (name == "--data")
+            settings.dataFolder = value;
+        else if (name == "--room")
+            settings.roomProgram = value;
+        else if (name == "--records")
+            settings.recordFolder = value;
+        else if (name == "--rooms" && numeric && number > 0)
+            settings.mostRooms = static_cast<size_t>(number);
+        else if (name == "--idle-seconds" && numeric)
+            settings.idleSeconds = static_cast<int>(number);
+        else if (name == "--allow-origin")
+            settings.origins.push_back(value);
+        else
+            return false;
     }
     if (settings.playFolder.empty() || settings.siteFolders.empty()) return false;
     settings.playFolder = std::filesystem::absolute(settings.playFolder).string();
@@ -924,11 +967,13 @@ int main(int argc, char **argv)
     if (!error) acceptor.bind(endpoint, error);
     if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error) {
-        logLine("cannot listen on " + settings.address + ":" + std::to_string(settings.port) + ": " + error.message());
+        logLine("cannot listen on " + settings.address + ":" + std::to_string(settings.port) +
+                ": " + error.message());
         return 1;
     }
     unsigned short port = acceptor.local_endpoint().port();
-    std::string shown = endpoint.address().is_v6() ? "[" + settings.address + "]" : settings.address;
+    std::string shown =
+        endpoint.address().is_v6() ? "[" + settings.address + "]" : settings.address;
     std::printf("korvelin-server: open http://%s:%u/\n", shown.c_str(), port);
     std::fflush(stdout);
     acceptNext(acceptor);
@@ -941,12 +986,14 @@ int main(int argc, char **argv)
         acceptor.close();
         sweepTimer.cancel();
         std::vector<RoomPtr> open;
-        for (auto &[code, room] : rooms) open.push_back(room);
+        for (auto &[code, room] : rooms)
+            open.push_back(room);
         for (const RoomPtr &room : open) {
             room->endWhy = "stopped";
             kill(room->pid, SIGTERM);
         }
-        for (const RoomPtr &room : open) endRoom(room);
+        for (const RoomPtr &room : open)
+            endRoom(room);
         io.stop();
     });
     io.run();

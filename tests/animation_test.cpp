@@ -9,10 +9,12 @@
 #include "platform/mouse.h"
 #include "turns/animation.h"
 
-namespace {
+namespace
+{
 
-class Animation : public ::testing::Test {
-protected:
+class Animation : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -29,7 +31,8 @@ protected:
     {
         int n = 0;
         for (int y = 0; y < 480; y++)
-            for (int x = 0; x < 640; x++) n += GetPixel(x, y) == colour;
+            for (int x = 0; x < 640; x++)
+                n += GetPixel(x, y) == colour;
         return n;
     }
     // Virtual ms that the flight waited.
@@ -56,12 +59,18 @@ TEST(FlightPath, StepsFollowTheLongerAxis)
     struct Case {
         int dx, dy, steps;
     };
-    for (Case c : {Case{4, 4, 0}, {-4, 3, 0}, {5, 0, 1}, {10, 0, 2}, {0, -10, 2}, {-12, 300, 60},
+    for (Case c : {Case{4, 4, 0},
+                   {-4, 3, 0},
+                   {5, 0, 1},
+                   {10, 0, 2},
+                   {0, -10, 2},
+                   {-12, 300, 60},
                    {300, 1, 60}}) {
         EXPECT_EQ(flightSteps(100, 100, 100 + c.dx, 100 + c.dy), c.steps) << c.dx << ", " << c.dy;
     }
     // ten pixels to the right: steps at x0, x0 + 5 and x0 + 10
-    for (int i = 0; i <= 2; i++) EXPECT_EQ(stepPoint(100, 110, i, 2), 100 + 5 * i);
+    for (int i = 0; i <= 2; i++)
+        EXPECT_EQ(stepPoint(100, 110, i, 2), 100 + 5 * i);
     // halves round away from zero, in both directions
     EXPECT_EQ(stepPoint(0, 7, 1, 2), 4);
     EXPECT_EQ(stepPoint(0, -7, 1, 2), -4);
@@ -105,9 +114,18 @@ TEST(SpeedRule, StepDelayFollowsTheSpeedWord)
         const char *speed;
         int step;
     };
-    for (Case c : {Case{20, "SLOW", 38}, {20, "NORMAL", 20}, {20, "FAST", 6}, {21, "SLOW", 40},
-                   {21, "FAST", 6}, {19, "SLOW", 36}, {19, "FAST", 6}, {134, "SLOW", 255},
-                   {135, "SLOW", 255}, {255, "SLOW", 255}, {255, "FAST", 77}, {1, "FAST", 0}}) {
+    for (Case c : {Case{20, "SLOW", 38},
+                   {20, "NORMAL", 20},
+                   {20, "FAST", 6},
+                   {21, "SLOW", 40},
+                   {21, "FAST", 6},
+                   {19, "SLOW", 36},
+                   {19, "FAST", 6},
+                   {134, "SLOW", 255},
+                   {135, "SLOW", 255},
+                   {255, "SLOW", 255},
+                   {255, "FAST", 77},
+                   {1, "FAST", 0}}) {
         pacing.baseDelay = uint8_t(c.base);
         pacing.stepDelay = 99;
         applySpeedName(c.speed);
@@ -143,8 +161,9 @@ TEST(Calibration, GivesAStepOfAtMostNineteenAndEndsAcrossMidnight)
     }
 }
 
-class Glide : public ::testing::Test {
-protected:
+class Glide : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();

@@ -13,12 +13,17 @@
 #include "screen/pictures.h"
 #include "tests/support/machine.h"
 
-namespace {
+namespace
+{
 
-int pixel(int x, int y) { return surface.pixels[y][x]; }
+int pixel(int x, int y)
+{
+    return surface.pixels[y][x];
+}
 
-class Boxes : public ::testing::Test {
-protected:
+class Boxes : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         startMachine();
@@ -144,9 +149,9 @@ TEST_F(Boxes, MessagesWithAGapOnlyClearTheBody)
 {
     const Rect &m = messageBoxRect;
     showMessage("Something long to wipe", "and more", "and more");
-    for (auto lines : {std::array<std::string, 3>{"", "x", ""},
-                       std::array<std::string, 3>{"a", "", "c"},
-                       std::array<std::string, 3>{"", "", "c"}}) {
+    for (auto lines :
+         {std::array<std::string, 3>{"", "x", ""}, std::array<std::string, 3>{"a", "", "c"},
+          std::array<std::string, 3>{"", "", "c"}}) {
         headlessTexts().clear();
         showMessage(lines[0], lines[1], lines[2]);
         EXPECT_TRUE(bodyTexts().empty()) << lines[0] << "|" << lines[1] << "|" << lines[2];
@@ -165,7 +170,8 @@ TEST_F(Boxes, AskYesNoAnsweredByKeys)
     EXPECT_EQ(mouseY(), 450);
     EXPECT_TRUE(buttons[7].active);
     EXPECT_TRUE(buttons[8].active);
-    for (int i = 1; i <= 6; ++i) EXPECT_FALSE(buttons[i].active) << i;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_FALSE(buttons[i].active) << i;
 
     headlessPushKey('n');
     EXPECT_EQ(askYesNo("Same Players ?"), "NO");

@@ -12,21 +12,23 @@
 #include "screen/pictures.h"
 #include "tests/support/machine.h"
 
-namespace {
+namespace
+{
 
-int pixel(int x, int y) { return surface.pixels[y][x]; }
+int pixel(int x, int y)
+{
+    return surface.pixels[y][x];
+}
 
 bool sameRect(const Rect &a, const Rect &b)
 {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
 
-class Buttons : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        startGameScreen(2, 1);
-    }
+class Buttons : public ::testing::Test
+{
+  protected:
+    void SetUp() override { startGameScreen(2, 1); }
     // A left click at (x, y) that is released once the press animation polls.
     void clickAt(int x, int y, int mask = 1)
     {
@@ -74,8 +76,8 @@ TEST_F(Buttons, SetUpScreenPlacesEveryRectangle)
     };
     for (const Case &c : cases)
         EXPECT_TRUE(sameRect(c.actual, c.expected))
-            << c.what << ": " << c.actual.x1 << "," << c.actual.y1 << " - " << c.actual.x2
-            << "," << c.actual.y2;
+            << c.what << ": " << c.actual.x1 << "," << c.actual.y1 << " - " << c.actual.x2 << ","
+            << c.actual.y2;
 }
 
 TEST_F(Buttons, SetUpScreenFillsThePictureIndexAndTheButtonTable)
@@ -83,7 +85,8 @@ TEST_F(Buttons, SetUpScreenFillsThePictureIndexAndTheButtonTable)
     const std::pair<int, int> index[] = {{0, 1},   {7, 8},   {21, 22}, {22, 47}, {23, 47},
                                          {24, 23}, {25, 24}, {26, 47}, {49, 35}, {89, 47},
                                          {90, 46}, {91, 47}, {97, 47}};
-    for (auto [value, picture] : index) EXPECT_EQ(tilePictureIndex[value], picture) << value;
+    for (auto [value, picture] : index)
+        EXPECT_EQ(tilePictureIndex[value], picture) << value;
     for (int n = 1; n <= 16; ++n) {
         EXPECT_TRUE(buttons[n].active) << n;
         EXPECT_EQ(buttons[n].face, faceColour);
@@ -134,7 +137,8 @@ TEST_F(Buttons, CaptionLettersStandAtTheirPitchWithTheHotLetterUnderlined)
         }
         EXPECT_EQ(line, c.letters);
         const int ux = x0 - 3 + 6 * c.hot;
-        for (int x = ux; x <= ux + 4; ++x) EXPECT_EQ(pixel(x, y + 12), inkColour) << x;
+        for (int x = ux; x <= ux + 4; ++x)
+            EXPECT_EQ(pixel(x, y + 12), inkColour) << x;
         EXPECT_NE(pixel(ux - 1, y + 12), inkColour);
         EXPECT_NE(pixel(ux + 5, y + 12), inkColour);
     }
@@ -202,9 +206,8 @@ TEST_F(Buttons, ClicksActivateInsideTheHalfOpenFace)
         bool activates;
     };
     const Case cases[] = {
-        {r.x1, r.y1, 1, true},          {r.x2 - 1, r.y2 - 1, 1, true},
-        {r.x2, r.y1, 1, false},         {r.x1, r.y2, 1, false},
-        {r.x1 + 5, r.y1 + 5, 2, false}, {r.x1 + 5, r.y1 + 5, 3, false},
+        {r.x1, r.y1, 1, true},      {r.x2 - 1, r.y2 - 1, 1, true},  {r.x2, r.y1, 1, false},
+        {r.x1, r.y2, 1, false},     {r.x1 + 5, r.y1 + 5, 2, false}, {r.x1 + 5, r.y1 + 5, 3, false},
         {r.x1 - 1, r.y1, 1, false},
     };
     for (const Case &c : cases) {
@@ -289,8 +292,8 @@ TEST_F(Buttons, PressSlidesTheFaceIntoItsSlab)
         if (kind != ReadKind::mouseButtons) return;
         if (++reads == 2) {
             // Held: the face's top-left corner has moved 3 up and 3 right.
-            sawPressed = pixel(r.x1 + 3, r.y1 - 3) == inkColour &&
-                         pixel(r.x2 + 3, r.y2 - 3) == inkColour;
+            sawPressed =
+                pixel(r.x1 + 3, r.y1 - 3) == inkColour && pixel(r.x2 + 3, r.y2 - 3) == inkColour;
         }
         headlessSetButtons(reads <= 1 ? 1 : 0);
     };

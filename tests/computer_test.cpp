@@ -3,13 +3,15 @@
 
 #include "game/rules.h"
 #include "platform/mouse.h"
-#include "turns/computer.h"
 #include "tests/support/turns_fixture.h"
+#include "turns/computer.h"
 
-namespace {
+namespace
+{
 
-class Computer : public TurnTest {
-protected:
+class Computer : public TurnTest
+{
+  protected:
     void SetUp() override
     {
         TurnTest::SetUp();
@@ -37,7 +39,8 @@ TEST_F(Computer, TheSearchFindsAHighestScoringPlacementOrNothing)
     int found = 0, none = 0;
     for (int trial = 0; trial < 300; ++trial) {
         for (int c = 1; c <= 14; ++c)
-            for (int r = 1; r <= 14; ++r) cellOf(c, r).value = -1;
+            for (int r = 1; r <= 14; ++r)
+                cellOf(c, r).value = -1;
         int tiles = pick(60);
         for (int i = 0; i < tiles; ++i)
             cellOf(pick(14) + 1, pick(14) + 1).value = int8_t(tileValues[pick(12)]);
@@ -80,7 +83,8 @@ TEST_F(Computer, TheSearchFindsAHighestScoringPlacementOrNothing)
 
 TEST_F(Computer, AnEmptyRackDrawsSevenRealsAndNoSquare)
 {
-    for (int s = 1; s <= 7; ++s) currentPlayerRecord().rack[s] = -1;
+    for (int s = 1; s <= 7; ++s)
+        currentPlayerRecord().rack[s] = -1;
     seedRandom(77);
     uint8_t slot = 9, column = 9, row = 9;
     uint64_t before = headlessNowMs();
@@ -91,7 +95,8 @@ TEST_F(Computer, AnEmptyRackDrawsSevenRealsAndNoSquare)
     EXPECT_EQ(row, 9);
     std::vector<int> after{randomInt(1000), randomInt(1000), randomInt(1000)};
     seedRandom(77);
-    for (int i = 0; i < 7; ++i) randomReal();
+    for (int i = 0; i < 7; ++i)
+        randomReal();
     EXPECT_EQ(after, (std::vector<int>{randomInt(1000), randomInt(1000), randomInt(1000)}));
 }
 
@@ -159,10 +164,12 @@ TEST_F(Computer, NothingFittingAtFirstChangesTheWholeRack)
     EXPECT_EQ(clicksFrom(0), 14);
     EXPECT_EQ(gameState.tilesInBag, inBag);
     EXPECT_EQ(bagCount(), inBag);
-    for (int s = 1; s <= 7; ++s) EXPECT_GE(players[2].rack[s], 0);
+    for (int s = 1; s <= 7; ++s)
+        EXPECT_GE(players[2].rack[s], 0);
     // The two 7s went into the lowest slots of the 7s, 44 and 45; the
     // refill only takes, so 46..50 are still out.
-    for (int k = 46; k <= 50; ++k) EXPECT_EQ(tileBag[k], -17) << k;
+    for (int k = 46; k <= 50; ++k)
+        EXPECT_EQ(tileBag[k], -17) << k;
     for (int k = 1; k <= 106; ++k) {
         if (tileBag[k] >= 0) {
             EXPECT_EQ(tileBag[k], bagContents[k - 1]) << k;
@@ -244,7 +251,9 @@ TEST_F(Computer, AHeldLeftButtonTerminatesOnlyAGameOfComputersAlone)
     }
 }
 
-class Hint : public TurnTest {};
+class Hint : public TurnTest
+{
+};
 
 TEST_F(Hint, TheFirstHintAsksAndMarksLaterOnesDoNot)
 {

@@ -1,12 +1,14 @@
 #include "game/rules.h"
 #include "screen/deal.h"
-#include "turns/exchange.h"
 #include "tests/support/turns_fixture.h"
+#include "turns/exchange.h"
 
-namespace {
+namespace
+{
 
-class Exchange : public TurnTest {
-protected:
+class Exchange : public TurnTest
+{
+  protected:
     void SetUp() override
     {
         TurnTest::SetUp();
@@ -46,7 +48,8 @@ TEST_F(Exchange, SomeTilesGoBackAndPassEndsIt)
 TEST_F(Exchange, TheSeventhTileEndsItWithoutPass)
 {
     int inBag = gameState.tilesInBag;
-    for (int s : {7, 1, 3, 2, 6, 4, 5}) clickSlot(s);
+    for (int s : {7, 1, 3, 2, 6, 4, 5})
+        clickSlot(s);
     exchangeTiles();
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(emptySlotCount(), 7);
@@ -83,13 +86,15 @@ TEST_F(Exchange, EqualTilesGoToTheLowestSlotsOfTheirValue)
     exchangeTiles();
     EXPECT_EQ(tileBag[44], 7);
     EXPECT_EQ(tileBag[45], 7);
-    for (int k = 46; k <= 50; ++k) EXPECT_EQ(tileBag[k], -17) << k;
+    for (int k = 46; k <= 50; ++k)
+        EXPECT_EQ(tileBag[k], -17) << k;
 }
 
 TEST_F(Exchange, MoreTilesMayGoBackThanTheBagHolds)
 {
     leaveInBag({80, 81});
-    for (int s = 1; s <= 5; ++s) clickSlot(s);
+    for (int s = 1; s <= 5; ++s)
+        clickSlot(s);
     key('p');
     exchangeTiles();
     EXPECT_EQ(gameState.tilesInBag, 7);
@@ -111,8 +116,9 @@ TEST_F(Exchange, TheTilesLeftBoardReturnsToTheExchange)
     EXPECT_EQ(players[1].rack[3], -1);
 }
 
-class NewTile : public TurnTest {
-protected:
+class NewTile : public TurnTest
+{
+  protected:
     void SetUp() override
     {
         TurnTest::SetUp();
@@ -158,8 +164,8 @@ TEST_F(NewTile, OnlyOperatorSquaresOffer)
         int column, row;
         uint8_t kind;
     } cases[] = {
-        {2, 1, Plain},   {2, 2, Double},   {1, 1, Triple},
-        {7, 4, Add},     {6, 3, Subtract}, {8, 4, Multiply}, {5, 2, Divide},
+        {2, 1, Plain},    {2, 2, Double},   {1, 1, Triple}, {7, 4, Add},
+        {6, 3, Subtract}, {8, 4, Multiply}, {5, 2, Divide},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(cellOf(c.column, c.row).kind, c.kind);

@@ -6,16 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <utility>
-#include <vector>
-#include <chrono>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/datafiles.h"
 #include "platform/files.h"
@@ -302,9 +302,9 @@ TEST_F(FilesTest, ALinkedFileIsReplacedWhereTheLinkLeads)
             entries--;
         }
         EXPECT_EQ(entries, 0) << c.what << ": the play folder holds more than its links";
-        EXPECT_EQ(std::distance(fs::directory_iterator(directory + "shared"),
-                                fs::directory_iterator()),
-                  1)
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(directory + "shared"), fs::directory_iterator()),
+            1)
             << c.what;
     }
 }
@@ -313,7 +313,8 @@ TEST_F(FilesTest, ALoopOfLinksIsAFileThatCannotBeWritten)
 {
     fs::create_symlink("B.TXT", directory + "A.TXT");
     fs::create_symlink("A.TXT", directory + "B.TXT");
-    EXPECT_EQ(openForWriting(dataFile, directory, "A.TXT"), "IO-Error Code: " + std::to_string(ELOOP));
+    EXPECT_EQ(openForWriting(dataFile, directory, "A.TXT"),
+              "IO-Error Code: " + std::to_string(ELOOP));
     EXPECT_EXIT(writeLine(dataFile, "x"), ::testing::ExitedWithCode(105), "A.TXT");
 }
 
@@ -326,14 +327,10 @@ TEST_F(FilesTest, StaleTemporaryFilesOfADataFileAreRemoved)
         long ageSeconds;
         bool removed;
     } cases[] = {
-        {"HALL2.SCR.a1B2c3", 2 * 3600, true},
-        {"HALL2.SCR.Zz9900", 3601, true},
-        {"HALL2.SCR.fresh1", 60, false},
-        {"HALL2.SCR.x1", 2 * 3600, false},
-        {"HALL2.SCR.abcdefg", 2 * 3600, false},
-        {"HALL2.SCR.ab-def", 2 * 3600, false},
-        {"HALL3.SCR.a1B2c3", 2 * 3600, false},
-        {"HALL2.SCR", 2 * 3600, false},
+        {"HALL2.SCR.a1B2c3", 2 * 3600, true},   {"HALL2.SCR.Zz9900", 3601, true},
+        {"HALL2.SCR.fresh1", 60, false},        {"HALL2.SCR.x1", 2 * 3600, false},
+        {"HALL2.SCR.abcdefg", 2 * 3600, false}, {"HALL2.SCR.ab-def", 2 * 3600, false},
+        {"HALL3.SCR.a1B2c3", 2 * 3600, false},  {"HALL2.SCR", 2 * 3600, false},
     };
     const auto now = fs::file_time_type::clock::now();
     for (const auto &c : cases) {

@@ -361,15 +361,9 @@ TEST_F(FontFileTest, MutatedFilesNeverBreakTheLoader)
         for (int e = 0; e < edits; ++e) {
             size_t at = random() % text.size();
             switch (random() % 3) {
-            case 0:
-                text[at] = alphabet[random() % alphabet.size()];
-                break;
-            case 1:
-                text.erase(at, 1 + random() % 5);
-                break;
-            default:
-                text.insert(at, 1, alphabet[random() % alphabet.size()]);
-                break;
+            case 0: text[at] = alphabet[random() % alphabet.size()]; break;
+            case 1: text.erase(at, 1 + random() % 5); break;
+            default: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
             }
         }
         if (!loadStrokeFont(write(text))) continue;

@@ -11,9 +11,13 @@
 #include "screen/pictures.h"
 #include "tests/support/machine.h"
 
-namespace {
+namespace
+{
 
-int pixel(int x, int y) { return surface.pixels[y][x]; }
+int pixel(int x, int y)
+{
+    return surface.pixels[y][x];
+}
 
 std::vector<uint8_t> grab(int x1, int y1, int x2, int y2)
 {
@@ -22,8 +26,9 @@ std::vector<uint8_t> grab(int x1, int y1, int x2, int y2)
     return image;
 }
 
-class GameScreen : public ::testing::Test {
-protected:
+class GameScreen : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         startGameScreen(3, 2);
@@ -38,11 +43,12 @@ protected:
 TEST(ScoreText, SignAndFourDigits)
 {
     const std::pair<int, const char *> cases[] = {
-        {0, " 0000"},      {7, " 0007"},     {-25, "-0025"},     {-1234, "-1234"},
-        {9999, " 9999"},   {-9999, "-9999"}, {10000, "10000"},   {32767, "32767"},
+        {0, " 0000"},       {7, " 0007"},       {-25, "-0025"},   {-1234, "-1234"},
+        {9999, " 9999"},    {-9999, "-9999"},   {10000, "10000"}, {32767, "32767"},
         {-12345, "-12345"}, {-32768, "-32767"},
     };
-    for (auto [score, text] : cases) EXPECT_EQ(scoreText(int16_t(score)), text) << score;
+    for (auto [score, text] : cases)
+        EXPECT_EQ(scoreText(int16_t(score)), text) << score;
 }
 
 TEST_F(GameScreen, BoardTileShowsItsPictureOnItsSquare)
@@ -77,7 +83,8 @@ TEST_F(GameScreen, RackTileAndClearedSlotOfTheCurrentPlayer)
     clearRackSlot(3);
     EXPECT_EQ(players[2].rack[3], 90);
     for (int y = s.y1; y <= s.y2; ++y)
-        for (int x = s.x1; x <= s.x2; ++x) ASSERT_EQ(pixel(x, y), faceColour);
+        for (int x = s.x1; x <= s.x2; ++x)
+            ASSERT_EQ(pixel(x, y), faceColour);
 }
 
 TEST_F(GameScreen, PanelShowsNameScoreAndAnInactivePass)
@@ -131,15 +138,18 @@ TEST_F(GameScreen, MarkerOffWipesItsFrameAndKeepsTheCurrentPass)
     };
     std::vector<int> before;
     for (int y = panel.y1; y <= panel.y2; ++y)
-        for (int x = panel.x1; x <= panel.x2; ++x) before.push_back(pixel(x, y));
+        for (int x = panel.x1; x <= panel.x2; ++x)
+            before.push_back(pixel(x, y));
 
     markCurrentPlayer("ON");
     int inked = 0;
-    for (int x = panel.x1 + 3; x <= panel.x2 - 3; ++x) inked += pixel(x, panel.y1 + 3) == inkColour;
+    for (int x = panel.x1 + 3; x <= panel.x2 - 3; ++x)
+        inked += pixel(x, panel.y1 + 3) == inkColour;
     EXPECT_GT(inked, 20);
     EXPECT_LT(inked, panel.x2 - panel.x1 - 6); // dotted, not solid
     int right = 0;
-    for (int y = panel.y1 + 3; y <= panel.y2 - 3; ++y) right += pixel(panel.x2 - 3, y) == inkColour;
+    for (int y = panel.y1 + 3; y <= panel.y2 - 3; ++y)
+        right += pixel(panel.x2 - 3, y) == inkColour;
     EXPECT_GT(right, 10);
 
     markCurrentPlayer("OFF");

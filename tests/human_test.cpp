@@ -9,10 +9,12 @@
 #include "tests/support/turns_fixture.h"
 #include "turns/human.h"
 
-namespace {
+namespace
+{
 
-class Human : public TurnTest {
-protected:
+class Human : public TurnTest
+{
+  protected:
     void SetUp() override
     {
         TurnTest::SetUp();
@@ -49,9 +51,8 @@ TEST_F(Human, FinderAndSlotHitTestsAreHalfOpen)
     struct Case {
         int x, y, column, row;
     } cases[] = {
-        {20, 20, 1, 1},   {42, 42, 1, 1},   {43, 30, 0, 0},    {30, 43, 0, 0},
-        {44, 30, 0, 0},   {45, 45, 2, 2},   {345, 345, 14, 14}, {368, 345, 0, 0},
-        {19, 30, 0, 0},   {500, 300, 0, 0},
+        {20, 20, 1, 1}, {42, 42, 1, 1},     {43, 30, 0, 0},   {30, 43, 0, 0}, {44, 30, 0, 0},
+        {45, 45, 2, 2}, {345, 345, 14, 14}, {368, 345, 0, 0}, {19, 30, 0, 0}, {500, 300, 0, 0},
     };
     for (const Case &c : cases) {
         int column = -1, row = -1;
@@ -63,8 +64,8 @@ TEST_F(Human, FinderAndSlotHitTestsAreHalfOpen)
     struct Click {
         int x, y, buttons, slot;
     } clicks[] = {
-        {396, 59, 1, 1},  {418, 81, 1, 1}, {419, 70, 1, 0}, {396, 82, 1, 0},
-        {400, 70, 2, 0},  {400, 70, 3, 0}, {430, 70, 1, 0}, {590, 70, 1, 7},
+        {396, 59, 1, 1}, {418, 81, 1, 1}, {419, 70, 1, 0}, {396, 82, 1, 0},
+        {400, 70, 2, 0}, {400, 70, 3, 0}, {430, 70, 1, 0}, {590, 70, 1, 7},
     };
     for (const Click &c : clicks) {
         headlessSetPointer(c.x, c.y);
@@ -201,16 +202,16 @@ TEST_F(Human, BothButtonsDoNotDrop)
     EXPECT_TRUE(drawn("Invalid Move !"));
 }
 
-class HumanTurn : public Human {};
+class HumanTurn : public Human
+{
+};
 
 TEST_F(HumanTurn, APlacementBarsTheExchangeForTheRestOfTheTurn)
 {
     ASSERT_GT(gameState.tilesInBag, 0);
     dragTo(1, dropX(2), dropY(2));
     key('x');
-    then([] {
-        EXPECT_FALSE(buttons[3].active);
-    });
+    then([] { EXPECT_FALSE(buttons[3].active); });
     // The tiles-left board and back restore the bar; EXCHANGE stays barred.
     key('t');
     key('t');
@@ -271,16 +272,13 @@ TEST_F(HumanTurn, EveryRestoredBarSettlesTheExchangeButton)
             dataDirectory = folder;
             char close = d.close;
             switch (c.road) {
-            case Road::turnStart:
-                break;
+            case Road::turnStart: break;
             case Road::emptyBag:
                 leaveInBag({});
                 // The tiles-left board only says there are none.
                 if (d.open == 't') close = 0;
                 break;
-            case Road::placement:
-                dragTo(1, dropX(2), dropY(2));
-                break;
+            case Road::placement: dragTo(1, dropX(2), dropY(2)); break;
             case Road::newTile:
                 putTile(8, 4, 2);
                 putTile(9, 4, 4);
@@ -339,7 +337,8 @@ TEST_F(HumanTurn, QuitAnsweredNoPutsTheBarBack)
     key('q');
     key('n');
     then([] {
-        for (int n = 1; n <= 6; ++n) EXPECT_TRUE(buttons[n].active) << n;
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_TRUE(buttons[n].active) << n;
         EXPECT_FALSE(buttons[7].active);
         EXPECT_FALSE(buttons[8].active);
         EXPECT_TRUE(buttons[9].active);

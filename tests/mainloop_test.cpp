@@ -22,12 +22,13 @@
 #include "tests/support/machine.h"
 #include "turns/endgame.h"
 
-namespace {
+namespace
+{
 
 // The turns a round gave, and what each scripted turn does.
 std::vector<int> movers;
-int quitter = 0;     // this player's turn ends the game
-int placer = 0;      // this player places a tile
+int quitter = 0; // this player's turn ends the game
+int placer = 0;  // this player places a tile
 
 void scriptedTurn()
 {
@@ -39,8 +40,9 @@ void scriptedTurn()
     }
 }
 
-class Rounds : public ::testing::Test {
-protected:
+class Rounds : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -83,7 +85,8 @@ TEST_F(Rounds, TheOpenerIsEvenlyDrawn)
         }
         // about 4.5 standard deviations either side
         double expected = double(games) / count;
-        for (int p = 1; p <= count; p++) EXPECT_NEAR(opened[p], expected, 0.1 * expected) << p;
+        for (int p = 1; p <= count; p++)
+            EXPECT_NEAR(opened[p], expected, 0.1 * expected) << p;
     }
 }
 
@@ -128,16 +131,19 @@ TEST(FinalScore, ThePenaltyIsTheSumOfTheRackTiles)
     const int8_t rack[8] = {0, 90, 0, -1, 5, -1, -1, 2};
     std::copy(rack, rack + 8, players[2].rack);
     EXPECT_EQ(rackPenalty(2), 97);
-    for (int slot = 1; slot <= 7; slot++) players[2].rack[slot] = -1;
+    for (int slot = 1; slot <= 7; slot++)
+        players[2].rack[slot] = -1;
     EXPECT_EQ(rackPenalty(2), 0);
-    for (int slot = 1; slot <= 7; slot++) players[2].rack[slot] = 90;
+    for (int slot = 1; slot <= 7; slot++)
+        players[2].rack[slot] = 90;
     EXPECT_EQ(rackPenalty(2), 630);
 }
 
 // Computer opponents only, so nobody enters the hall of fame and its file
 // is only read.
-class FinalScoring : public ::testing::Test {
-protected:
+class FinalScoring : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();

@@ -10,10 +10,12 @@
 #include "screen/buttons.h"
 #include "screen/deal.h"
 
-namespace {
+namespace
+{
 
-class NewGame : public ::testing::Test {
-protected:
+class NewGame : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -35,7 +37,8 @@ protected:
     }
     void leaveInBag(int tiles)
     {
-        for (int slot = tiles + 1; slot <= 106; slot++) tileBag[slot] = int8_t(-(tileBag[slot] + 10));
+        for (int slot = tiles + 1; slot <= 106; slot++)
+            tileBag[slot] = int8_t(-(tileBag[slot] + 10));
         gameState.tilesInBag = uint8_t(tiles);
     }
 };
@@ -52,7 +55,8 @@ TEST_F(NewGame, TheLayoutHasItsKindsCountsAndHalfTurnSymmetry)
         }
     }
     EXPECT_EQ(counts[Plain], 136);
-    for (int kind : {Add, Subtract, Multiply, Divide}) EXPECT_EQ(counts[kind], 8) << kind;
+    for (int kind : {Add, Subtract, Multiply, Divide})
+        EXPECT_EQ(counts[kind], 8) << kind;
     EXPECT_EQ(counts[Double], 16);
     EXPECT_EQ(counts[Triple], 12);
 
@@ -60,11 +64,11 @@ TEST_F(NewGame, TheLayoutHasItsKindsCountsAndHalfTurnSymmetry)
         int column, row;
         uint8_t kind;
     };
-    for (Square s : {Square{7, 4, Add}, Square{8, 4, Multiply}, Square{7, 5, Multiply},
-                     Square{8, 5, Add}, Square{1, 1, Triple}, Square{7, 1, Triple},
-                     Square{2, 2, Double}, Square{5, 2, Divide}, Square{6, 3, Subtract},
-                     Square{3, 6, Subtract}, Square{4, 7, Multiply}, Square{5, 7, Add},
-                     Square{1, 8, Triple}, Square{14, 14, Triple}, Square{13, 13, Double}}) {
+    for (Square s :
+         {Square{7, 4, Add}, Square{8, 4, Multiply}, Square{7, 5, Multiply}, Square{8, 5, Add},
+          Square{1, 1, Triple}, Square{7, 1, Triple}, Square{2, 2, Double}, Square{5, 2, Divide},
+          Square{6, 3, Subtract}, Square{3, 6, Subtract}, Square{4, 7, Multiply}, Square{5, 7, Add},
+          Square{1, 8, Triple}, Square{14, 14, Triple}, Square{13, 13, Double}}) {
         EXPECT_EQ(cellOf(s.column, s.row).kind, s.kind) << s.column << ", " << s.row;
     }
 }
@@ -77,14 +81,16 @@ TEST_F(NewGame, AFreshBoardHoldsOnlyTheCentreTiles)
     EXPECT_EQ(gameState.endChoice, 0);
     int tiles = 0;
     for (int row = 1; row <= 14; row++)
-        for (int column = 1; column <= 14; column++) tiles += cellOf(column, row).value >= 0;
+        for (int column = 1; column <= 14; column++)
+            tiles += cellOf(column, row).value >= 0;
     EXPECT_EQ(tiles, 4);
     EXPECT_EQ(cellOf(7, 7).value, 1);
     EXPECT_EQ(cellOf(8, 7).value, 2);
     EXPECT_EQ(cellOf(7, 8).value, 3);
     EXPECT_EQ(cellOf(8, 8).value, 4);
     for (int column : {7, 8})
-        for (int row : {7, 8}) EXPECT_EQ(cellOf(column, row).kind, Plain);
+        for (int row : {7, 8})
+            EXPECT_EQ(cellOf(column, row).kind, Plain);
 }
 
 TEST_F(NewGame, TheBagIsFilledInIncreasingOrder)
@@ -92,15 +98,28 @@ TEST_F(NewGame, TheBagIsFilledInIncreasingOrder)
     struct SlotValue {
         int slot, value;
     };
-    for (SlotValue s : {SlotValue{1, 0}, {2, 1}, {8, 1}, {9, 2}, {15, 2}, {65, 10}, {71, 10},
-                        {72, 11}, {82, 21}, {83, 24}, {84, 25}, {105, 81}, {106, 90}}) {
+    for (SlotValue s : {SlotValue{1, 0},
+                        {2, 1},
+                        {8, 1},
+                        {9, 2},
+                        {15, 2},
+                        {65, 10},
+                        {71, 10},
+                        {72, 11},
+                        {82, 21},
+                        {83, 24},
+                        {84, 25},
+                        {105, 81},
+                        {106, 90}}) {
         EXPECT_EQ(tileBag[s.slot], s.value) << "slot " << s.slot;
     }
     EXPECT_TRUE(std::is_sorted(tileBag + 1, tileBag + 107));
     std::map<int, int> perValue;
-    for (int slot = 1; slot <= 106; slot++) perValue[tileBag[slot]]++;
+    for (int slot = 1; slot <= 106; slot++)
+        perValue[tileBag[slot]]++;
     EXPECT_EQ(perValue.size(), 46u);
-    for (int v = 1; v <= 10; v++) EXPECT_EQ(perValue[v], 7) << v;
+    for (int v = 1; v <= 10; v++)
+        EXPECT_EQ(perValue[v], 7) << v;
     EXPECT_EQ(perValue[0], 1);
     EXPECT_EQ(perValue[90], 1);
     EXPECT_EQ(gameState.tilesInBag, 106);
@@ -121,7 +140,8 @@ TEST_F(NewGame, ResetClearsAllFourPlayers)
     for (int p = 1; p <= 4; p++) {
         EXPECT_EQ(players[p].score, 0);
         EXPECT_FALSE(players[p].hintUsed);
-        for (int slot = 1; slot <= 7; slot++) EXPECT_EQ(players[p].rack[slot], -1);
+        for (int slot = 1; slot <= 7; slot++)
+            EXPECT_EQ(players[p].rack[slot], -1);
         EXPECT_EQ(players[p].name, "KEPT");
     }
     EXPECT_EQ(gameState.placedThisTurn, 0);
@@ -149,7 +169,8 @@ TEST_F(NewGame, ADrawnTileLeavesItsTakenMark)
 TEST_F(NewGame, TheWholeBagDrawnLeavesOnlyMarks)
 {
     std::map<int, int> drawn;
-    for (int i = 0; i < 106; i++) drawn[drawTile()]++;
+    for (int i = 0; i < 106; i++)
+        drawn[drawTile()]++;
     EXPECT_EQ(gameState.tilesInBag, 0);
     EXPECT_EQ(takenSlots(), 106);
     EXPECT_EQ(drawn.count(-1), 0u);
@@ -186,8 +207,10 @@ TEST_F(NewGame, ADealToTwoPlayersFillsBothRacks)
     EXPECT_EQ(takenSlots(), 14);
     EXPECT_EQ(gameState.currentPlayer, 2);
     for (int p = 1; p <= 2; p++)
-        for (int slot = 1; slot <= 7; slot++) EXPECT_GE(players[p].rack[slot], 0);
-    for (int slot = 1; slot <= 7; slot++) EXPECT_EQ(players[3].rack[slot], -1);
+        for (int slot = 1; slot <= 7; slot++)
+            EXPECT_GE(players[p].rack[slot], 0);
+    for (int slot = 1; slot <= 7; slot++)
+        EXPECT_EQ(players[3].rack[slot], -1);
     EXPECT_EQ(clicks(), 14);
 }
 
@@ -197,7 +220,8 @@ TEST_F(NewGame, ARefillStopsWhenTheBagRunsOutButClicksForEverySlot)
     Player &player = players[1];
     player.rack[1] = 40;
     player.rack[4] = 50;
-    for (int slot : {2, 3, 5, 6, 7}) player.rack[slot] = -1;
+    for (int slot : {2, 3, 5, 6, 7})
+        player.rack[slot] = -1;
     refillRack();
     std::vector<int> drawn = {player.rack[2], player.rack[3], player.rack[5]};
     std::sort(drawn.begin(), drawn.end());
@@ -212,7 +236,8 @@ TEST_F(NewGame, ARefillStopsWhenTheBagRunsOutButClicksForEverySlot)
 
 TEST_F(NewGame, ARefillFillsOnlyTheEmptySlots)
 {
-    for (int slot = 1; slot <= 7; slot++) players[1].rack[slot] = int8_t(60 + slot);
+    for (int slot = 1; slot <= 7; slot++)
+        players[1].rack[slot] = int8_t(60 + slot);
     players[1].rack[2] = -1;
     players[1].rack[6] = -1;
     refillRack();

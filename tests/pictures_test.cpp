@@ -15,23 +15,32 @@
 #include "screen/pictures.h"
 #include "tests/support/machine.h"
 
-namespace {
+namespace
+{
 
-int pixel(int x, int y) { return surface.pixels[y][x]; }
+int pixel(int x, int y)
+{
+    return surface.pixels[y][x];
+}
 
 // Pixel (c, r) of picture p, both from 1, where loading drew it.
 int loadedPixel(int p, int c, int r)
 {
     int x0, y0;
-    if (p <= 13) x0 = 14, y0 = 340 - 28 * (p - 1);
-    else if (p <= 33) x0 = 42 + 28 * (p - 14), y0 = 4;
-    else if (p <= 46) x0 = 602, y0 = 4 + 28 * (p - 34);
-    else x0 = 224 + 28 * (p - 47), y0 = 450;
+    if (p <= 13)
+        x0 = 14, y0 = 340 - 28 * (p - 1);
+    else if (p <= 33)
+        x0 = 42 + 28 * (p - 14), y0 = 4;
+    else if (p <= 46)
+        x0 = 602, y0 = 4 + 28 * (p - 34);
+    else
+        x0 = 224 + 28 * (p - 47), y0 = 450;
     return pixel(x0 + c, y0 + r);
 }
 
-class Pictures : public ::testing::Test {
-protected:
+class Pictures : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         startMachine();
@@ -47,7 +56,8 @@ protected:
     void writeTiles(const std::vector<std::string> &lines)
     {
         std::ofstream out(directory + "/TILES.TXT", std::ios::binary);
-        for (const std::string &line : lines) out << line << "\r\n";
+        for (const std::string &line : lines)
+            out << line << "\r\n";
     }
     std::string directory;
 };
@@ -65,9 +75,10 @@ TEST_F(Pictures, LettersNameRolesAndOtherCharactersRepeat)
         EXPECT_EQ(loadedPixel(1, c, 1), inkColour) << c;
         EXPECT_EQ(loadedPixel(1, c, 2), tileColourR) << c;
     }
-    const int row3[] = {tileColourR, tileColourR, tileColourR, tileColourH, tileColourH,
-                        tileColourH, sideColour,  sideColour};
-    for (int c = 1; c <= 8; ++c) EXPECT_EQ(loadedPixel(1, c, 3), row3[c - 1]) << c;
+    const int row3[] = {tileColourR, tileColourR, tileColourR, tileColourH,
+                        tileColourH, tileColourH, sideColour,  sideColour};
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(loadedPixel(1, c, 3), row3[c - 1]) << c;
     EXPECT_EQ(loadedPixel(1, 24, 3), sideColour);
     EXPECT_EQ(loadedPixel(1, 1, 4), faceColour);
     EXPECT_EQ(loadedPixel(1, 2, 4), tileColourI);
@@ -75,7 +86,8 @@ TEST_F(Pictures, LettersNameRolesAndOtherCharactersRepeat)
     // The file ends early: everything after takes the last colour read.
     EXPECT_EQ(loadedPixel(1, 24, 4), tileColourC);
     EXPECT_EQ(loadedPixel(1, 12, 24), tileColourC);
-    for (int p : {2, 13, 14, 33, 34, 46, 47, 53}) EXPECT_EQ(loadedPixel(p, 1, 1), tileColourC) << p;
+    for (int p : {2, 13, 14, 33, 34, 46, 47, 53})
+        EXPECT_EQ(loadedPixel(p, 1, 1), tileColourC) << p;
     // The saved picture is what was drawn.
     ClearViewPort();
     drawPicture(1, 100, 100);
@@ -89,7 +101,8 @@ TEST_F(Pictures, SeparatorLinesAreSkippedAndLinesCarryAcrossPictures)
 {
     std::vector<std::string> lines;
     for (int p = 1; p <= 53; ++p) {
-        for (int r = 1; r <= 24; ++r) lines.push_back(r == 1 && p % 2 ? "R" : (r == 1 ? "I" : ""));
+        for (int r = 1; r <= 24; ++r)
+            lines.push_back(r == 1 && p % 2 ? "R" : (r == 1 ? "I" : ""));
         lines.push_back("WWWWWWWWWWWWWWWWWWWWWWWW");
     }
     writeTiles(lines);
@@ -156,10 +169,11 @@ TEST_F(Pictures, RolesAreTheirFixedEntries)
 {
     colourSet = 7;
     setColourRoles();
-    const int roles[] = {backgroundColour, inkColour,  tileColourR, sideColour,    tileColourI,
+    const int roles[] = {backgroundColour, inkColour,   tileColourR, sideColour,    tileColourI,
                          faceColour,       tileColourC, tileColourH, disabledColour};
     const int entries[] = {2, 3, 4, 5, 6, 8, 9, 10, 13};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(roles[i], entries[i]);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(roles[i], entries[i]);
     EXPECT_EQ(colourSet, 1);
 }
 

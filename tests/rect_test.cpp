@@ -1,3 +1,8 @@
-#include <gtest/gtest.h>
 #include "base/rect.h"
-TEST(Rect, HalfOpen) { Rect r{10, 10, 33, 33}; EXPECT_TRUE(pointInRect(10, 10, r)); EXPECT_FALSE(pointInRect(33, 10, r)); }
+#include <gtest/gtest.h>
+TEST(Rect, HalfOpen)
+{
+    Rect r{10, 10, 33, 33};
+    EXPECT_TRUE(pointInRect(10, 10, r));
+    EXPECT_FALSE(pointInRect(33, 10, r));
+}

@@ -9,7 +9,8 @@
 #include "platform/headless/headless.h"
 #include "turns/bonus.h"
 
-namespace {
+namespace
+{
 
 struct Tile {
     int column, row, value;
@@ -40,11 +41,13 @@ void place(const PlacementCase &c)
 {
     clearBoard();
     cellOf(c.column, c.row).kind = c.kind;
-    for (const Tile &t : c.around) cellOf(t.column, t.row).value = int8_t(t.value);
+    for (const Tile &t : c.around)
+        cellOf(t.column, t.row).value = int8_t(t.value);
 }
 
-class Placement : public ::testing::TestWithParam<PlacementCase> {
-protected:
+class Placement : public ::testing::TestWithParam<PlacementCase>
+{
+  protected:
     void SetUp() override { headlessReset(); }
 };
 
@@ -88,9 +91,14 @@ const PlacementCase placementCases[] = {
     {"SubtractRefusesSum", Subtract, 7, 7, 16, {{8, 7, 7}, {9, 7, 9}}, 0, false},
     {"MultiplyRefusesSum", Multiply, 7, 7, 6, {{8, 7, 3}, {9, 7, 3}}, 0, false},
     {"MultiplyProduct", Multiply, 7, 7, 9, {{8, 7, 3}, {9, 7, 3}}, 9, true},
-    {"TripleFourLines", Triple, 7, 7, 90,
+    {"TripleFourLines",
+     Triple,
+     7,
+     7,
+     90,
      {{8, 7, 9}, {9, 7, 10}, {6, 7, 45}, {5, 7, 45}, {7, 6, 80}, {7, 5, 10}, {7, 8, 81}, {7, 9, 9}},
-     1080, true},
+     1080,
+     true},
     // the edges: lines that leave the board are never examined
     {"CornerRightAndDown", Plain, 1, 1, 7, {{2, 1, 3}, {3, 1, 4}, {1, 2, 5}, {1, 3, 2}}, 14, true},
     {"ColumnTwoNoLeft", Plain, 2, 5, 7, {{1, 5, 3}, {0, 5, 4}}, 0, false},
@@ -104,7 +112,14 @@ const PlacementCase placementCases[] = {
     {"RowThirteenNoDown", Plain, 5, 13, 7, {{5, 14, 7}}, 0, false},
     {"RowTwelveDown", Plain, 5, 12, 7, {{5, 13, 3}, {5, 14, 4}}, 7, true},
     {"RowFourteenUp", Triple, 5, 14, 7, {{5, 13, 3}, {5, 12, 4}}, 21, true},
-    {"CornerFarEnd", Plain, 14, 14, 1, {{13, 14, 3}, {12, 14, 4}, {14, 13, 3}, {14, 12, 2}}, 2, true},
+    {"CornerFarEnd",
+     Plain,
+     14,
+     14,
+     1,
+     {{13, 14, 3}, {12, 14, 4}, {14, 13, 3}, {14, 12, 2}},
+     2,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Placement, ::testing::ValuesIn(placementCases),
@@ -120,8 +135,9 @@ TEST(PlacementScore, AnOffBoardSquareIsNoPlacement)
     EXPECT_FALSE(gameState.moveValid);
 }
 
-class Bonus : public ::testing::Test {
-protected:
+class Bonus : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -170,14 +186,17 @@ TEST(EmptySlots, CountsTheCurrentPlayersEmptySlots)
 {
     gameState.playerCount = 2;
     gameState.currentPlayer = 2;
-    for (int slot = 1; slot <= 7; slot++) players[2].rack[slot] = int8_t(slot);
-    for (int slot = 1; slot <= 7; slot++) players[1].rack[slot] = -1;
+    for (int slot = 1; slot <= 7; slot++)
+        players[2].rack[slot] = int8_t(slot);
+    for (int slot = 1; slot <= 7; slot++)
+        players[1].rack[slot] = -1;
     EXPECT_EQ(emptySlotCount(), 0);
     players[2].rack[3] = -1;
     players[2].rack[7] = -1;
     players[2].rack[1] = 0; // the tile 0 is a tile
     EXPECT_EQ(emptySlotCount(), 2);
-    for (int slot = 1; slot <= 7; slot++) players[2].rack[slot] = -1;
+    for (int slot = 1; slot <= 7; slot++)
+        players[2].rack[slot] = -1;
     EXPECT_EQ(emptySlotCount(), 7);
 }
 

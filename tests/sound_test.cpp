@@ -7,7 +7,8 @@
 #include "game/state.h"
 #include "platform/headless/headless.h"
 
-namespace {
+namespace
+{
 
 struct Expected {
     uint64_t start;
@@ -15,8 +16,9 @@ struct Expected {
     uint64_t ms;
 };
 
-class Sound : public ::testing::Test {
-protected:
+class Sound : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headlessReset();
@@ -31,7 +33,8 @@ protected:
         sound();
         length = headlessNowMs() - start;
         std::vector<Expected> heard;
-        for (const HeadlessTone &t : headlessTones()) heard.push_back({t.t - start, t.hz, t.ms});
+        for (const HeadlessTone &t : headlessTones())
+            heard.push_back({t.t - start, t.hz, t.ms});
         return heard;
     }
     void expectTones(const std::vector<Expected> &heard, const std::vector<Expected> &expected)
@@ -52,7 +55,8 @@ TEST_F(Sound, ASoundEffectIsClicksEvery110Ms)
         uint64_t length = 0;
         auto heard = play([n] { soundEffect(n); }, length);
         std::vector<Expected> expected;
-        for (int i = 0; i < n; i++) expected.push_back({uint64_t(110 * i), 2000, 30});
+        for (int i = 0; i < n; i++)
+            expected.push_back({uint64_t(110 * i), 2000, 30});
         expectTones(heard, expected);
         EXPECT_EQ(length, uint64_t(110 * n));
     }
@@ -63,7 +67,8 @@ TEST_F(Sound, TheErrorBuzzRisesWithoutGaps)
     uint64_t length = 0;
     auto heard = play([] { errorBuzz(); }, length);
     std::vector<Expected> expected;
-    for (int i = 1; i <= 15; i++) expected.push_back({uint64_t(40 * (i - 1)), 100 + 5 * i, 40});
+    for (int i = 1; i <= 15; i++)
+        expected.push_back({uint64_t(40 * (i - 1)), 100 + 5 * i, 40});
     expectTones(heard, expected);
     EXPECT_EQ(length, 600u);
 }

@@ -14,9 +14,13 @@
 #include "screen/tilesleft.h"
 #include "tests/support/machine.h"
 
-namespace {
+namespace
+{
 
-int pixel(int x, int y) { return surface.pixels[y][x]; }
+int pixel(int x, int y)
+{
+    return surface.pixels[y][x];
+}
 
 std::vector<uint8_t> grab(const Rect &r)
 {
@@ -29,20 +33,24 @@ std::vector<uint8_t> grab(const Rect &r)
 void paintPattern()
 {
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) PutPixel(x, y, (x / 7 + y / 5) % 16);
+        for (int x = 0; x < 640; ++x)
+            PutPixel(x, y, (x / 7 + y / 5) % 16);
 }
 
-class TilesLeft : public ::testing::Test {
-protected:
+class TilesLeft : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         startGameScreen(2, 1);
         makeTestPictures();
         // Every tile drawn but for slots 3, 5 and 20..30.
-        for (int i = 1; i <= 106; ++i) tileBag[i] = -10;
+        for (int i = 1; i <= 106; ++i)
+            tileBag[i] = -10;
         tileBag[3] = 1;
         tileBag[5] = 2;
-        for (int i = 20; i <= 30; ++i) tileBag[i] = int8_t(i - 5);
+        for (int i = 20; i <= 30; ++i)
+            tileBag[i] = int8_t(i - 5);
         gameState.tilesInBag = 13;
     }
 };
@@ -81,7 +89,8 @@ TEST_F(TilesLeft, ShowsTheBagInSlotOrderAndRestoresTheScreen)
         EXPECT_EQ(pixel(w.x1, w.y1), inkColour);
         EXPECT_EQ(pixel(w.x1 + 3, w.y1 + 20), inkColour);
         EXPECT_TRUE(buttons[2].active);
-        for (int n : {1, 3, 4, 5, 6, 7, 8, 9, 10}) EXPECT_FALSE(buttons[n].active) << n;
+        for (int n : {1, 3, 4, 5, 6, 7, 8, 9, 10})
+            EXPECT_FALSE(buttons[n].active) << n;
         checked = true;
         headlessPushKey('q');
         headlessPushKey('t');
@@ -93,7 +102,8 @@ TEST_F(TilesLeft, ShowsTheBagInSlotOrderAndRestoresTheScreen)
     ASSERT_FALSE(headlessTexts().empty());
     EXPECT_EQ(headlessTexts().back().text, "Tiles Left: 13");
     std::vector<std::string> shown;
-    for (const HeadlessText &t : headlessTexts()) shown.push_back(t.text);
+    for (const HeadlessText &t : headlessTexts())
+        shown.push_back(t.text);
     const std::string title = "** BOARD OF TILES LEFT **";
     EXPECT_EQ(std::count(shown.begin(), shown.end(), title), 2);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Click On"), shown.end());
@@ -121,18 +131,21 @@ TEST_F(TilesLeft, TitleIsBoldAndCentredOnTheBoard)
 TEST_F(TilesLeft, EmptyBagOnlySaysSo)
 {
     gameState.tilesInBag = 0;
-    for (int i = 1; i <= 106; ++i) tileBag[i] = -15;
+    for (int i = 1; i <= 106; ++i)
+        tileBag[i] = -15;
     paintPattern();
     applyButtonMask("222222001111");
     std::vector<bool> active;
-    for (int n = 1; n <= 16; ++n) active.push_back(buttons[n].active);
+    for (int n = 1; n <= 16; ++n)
+        active.push_back(buttons[n].active);
     const std::vector<uint8_t> board = grab(Rect{0, 0, 639, 380});
     const uint64_t start = headlessNowMs();
     headlessTexts().clear();
     showTilesLeftBoard();
     EXPECT_GE(headlessNowMs() - start, 2000u);
     EXPECT_EQ(grab(Rect{0, 0, 639, 380}), board);
-    for (int n = 1; n <= 16; ++n) EXPECT_EQ(buttons[n].active, active[n - 1]) << n;
+    for (int n = 1; n <= 16; ++n)
+        EXPECT_EQ(buttons[n].active, active[n - 1]) << n;
     ASSERT_FALSE(headlessTexts().empty());
     EXPECT_EQ(headlessTexts().back().text, "No More Tiles !");
 }

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/sound.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "screen/gamescreen.h"
-#include "base/sound.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t hundredthsPerDay = 8640000;
 // The longest NORMAL step, which every fast machine gets: the pace of a
@@ -43,7 +44,10 @@ uint8_t delayForPasses(uint32_t count)
 
 } // namespace
 
-void captureBlock(int x, int y, void *image) { GetImage(x, y, x + 23, y + 23, image); }
+void captureBlock(int x, int y, void *image)
+{
+    GetImage(x, y, x + 23, y + 23, image);
+}
 
 int flightSteps(int x0, int y0, int x1, int y1)
 {
@@ -55,7 +59,10 @@ int stepPoint(int from, int to, int i, int n)
     return from + roundHalfAway(double(to - from) * i / n);
 }
 
-int roundHalfAway(double v) { return int(std::lround(v)); }
+int roundHalfAway(double v)
+{
+    return int(std::lround(v));
+}
 
 // Each step restores what was under the tile before the next one captures,
 // so the tile leaves no trail.
@@ -121,7 +128,8 @@ void calibrateDelay()
     do {
         count += 1;
         volatile uint32_t busy = 1;
-        while (busy < 20) busy = busy + 1;
+        while (busy < 20)
+            busy = busy + 1;
         elapsed = hundredthsSince(t0);
     } while (elapsed <= 50);
     pacing.baseDelay = delayForPasses(count);
@@ -130,6 +138,6 @@ void calibrateDelay()
 uint32_t clockHundredths()
 {
     TimeOfDay t = timeOfDay();
-    return uint32_t(t.hours) * 360000u + uint32_t(t.minutes) * 6000u +
-           uint32_t(t.seconds) * 100u + uint32_t(t.hundredths);
+    return uint32_t(t.hours) * 360000u + uint32_t(t.minutes) * 6000u + uint32_t(t.seconds) * 100u +
+           uint32_t(t.hundredths);
 }

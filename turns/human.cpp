@@ -130,8 +130,7 @@ void dragTileToBoard(int slot)
     int column, row;
     boardSquareAt(mx - 12, my - 12, column, row);
     bool placed = column > 0 && placeDroppedTile(slot, column, row);
-    if (!placed)
-        returnDroppedTile(mx - 23, my - 23, sx, sy, tileImage.data(), behindImage.data());
+    if (!placed) returnDroppedTile(mx - 23, my - 23, sx, sy, tileImage.data(), behindImage.data());
     mouseShow();
     glidePointerToSlot(4, glideFast);
     soundEffect(1);

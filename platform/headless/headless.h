@@ -35,7 +35,7 @@ extern std::function<void(ReadKind)> headlessOnRead;
 
 // What the program did, for tests and the trace.
 struct HeadlessTone {
-    uint64_t t;      // start, virtual ms
+    uint64_t t; // start, virtual ms
     int hz;
     uint64_t ms;
 };
@@ -44,8 +44,8 @@ struct HeadlessText {
     int x, y, colour, size;
     std::string text;
 };
-std::vector<HeadlessTone> &headlessTones();  // every tone, when it stopped
-std::vector<HeadlessText> &headlessTexts();  // every OutTextXY
+std::vector<HeadlessTone> &headlessTones();      // every tone, when it stopped
+std::vector<HeadlessText> &headlessTexts();      // every OutTextXY
 std::vector<std::string> &headlessConsoleRows(); // console output as plain rows
 
 // Lines fed to textReadLine; when they run out, it reads end of input.

@@ -2,8 +2,8 @@
 // or from in-process tests, the trace, and a plain 80 x 25 text console.
 // No wall clock, no randomness, no threads: the same start and script give
 // the same run, byte for byte.
-#include "platform/json.h"
 #include "platform/headless/headless.h"
+#include "platform/json.h"
 
 #include "platform/console.h"
 #include "platform/console_model.h"
@@ -96,7 +96,7 @@ struct RunFiles {
     std::vector<Output> closeAtEnd; // written by the program (the game record)
     Output standardOutput{stdout, "standard output"};
     std::string finalShot;
-    bool stopping = false;          // headlessStop has begun
+    bool stopping = false; // headlessStop has begun
     bool anyFailed = false;
 };
 RunFiles runFiles;
@@ -122,8 +122,7 @@ void outputFailed(Output &output)
 
 void checkWritten(Output &output)
 {
-    if (output.file != nullptr && !output.failed && std::ferror(output.file))
-        outputFailed(output);
+    if (output.file != nullptr && !output.failed && std::ferror(output.file)) outputFailed(output);
 }
 
 // The program writes its record on its own; the error flag of its stream

@@ -371,16 +371,12 @@ bool applyStep(const Step &step)
         input.buttons = 0;
         stepDone(0);
         return true;
-    case StepKind::wait:
-        stepDone(step.number);
-        return false;
+    case StepKind::wait: stepDone(step.number); return false;
     case StepKind::pace:
         script.paceMs = step.number;
         stepDone(0);
         return false;
-    case StepKind::expectText:
-        applyExpectText(step);
-        return false;
+    case StepKind::expectText: applyExpectText(step); return false;
     case StepKind::expectNoText:
         if (windowHolds(step.text, at))
             failExpect(step, "expect-no-text " + quoted(step.text) + ": it was drawn");
@@ -397,15 +393,12 @@ bool applyStep(const Step &step)
         stepDone(0);
         return false;
     }
-    case StepKind::expectExit:
-        script.exitAwaited = true;
-        return false;
+    case StepKind::expectExit: script.exitAwaited = true; return false;
     case StepKind::shot:
         applyShot(step);
         stepDone(0);
         return false;
-    case StepKind::end:
-        headlessStop(123);
+    case StepKind::end: headlessStop(123);
     }
     return false;
 }
@@ -425,8 +418,7 @@ void advanceClick(const Step &step, ReadKind kind)
         script.click = ClickPhase::none;
         stepDone(0);
         break;
-    case ClickPhase::none:
-        break;
+    case ClickPhase::none: break;
     }
 }
 

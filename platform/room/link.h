@@ -68,10 +68,14 @@ inline void linkPutU16(std::string &out, unsigned value)
 
 inline void linkPutU32(std::string &out, uint32_t value)
 {
-    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
 }
 
-inline unsigned linkU16(const uint8_t *at) { return at[0] | (at[1] << 8); }
+inline unsigned linkU16(const uint8_t *at)
+{
+    return at[0] | (at[1] << 8);
+}
 
 inline uint32_t linkU32(const uint8_t *at)
 {

@@ -23,7 +23,8 @@
 #include "platform/console_model.h"
 #include "platform/room/link.h"
 
-namespace {
+namespace
+{
 
 constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
@@ -37,7 +38,8 @@ constexpr uint64_t tightPollUs = 2000;
 constexpr uint64_t longIdleUs = 250000;
 constexpr uint64_t veryLongIdleUs = 1000000;
 constexpr uint64_t restingIdleUs = 5000000;
-constexpr int shortPollWaitMs = 1, longPollWaitMs = 4, veryLongPollWaitMs = 20, restingPollWaitMs = 50;
+constexpr int shortPollWaitMs = 1, longPollWaitMs = 4, veryLongPollWaitMs = 20,
+              restingPollWaitMs = 50;
 // After input the reads do not wait for a while (see the SDL backend).
 constexpr uint64_t inputGraceUs = 3000;
 constexpr int keyWaitMs = 100;
@@ -81,7 +83,10 @@ int roomLink = -1;
 // ends at its next look at the roomLink, never in the middle of a file.
 volatile sig_atomic_t endAsked = 0;
 
-void askEnd(int) { endAsked = 1; }
+void askEnd(int)
+{
+    endAsked = 1;
+}
 
 // ---- The roomLink ----------------------------------------------------------------
 
@@ -101,7 +106,10 @@ void sendToLink(const std::string &message)
     }
 }
 
-void broadcast(const std::string &message) { sendToLink(std::string(1, linkBroadcast) + message); }
+void broadcast(const std::string &message)
+{
+    sendToLink(std::string(1, linkBroadcast) + message);
+}
 
 void sendTargeted(uint32_t connection, const std::string &message)
 {
@@ -116,8 +124,8 @@ std::string compressed(const std::string &raw)
 {
     uLongf size = compressBound(raw.size());
     std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(raw.data()),
-                  raw.size(), 3) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                  reinterpret_cast<const Bytef *>(raw.data()), raw.size(), 3) != Z_OK)
         return {};
     out.resize(size);
     return out;
@@ -133,7 +141,8 @@ std::string frameMessage(const std::vector<PictureRect> &rects, const uint8_t *p
         linkPutU16(raw, r.x1 - r.x0);
         linkPutU16(raw, r.y1 - r.y0);
         for (int y = r.y0; y < r.y1; ++y)
-            raw.append(reinterpret_cast<const char *>(pixels + y * pictureWidth + r.x0), r.x1 - r.x0);
+            raw.append(reinterpret_cast<const char *>(pixels + y * pictureWidth + r.x0),
+                       r.x1 - r.x0);
     }
     return std::string(1, static_cast<char>(pictureFrame)) + compressed(raw);
 }
@@ -165,7 +174,10 @@ std::string toneMessage(int frequency)
     return out;
 }
 
-std::string displayMessage(bool open) { return {static_cast<char>(pictureDisplay), static_cast<char>(open ? 1 : 0)}; }
+std::string displayMessage(bool open)
+{
+    return {static_cast<char>(pictureDisplay), static_cast<char>(open ? 1 : 0)};
+}
 
 // A character of the console as UTF-8: the program's bytes are Latin-1 but
 // for the double line of its frames.
@@ -190,8 +202,10 @@ std::string consoleText()
     size_t kept = 0;
     for (int row = 1; row <= consoleRows; ++row) {
         int end = consoleColumns;
-        while (end > 0 && consoleModel.chars[row][end] == ' ') --end;
-        for (int column = 1; column <= end; ++column) appendConsoleChar(text, consoleModel.chars[row][column]);
+        while (end > 0 && consoleModel.chars[row][end] == ' ')
+            --end;
+        for (int column = 1; column <= end; ++column)
+            appendConsoleChar(text, consoleModel.chars[row][column]);
         text += '\n';
         if (end > 0) kept = text.size();
     }
@@ -201,7 +215,10 @@ std::string consoleText()
 
 // ---- Frames ----------------------------------------------------------------------
 
-bool pointerShown() { return display.open && input.visibility == 0; }
+bool pointerShown()
+{
+    return display.open && input.visibility == 0;
+}
 
 bool pictureStale()
 {
@@ -227,14 +244,15 @@ void sendFrame()
         surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
         if (!display.bands.empty()) {
             for (int y = 0; y < pictureHeight; ++y)
-                std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth], surface.pixels[y],
-                            pictureWidth);
+                std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth],
+                            surface.pixels[y], pictureWidth);
             broadcast(frameMessage(display.bands, display.shownPixels.data()));
         }
         display.shownChanges = surface.changes;
     }
     bool shown = pointerShown();
-    if (shown != display.shownPointer || (shown && (input.x != display.shownX || input.y != display.shownY))) {
+    if (shown != display.shownPointer ||
+        (shown && (input.x != display.shownX || input.y != display.shownY))) {
         broadcast(pointerMessage(input.x, input.y, shown));
         display.shownPointer = shown;
         display.shownX = input.x;
@@ -263,10 +281,13 @@ void presentIfDue()
 void sendWhole(uint32_t connection)
 {
     sendTargeted(connection, paletteMessage(display.shownColours));
-    sendTargeted(connection, frameMessage({PictureRect{0, 0, pictureWidth, pictureHeight}}, display.shownPixels.data()));
-    sendTargeted(connection, pointerMessage(display.shownX < 0 ? 0 : display.shownX,
-                                            display.shownY < 0 ? 0 : display.shownY, display.shownPointer));
-    sendTargeted(connection, std::string(1, static_cast<char>(pictureConsole)) + display.shownConsole);
+    sendTargeted(connection, frameMessage({PictureRect{0, 0, pictureWidth, pictureHeight}},
+                                          display.shownPixels.data()));
+    sendTargeted(connection,
+                 pointerMessage(display.shownX < 0 ? 0 : display.shownX,
+                                display.shownY < 0 ? 0 : display.shownY, display.shownPointer));
+    sendTargeted(connection,
+                 std::string(1, static_cast<char>(pictureConsole)) + display.shownConsole);
     sendTargeted(connection, displayMessage(display.shownOpen));
     sendTargeted(connection, toneMessage(display.tone));
     std::string live(1, linkLive);
@@ -403,7 +424,8 @@ void roomStartBackend(int linkDescriptor)
 {
     roomLink = linkDescriptor;
     backendGameEvent = handleGameEvent;
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = askEnd;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
@@ -421,7 +443,8 @@ void backendPictureChanged()
     if (now == 0) now = roomMicroseconds();
     // A screen drawn in one go goes out whole at the next wait; only work
     // that goes on for a whole frame is shown while it is drawn.
-    if (now - display.busySinceUs >= frameIntervalUs && now - display.lastFrameUs >= frameIntervalUs) {
+    if (now - display.busySinceUs >= frameIntervalUs &&
+        now - display.lastFrameUs >= frameIntervalUs) {
         takeMessages();
         presentIfDue();
     }
@@ -454,8 +477,9 @@ void backendCloseDisplay()
 void backendPoll(ReadKind kind)
 {
     uint64_t now = roomMicroseconds();
-    bool tight = now - polling.lastReadUs < tightPollUs && surface.changes == polling.changesAtLastRead &&
-                 !polling.waitedSinceRead && now - polling.lastInputUs >= inputGraceUs;
+    bool tight = now - polling.lastReadUs < tightPollUs &&
+                 surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead &&
+                 now - polling.lastInputUs >= inputGraceUs;
     if (!tight) polling.idleSinceUs = now;
     if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
     if (!tight || waitForLink(pollWaitMs(now))) takeMessages();
@@ -528,17 +552,30 @@ void backendDelay(unsigned ms)
     polling.waitedSinceRead = true;
 }
 
-void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month, int &day)
+void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
+                int &day)
 {
     systemNow(hours, minutes, seconds, hundredths, year, month, day);
 }
 
 // ---- Console -------------------------------------------------------------------
 
-void backendConsoleClear() { display.consoleChanged = true; }
-void backendConsoleWrite(int, int, int, const std::string &) { display.consoleChanged = true; }
-void backendConsoleScroll() { display.consoleChanged = true; }
-void backendConsoleClearLine(int, int) { display.consoleChanged = true; }
+void backendConsoleClear()
+{
+    display.consoleChanged = true;
+}
+void backendConsoleWrite(int, int, int, const std::string &)
+{
+    display.consoleChanged = true;
+}
+void backendConsoleScroll()
+{
+    display.consoleChanged = true;
+}
+void backendConsoleClearLine(int, int)
+{
+    display.consoleChanged = true;
+}
 
 // Nobody types at a room's console: the one line the program could ask for
 // (another data directory) reads as end of input.

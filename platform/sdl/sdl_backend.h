@@ -66,7 +66,8 @@ void sdlWaitForEvent(int ms);
 // went out (and how long it took), in microseconds of the steady clock, on
 // standard error. The game proper writes nothing.
 #ifdef KORVELIN_LATENCY_STAMPS
-void sdlStamp(const char *what, const char *detail, uint64_t tookUs = 0, uint64_t sendUs = 0, long area = 0);
+void sdlStamp(const char *what, const char *detail, uint64_t tookUs = 0, uint64_t sendUs = 0,
+              long area = 0);
 #else
 inline void sdlStamp(const char *, const char *, uint64_t = 0, uint64_t = 0, long = 0) {}
 #endif
@@ -78,9 +79,9 @@ inline void sdlStamp(const char *, const char *, uint64_t = 0, uint64_t = 0, lon
 // speakerFrequency.
 struct SquareVoice {
     int sampleRate = 48000;
-    double phase = 0;      // 0..1 within the current period
-    double gain = 0;       // the edge ramp, 0..1
-    int frequency = 0;     // the frequency being played, kept while fading out
+    double phase = 0;  // 0..1 within the current period
+    double gain = 0;   // the edge ramp, 0..1
+    int frequency = 0; // the frequency being played, kept while fading out
 };
 // The requested tone in Hz, 0 for silence.
 extern std::atomic<int> speakerFrequency;

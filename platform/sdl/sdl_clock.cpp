@@ -24,7 +24,8 @@
 
 #include "platform/backend.h"
 
-namespace {
+namespace
+{
 
 // The last stretch of a delay is spun. The stretch follows how late the
 // delays' sleeps woke lately, within these bounds: a longer spin is no cure,
@@ -83,8 +84,10 @@ void sdlWaitForEvent(int ms)
 #ifdef KORVELIN_LATENCY_STAMPS
 void sdlStamp(const char *what, const char *detail, uint64_t tookUs, uint64_t sendUs, long area)
 {
-    std::fprintf(stderr, "stamp %s %llu %s %llu %llu %ld\n", what, static_cast<unsigned long long>(sdlMicroseconds()),
-                 detail, static_cast<unsigned long long>(tookUs), static_cast<unsigned long long>(sendUs), area);
+    std::fprintf(stderr, "stamp %s %llu %s %llu %llu %ld\n", what,
+                 static_cast<unsigned long long>(sdlMicroseconds()), detail,
+                 static_cast<unsigned long long>(tookUs), static_cast<unsigned long long>(sendUs),
+                 area);
 }
 #endif
 
@@ -113,8 +116,8 @@ void backendDelay(unsigned ms)
     sdlInputWaited();
 }
 
-void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
-                int &year, int &month, int &day)
+void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
+                int &day)
 {
     systemNow(hours, minutes, seconds, hundredths, year, month, day);
 }

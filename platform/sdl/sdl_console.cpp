@@ -9,14 +9,15 @@
 
 #include "platform/backend.h"
 
-namespace {
+namespace
+{
 
 constexpr int consoleRows = 25;
 
 struct Terminal {
     bool checked = false;
     bool ansi = false;
-    int lowestRow = 0;  // the lowest row written, where the shell goes on
+    int lowestRow = 0; // the lowest row written, where the shell goes on
     // Plain lines: the row being written and the column after its text.
     int lineRow = 0;
     int lineEnd = 1;

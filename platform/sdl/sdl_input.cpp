@@ -24,7 +24,8 @@
 #include "platform/backend.h"
 #include "platform/system.h"
 
-namespace {
+namespace
+{
 
 // Reads closer together than this, with nothing drawn or waited between,
 // are a polling loop that would otherwise burn a core.
@@ -40,10 +41,10 @@ constexpr uint64_t inputGraceUs = 3000;
 
 struct Polling {
     uint64_t lastReadUs = 0;
-    uint64_t idleSinceUs = 0;       // when the current polling loop began
-    uint64_t lastKeyWaitUs = 0;     // when getKey's last wait ended
-    uint64_t keyWaitSinceUs = 0;    // when getKey began to wait
-    uint64_t lastInputUs = 0;       // the last key or click
+    uint64_t idleSinceUs = 0;    // when the current polling loop began
+    uint64_t lastKeyWaitUs = 0;  // when getKey's last wait ended
+    uint64_t keyWaitSinceUs = 0; // when getKey began to wait
+    uint64_t lastInputUs = 0;    // the last key or click
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
 };
@@ -59,11 +60,15 @@ int buttonBit(uint8_t button)
     }
 }
 
-void setPointerFromEvent(int x, int y) { sdlWindowToPicture(x, y, input.x, input.y); }
+void setPointerFromEvent(int x, int y)
+{
+    sdlWindowToPicture(x, y, input.x, input.y);
+}
 
 void pushText(const char *text)
 {
-    for (char c : latin1FromUtf8(text)) inputPushKey(static_cast<uint8_t>(c));
+    for (char c : latin1FromUtf8(text))
+        inputPushKey(static_cast<uint8_t>(c));
 }
 
 // The PC scan code of an extended key, 0 for any other key. The keypad
@@ -85,7 +90,8 @@ uint8_t extendedScanCode(const SDL_Keysym &key)
     case SDLK_F12: return 134;
     default: break;
     }
-    if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) return static_cast<uint8_t>(59 + (key.sym - SDLK_F1));
+    if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10)
+        return static_cast<uint8_t>(59 + (key.sym - SDLK_F1));
     if ((key.mod & KMOD_NUM) != 0) return 0;
     switch (key.sym) {
     case SDLK_KP_8: return 72;
@@ -170,7 +176,8 @@ void sdlPumpEvents()
 {
     if (sdlWindow() == nullptr) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) handleEvent(event);
+    while (SDL_PollEvent(&event) != 0)
+        handleEvent(event);
 }
 
 void sdlStartInput()
@@ -180,7 +187,10 @@ void sdlStartInput()
     sdlPumpEvents();
 }
 
-void sdlInputWaited() { polling.waitedSinceRead = true; }
+void sdlInputWaited()
+{
+    polling.waitedSinceRead = true;
+}
 
 void backendPoll(ReadKind kind)
 {
@@ -210,7 +220,8 @@ void backendWaitForKey()
 {
     uint64_t now = sdlMicroseconds();
     // getKey's waits follow each other closely while nothing else happens.
-    bool going = now - polling.lastKeyWaitUs < tightPollUs && surface.changes == polling.changesAtLastRead;
+    bool going =
+        now - polling.lastKeyWaitUs < tightPollUs && surface.changes == polling.changesAtLastRead;
     if (!going) polling.keyWaitSinceUs = now;
     uint64_t idle = now - polling.keyWaitSinceUs;
     int waitMs = idleStep(idle).keyWaitMs;
@@ -243,7 +254,10 @@ void backendPointerMoved()
     sdlPresentWhileBusy();
 }
 
-void backendPointerVisibilityChanged() { sdlPresentWhileBusy(); }
+void backendPointerVisibilityChanged()
+{
+    sdlPresentWhileBusy();
+}
 
 // A window has the keyboard and the mouse it needs.
 void backendKeysOffered(const std::string &, int) {}

@@ -21,7 +21,8 @@
 
 std::atomic<int> speakerFrequency{0};
 
-namespace {
+namespace
+{
 
 constexpr int speakerRate = 48000;
 // 512 samples at 48 kHz keep the tone within about 11 ms of the program.
@@ -35,7 +36,7 @@ constexpr uint64_t restAfterSilenceUs = 250000;
 struct Speaker {
     bool tried = false;
     SDL_AudioDeviceID device = 0;
-    SquareVoice voice; // the audio thread's own once the device runs
+    SquareVoice voice;    // the audio thread's own once the device runs
     bool resting = false; // the program's thread holds the device's lock
     uint64_t silentSinceUs = 0;
 };
@@ -72,7 +73,8 @@ void fillSquareWave(SquareVoice &voice, int requested, int16_t *out, int count)
     }
 }
 
-namespace {
+namespace
+{
 
 // The sound libraries SDL tries in turn report every missing sound card on
 // standard error, which is the terminal the console shows; a machine
@@ -141,7 +143,10 @@ void sdlCloseSpeaker()
     speaker.device = 0;
 }
 
-bool sdlSpeakerOpen() { return speaker.device != 0; }
+bool sdlSpeakerOpen()
+{
+    return speaker.device != 0;
+}
 
 void sdlRestSpeaker()
 {
@@ -159,7 +164,10 @@ void sdlWakeSpeaker()
     SDL_UnlockAudioDevice(speaker.device);
 }
 
-bool sdlSpeakerResting() { return speaker.resting; }
+bool sdlSpeakerResting()
+{
+    return speaker.resting;
+}
 
 void backendToneOn(int frequency)
 {

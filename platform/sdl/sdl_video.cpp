@@ -28,7 +28,8 @@
 
 #include "platform/backend.h"
 
-namespace {
+namespace
+{
 
 constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
@@ -84,33 +85,22 @@ Display display;
 constexpr int arrowWidth = 11;
 constexpr int arrowHeight = 19;
 const char *const arrowShape[arrowHeight] = {
-    "X          ",
-    "XX         ",
-    "XoX        ",
-    "XooX       ",
-    "XoooX      ",
-    "XooooX     ",
-    "XoooooX    ",
-    "XooooooX   ",
-    "XoooooooX  ",
-    "XooooooooX ",
-    "XoooooooooX",
-    "XooooooXXXX",
-    "XoooXooX   ",
-    "XooXXooX   ",
-    "XoX  XooX  ",
-    "XX   XooX  ",
-    "X     XooX ",
-    "      XooX ",
-    "       XX  ",
+    "X          ", "XX         ", "XoX        ", "XooX       ", "XoooX      ",
+    "XooooX     ", "XoooooX    ", "XooooooX   ", "XoooooooX  ", "XooooooooX ",
+    "XoooooooooX", "XooooooXXXX", "XoooXooX   ", "XooXXooX   ", "XoX  XooX  ",
+    "XX   XooX  ", "X     XooX ", "      XooX ", "       XX  ",
 };
 
-bool pointerShown() { return display.window != nullptr && input.visibility == 0; }
+bool pointerShown()
+{
+    return display.window != nullptr && input.visibility == 0;
+}
 
 Placement placementIn(int width, int height)
 {
     Placement place;
-    place.scale = std::clamp(std::min(width / pictureWidth, height / pictureHeight), 1, largestScale);
+    place.scale =
+        std::clamp(std::min(width / pictureWidth, height / pictureHeight), 1, largestScale);
     place.left = (width - pictureWidth * place.scale) / 2;
     place.top = (height - pictureHeight * place.scale) / 2;
     return place;
@@ -173,8 +163,9 @@ void entryColours(const SDL_PixelFormat *format, uint32_t colours[16])
     uint32_t rgb[16];
     surfaceEntryColours(rgb);
     for (int entry = 0; entry < 16; ++entry)
-        colours[entry] = SDL_MapRGB(format, static_cast<uint8_t>(rgb[entry] >> 16),
-                                    static_cast<uint8_t>(rgb[entry] >> 8), static_cast<uint8_t>(rgb[entry]));
+        colours[entry] =
+            SDL_MapRGB(format, static_cast<uint8_t>(rgb[entry] >> 16),
+                       static_cast<uint8_t>(rgb[entry] >> 8), static_cast<uint8_t>(rgb[entry]));
 }
 
 // Converts a run of one picture row into the window surface: each pixel
@@ -194,16 +185,21 @@ void paintRun(int y, int from, int to, const uint32_t colours[16])
     uint32_t *out = display.row.data();
     const int count = to - from;
     if (scale == 1) {
-        for (int x = 0; x < count; ++x) out[x] = colours[source[x] & 15];
+        for (int x = 0; x < count; ++x)
+            out[x] = colours[source[x] & 15];
     } else if (scale == 2) {
-        for (int x = 0; x < count; ++x) out[2 * x] = out[2 * x + 1] = colours[source[x] & 15];
+        for (int x = 0; x < count; ++x)
+            out[2 * x] = out[2 * x + 1] = colours[source[x] & 15];
     } else {
-        for (int x = 0; x < count; ++x) std::fill_n(out + x * scale, scale, colours[source[x] & 15]);
+        for (int x = 0; x < count; ++x)
+            std::fill_n(out + x * scale, scale, colours[source[x] & 15]);
     }
     const int bytesPerPixel = target->format->BytesPerPixel;
     for (int wy = rowsFrom; wy < rowsTo; ++wy) {
-        auto *line = static_cast<uint8_t *>(target->pixels) + static_cast<size_t>(wy) * target->pitch;
-        storePixels(line + static_cast<size_t>(x0) * bytesPerPixel, out + (x0 - spanStart), x1 - x0, bytesPerPixel);
+        auto *line =
+            static_cast<uint8_t *>(target->pixels) + static_cast<size_t>(wy) * target->pitch;
+        storePixels(line + static_cast<size_t>(x0) * bytesPerPixel, out + (x0 - spanStart), x1 - x0,
+                    bytesPerPixel);
     }
 }
 
@@ -255,7 +251,8 @@ void paintPicture(const PictureRect &r, const uint32_t colours[16], bool onlyCha
 
 PictureRect pointerRect(int x, int y)
 {
-    return PictureRect{x, y, std::min(x + arrowWidth, pictureWidth), std::min(y + arrowHeight, pictureHeight)};
+    return PictureRect{x, y, std::min(x + arrowWidth, pictureWidth),
+                       std::min(y + arrowHeight, pictureHeight)};
 }
 
 // The arrow over the picture at the picture's scale, cut at its edges.
@@ -277,8 +274,8 @@ void paintPointer(int x, int y)
 void rememberShown(const PictureRect &r)
 {
     for (int y = r.y0; y < r.y1; ++y)
-        std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth + r.x0], &surface.pixels[y][r.x0],
-                    static_cast<size_t>(r.x1 - r.x0));
+        std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth + r.x0],
+                    &surface.pixels[y][r.x0], static_cast<size_t>(r.x1 - r.x0));
 }
 
 // A new window surface (the window was opened, resized or went full
@@ -287,7 +284,8 @@ bool takeTarget()
 {
     SDL_Surface *target = SDL_GetWindowSurface(display.window);
     if (target == nullptr || target->pixels == nullptr) return false;
-    if (target != display.target || target->w != display.targetWidth || target->h != display.targetHeight)
+    if (target != display.target || target->w != display.targetWidth ||
+        target->h != display.targetHeight)
         display.stale = true;
     display.target = target;
     display.targetWidth = target->w;
@@ -328,7 +326,8 @@ void paintBars()
 {
     SDL_Surface *target = display.target;
     const Placement &p = display.place;
-    if (p.left != 0 || p.top != 0 || target->w != pictureWidth * p.scale || target->h != pictureHeight * p.scale)
+    if (p.left != 0 || p.top != 0 || target->w != pictureWidth * p.scale ||
+        target->h != pictureHeight * p.scale)
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
 }
 
@@ -350,7 +349,8 @@ bool pointerDirty(bool repaint, bool shown)
     bool dirty = repaint || shown != display.shownPointer ||
                  (shown && (input.x != display.shownX || input.y != display.shownY));
     for (const PictureRect &band : display.bands)
-        if ((display.shownPointer && overlap(band, wasAt)) || (shown && overlap(band, nowAt))) dirty = true;
+        if ((display.shownPointer && overlap(band, wasAt)) || (shown && overlap(band, nowAt)))
+            dirty = true;
     return dirty;
 }
 
@@ -385,23 +385,34 @@ void sendFrame(bool whole, uint64_t startUs)
     const std::vector<SDL_Rect> &updates = display.updates;
     const uint64_t sendUs = sdlMicroseconds();
     int sent = whole ? SDL_UpdateWindowSurface(display.window)
-                     : SDL_UpdateWindowSurfaceRects(display.window, updates.data(), static_cast<int>(updates.size()));
+                     : SDL_UpdateWindowSurfaceRects(display.window, updates.data(),
+                                                    static_cast<int>(updates.size()));
     if (sent != 0) display.stale = true;
     display.lastPresentUs = sdlMicroseconds();
     display.framesPresented += 1;
     long area = 0;
-    for (const SDL_Rect &r : updates) area += static_cast<long>(r.w) * r.h;
-    sdlStamp("present", display.bands.empty() ? "pointer" : "picture", display.lastPresentUs - startUs,
-             display.lastPresentUs - sendUs, area);
+    for (const SDL_Rect &r : updates)
+        area += static_cast<long>(r.w) * r.h;
+    sdlStamp("present", display.bands.empty() ? "pointer" : "picture",
+             display.lastPresentUs - startUs, display.lastPresentUs - sendUs, area);
 }
 
 } // namespace
 
 // ---- The backend's own interface -------------------------------------------
 
-SDL_Window *sdlWindow() { return display.window; }
-int sdlOpeningScale() { return display.openingScale; }
-uint64_t sdlFramesPresented() { return display.framesPresented; }
+SDL_Window *sdlWindow()
+{
+    return display.window;
+}
+int sdlOpeningScale()
+{
+    return display.openingScale;
+}
+uint64_t sdlFramesPresented()
+{
+    return display.framesPresented;
+}
 
 void sdlPresentFrame()
 {
@@ -411,7 +422,8 @@ void sdlPresentFrame()
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     uint32_t colours[16];
     entryColours(target->format, colours);
-    const bool repaint = display.stale || std::memcmp(colours, display.shownColours, sizeof colours) != 0;
+    const bool repaint =
+        display.stale || std::memcmp(colours, display.shownColours, sizeof colours) != 0;
     chooseBands(repaint);
     if (display.stale) paintBars();
     display.updates.clear();
@@ -444,7 +456,9 @@ void sdlPresentWhileBusy()
         display.busySinceUs = now;
         return;
     }
-    if (now - display.busySinceUs < frameIntervalUs || now - display.lastPresentUs < frameIntervalUs) return;
+    if (now - display.busySinceUs < frameIntervalUs ||
+        now - display.lastPresentUs < frameIntervalUs)
+        return;
     sdlPumpEvents();
     sdlPresentIfDue();
 }
@@ -456,7 +470,10 @@ bool sdlWindowStale()
     return pointerShown() && (input.x != display.shownX || input.y != display.shownY);
 }
 
-uint64_t sdlFrameDueUs() { return display.lastPresentUs + frameIntervalUs; }
+uint64_t sdlFrameDueUs()
+{
+    return display.lastPresentUs + frameIntervalUs;
+}
 
 void sdlWindowToPicture(int windowX, int windowY, int &x, int &y)
 {
@@ -496,9 +513,7 @@ void sdlWindowEvent(const SDL_WindowEvent &event)
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-        display.stale = true;
-        break;
+    case SDL_WINDOWEVENT_MAXIMIZED: display.stale = true; break;
     default: break;
     }
 }
@@ -515,7 +530,6 @@ void sdlRetireDisplay()
     display.window = nullptr;
     display.target = nullptr;
 }
-
 
 // ---- Picture -------------------------------------------------------------
 
@@ -538,9 +552,9 @@ bool backendOpenDisplay()
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         display.videoStarted = true;
     }
-    display.window = SDL_CreateWindow("Korvelin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      pictureWidth, pictureHeight,
-                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    display.window =
+        SDL_CreateWindow("Korvelin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pictureWidth,
+                         pictureHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (display.window == nullptr) return false;
     SDL_SetWindowMinimumSize(display.window, pictureWidth, pictureHeight);
 

@@ -72,7 +72,9 @@ bool seedPlayFolder(const std::string &installedFolder, const std::string &playF
         struct stat info {
         };
         if (stat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (stat(to.c_str(), &info) == 0 && (isWritten(name, writtenFiles) || sameContent(from, to))) continue;
+        if (stat(to.c_str(), &info) == 0 &&
+            (isWritten(name, writtenFiles) || sameContent(from, to)))
+            continue;
         std::string partial = playFolder + "/." + name + ".partial";
         if (!copyFile(from, partial)) continue;
         if (std::rename(partial.c_str(), to.c_str()) == 0)

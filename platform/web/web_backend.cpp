@@ -15,7 +15,8 @@
 #include "platform/backend.h"
 #include "platform/console_model.h"
 
-namespace {
+namespace
+{
 
 constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
@@ -35,7 +36,7 @@ constexpr unsigned drawsPerClockCheck = 32;
 
 struct Display {
     bool open = false;
-    std::vector<uint32_t> rgba;  // the canvas's bytes R, G, B, A
+    std::vector<uint32_t> rgba; // the canvas's bytes R, G, B, A
     bool presented = false;
     uint64_t presentedChanges = 0;
     double lastPresentMs = -1e9;
@@ -47,9 +48,9 @@ Display display;
 
 struct Polling {
     double lastReadMs = 0;
-    double idleSinceMs = 0;       // when the current polling loop began
-    double lastKeyWaitMs = -1e9;  // when getKey's last wait ended
-    double keyWaitSinceMs = 0;    // when getKey began to wait
+    double idleSinceMs = 0;      // when the current polling loop began
+    double lastKeyWaitMs = -1e9; // when getKey's last wait ended
+    double keyWaitSinceMs = 0;   // when getKey began to wait
     double lastYieldMs = 0;
     uint64_t changesAtLastRead = 0;
     bool waitedSinceRead = false;
@@ -86,9 +87,15 @@ struct Console {
 };
 Console console;
 
-bool pointerShown() { return display.open && input.visibility == 0; }
+bool pointerShown()
+{
+    return display.open && input.visibility == 0;
+}
 
-uint64_t idleMicroseconds(double ms) { return ms > 0 ? static_cast<uint64_t>(ms * 1000) : 0; }
+uint64_t idleMicroseconds(double ms)
+{
+    return ms > 0 ? static_cast<uint64_t>(ms * 1000) : 0;
+}
 
 // A wait that has gone on for a few seconds lets the silent speaker rest.
 void restWhileIdle(uint64_t idleUs)
@@ -107,11 +114,13 @@ void presentFrame()
     uint32_t entryRgba[16];
     surfaceEntryColours(entryRgba);
     // Little-endian words: the canvas's R, G, B, A bytes in that order.
-    for (uint32_t &c : entryRgba) c = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    for (uint32_t &c : entryRgba)
+        c = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
     display.rgba.resize(pictureWidth * pictureHeight);
     uint32_t *out = display.rgba.data();
     for (int y = 0; y < pictureHeight; ++y)
-        for (int x = 0; x < pictureWidth; ++x) *out++ = entryRgba[surface.pixels[y][x] & 15];
+        for (int x = 0; x < pictureWidth; ++x)
+            *out++ = entryRgba[surface.pixels[y][x] & 15];
     webPresent(reinterpret_cast<const uint8_t *>(display.rgba.data()));
     display.presented = true;
     display.presentedChanges = surface.changes;
@@ -121,7 +130,8 @@ void presentFrame()
 void showPointerIfChanged()
 {
     bool shown = pointerShown();
-    if (shown == display.shownPointer && (!shown || (input.x == display.shownX && input.y == display.shownY)))
+    if (shown == display.shownPointer &&
+        (!shown || (input.x == display.shownX && input.y == display.shownY)))
         return;
     webShowPointer(input.x, input.y, shown ? 1 : 0);
     display.shownPointer = shown;
@@ -164,9 +174,7 @@ void handleEvent(int kind, const int *values)
         setPointer(values[1], values[2]);
         taps.pressedMs = webMilliseconds();
         return inputButtonsPressed(values[0]);
-    case webButtonUp:
-        setPointer(values[1], values[2]);
-        return inputButtonsReleased(values[0]);
+    case webButtonUp: setPointer(values[1], values[2]); return inputButtonsReleased(values[0]);
     case webKey: return pushKey(values[0], values[1]);
     default: return;
     }
@@ -238,14 +246,18 @@ void webStartBackend()
     yieldToBrowser(0, 0);
 }
 
-void webMarkConsoleChanged() { console.changed = true; }
+void webMarkConsoleChanged()
+{
+    console.changed = true;
+}
 
 void webShowConsoleIfChanged()
 {
     if (!console.changed) return;
     console.changed = false;
     for (int row = 1; row <= consoleRows; ++row) {
-        std::copy_n(&consoleModel.chars[row][1], consoleColumns, &console.chars[(row - 1) * consoleColumns]);
+        std::copy_n(&consoleModel.chars[row][1], consoleColumns,
+                    &console.chars[(row - 1) * consoleColumns]);
         std::copy_n(&consoleModel.colours[row][1], consoleColumns,
                     &console.colours[(row - 1) * consoleColumns]);
     }
@@ -328,7 +340,8 @@ void backendWaitForKey()
 {
     double now = webMilliseconds();
     // getKey's waits follow each other closely while nothing else happens.
-    bool going = now - polling.lastKeyWaitMs < tightPollMs && surface.changes == polling.changesAtLastRead;
+    bool going =
+        now - polling.lastKeyWaitMs < tightPollMs && surface.changes == polling.changesAtLastRead;
     if (!going) polling.keyWaitSinceMs = now;
     uint64_t idle = idleMicroseconds(now - polling.keyWaitSinceMs);
     restWhileIdle(idle);
@@ -349,14 +362,20 @@ void backendPointerMoved()
     showPointerIfChanged();
 }
 
-void backendPointerVisibilityChanged() { showPointerIfChanged(); }
+void backendPointerVisibilityChanged()
+{
+    showPointerIfChanged();
+}
 
 void backendKeysOffered(const std::string &letters, int typingLength)
 {
     webOfferKeys(letters.c_str(), typingLength);
 }
 
-void backendPointerCarries(int dx, int dy) { webPointerCarries(dx, dy); }
+void backendPointerCarries(int dx, int dy)
+{
+    webPointerCarries(dx, dy);
+}
 
 // ---- Clock -----------------------------------------------------------------
 
@@ -374,8 +393,8 @@ void backendDelay(unsigned ms)
     polling.waitedSinceRead = true;
 }
 
-void backendNow(int &hours, int &minutes, int &seconds, int &hundredths,
-                int &year, int &month, int &day)
+void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
+                int &day)
 {
     // The timing calibration reads the clock in a busy loop: it measures in
     // slices between the browser's turns.
@@ -402,4 +421,7 @@ void backendExit(int status)
     webExit(status);
 }
 
-void backendFileReplaced(const std::string &) { webPersistFiles(); }
+void backendFileReplaced(const std::string &)
+{
+    webPersistFiles();
+}

@@ -5,13 +5,25 @@
 
 #include "platform/backend.h"
 
-void backendConsoleClear() { webMarkConsoleChanged(); }
+void backendConsoleClear()
+{
+    webMarkConsoleChanged();
+}
 
-void backendConsoleWrite(int, int, int, const std::string &) { webMarkConsoleChanged(); }
+void backendConsoleWrite(int, int, int, const std::string &)
+{
+    webMarkConsoleChanged();
+}
 
-void backendConsoleScroll() { webMarkConsoleChanged(); }
+void backendConsoleScroll()
+{
+    webMarkConsoleChanged();
+}
 
-void backendConsoleClearLine(int, int) { webMarkConsoleChanged(); }
+void backendConsoleClearLine(int, int)
+{
+    webMarkConsoleChanged();
+}
 
 bool backendConsoleReadLine(std::string &)
 {

@@ -7,6 +7,12 @@
 
 #include "platform/backend.h"
 
-void backendToneOn(int frequency) { webToneOn(std::max(frequency, 0)); }
+void backendToneOn(int frequency)
+{
+    webToneOn(std::max(frequency, 0));
+}
 
-void backendToneOff() { webToneOff(); }
+void backendToneOff()
+{
+    webToneOff();
+}

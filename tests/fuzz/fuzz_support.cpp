@@ -34,8 +34,8 @@ std::string makeFolder()
     // file and its folder, which a disk makes slow.
     const char *tmp = std::getenv("TMPDIR");
     std::string base = tmp != nullptr && *tmp != '\0' ? tmp
-                       : fs::is_directory("/dev/shm")   ? "/dev/shm"
-                                                        : "/tmp";
+                       : fs::is_directory("/dev/shm") ? "/dev/shm"
+                                                      : "/tmp";
     std::string pattern = base + "/korvelin-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) finding("cannot make a private folder");
     std::atexit([] { fs::remove_all(fuzzFolder()); });

@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     setUpGame();
     putDataFile(hallFile, data, size);
     int status = runReader(showHall);
-    if (status == readerReturned) checkShownTable();
+    if (status == readerReturned)
+        checkShownTable();
     else if (status != 106)
         finding("showing a readable table ended the program with " + std::to_string(status));
     if (dataFileBytes(hallFile) != input) finding("showing the table changed the file");

@@ -34,7 +34,8 @@ std::string spelled(const BrowserMessage &m)
         point();
         break;
     case BrowserKind::seats:
-        for (int seat : m.playerSeats) out += static_cast<char>(seat);
+        for (int seat : m.playerSeats)
+            out += static_cast<char>(seat);
         break;
     }
     return out;

@@ -26,8 +26,8 @@ void picturePlace(int p, int &x0, int &y0)
 
 bool isRoleEntry(int entry)
 {
-    for (int role : {inkColour, sideColour, faceColour, tileColourR, tileColourI, tileColourC,
-                     tileColourH})
+    for (int role :
+         {inkColour, sideColour, faceColour, tileColourR, tileColourI, tileColourC, tileColourH})
         if (entry == role) return true;
     return false;
 }

@@ -13,7 +13,8 @@
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
 
-namespace {
+namespace
+{
 
 std::string fileText(const std::string &path)
 {
@@ -66,7 +67,8 @@ TEST(PlainConsole, ReadsLinesAsBytesUntilTheEnd)
     close(file);
     std::string line;
     std::vector<std::string> lines;
-    while (backendConsoleReadLine(line)) lines.push_back(line);
+    while (backendConsoleReadLine(line))
+        lines.push_back(line);
     dup2(saved, STDIN_FILENO);
     close(saved);
     std::cin.clear();

@@ -6,7 +6,8 @@
 
 #include "platform/sdl/sdl_backend.h"
 
-namespace {
+namespace
+{
 
 std::vector<int16_t> render(SquareVoice &voice, int frequency, int count)
 {
@@ -36,7 +37,8 @@ int largestLoudnessStep(const std::vector<int16_t> &samples)
 TEST(SquareWave, SilenceIsZero)
 {
     SquareVoice voice;
-    for (int16_t s : render(voice, 0, 1000)) EXPECT_EQ(s, 0);
+    for (int16_t s : render(voice, 0, 1000))
+        EXPECT_EQ(s, 0);
 }
 
 TEST(SquareWave, PlaysTheFrequencyAtFullLoudnessAfterTheRamp)
@@ -46,7 +48,8 @@ TEST(SquareWave, PlaysTheFrequencyAtFullLoudnessAfterTheRamp)
         render(voice, hz, 480); // past the 2 ms ramp
         std::vector<int16_t> second = render(voice, hz, 48000);
         EXPECT_NEAR(signChanges(second), 2 * hz, 2) << hz;
-        for (int16_t s : second) ASSERT_EQ(std::abs(s), squareAmplitude) << hz;
+        for (int16_t s : second)
+            ASSERT_EQ(std::abs(s), squareAmplitude) << hz;
     }
 }
 
@@ -61,7 +64,8 @@ TEST(SquareWave, StartsAndStopsWithoutClicks)
     std::vector<int16_t> stop = render(voice, 0, 200);
     EXPECT_LE(largestLoudnessStep(stop), squareAmplitude / 50);
     EXPECT_GT(std::abs(stop[0]), squareAmplitude * 9 / 10);
-    for (size_t i = 100; i < stop.size(); ++i) EXPECT_EQ(stop[i], 0);
+    for (size_t i = 100; i < stop.size(); ++i)
+        EXPECT_EQ(stop[i], 0);
 }
 
 TEST(SquareWave, ChangesPitchWithoutAGap)
@@ -70,14 +74,16 @@ TEST(SquareWave, ChangesPitchWithoutAGap)
     SquareVoice voice;
     render(voice, 105, 1920);
     std::vector<int16_t> next = render(voice, 110, 1920);
-    for (int16_t s : next) ASSERT_EQ(std::abs(s), squareAmplitude);
+    for (int16_t s : next)
+        ASSERT_EQ(std::abs(s), squareAmplitude);
     EXPECT_NEAR(signChanges(next), 2 * 110 * 1920 / 48000, 2);
 }
 
 TEST(SquareWave, AFrequencyBeyondHearingStaysBounded)
 {
     SquareVoice voice;
-    for (int16_t s : render(voice, 1000000, 4800)) ASSERT_LE(std::abs(s), squareAmplitude);
+    for (int16_t s : render(voice, 1000000, 4800))
+        ASSERT_LE(std::abs(s), squareAmplitude);
 }
 
 } // namespace

@@ -21,7 +21,8 @@
 #include "platform/system.h"
 #include "tests/sdl/xvfb_server.h"
 
-namespace {
+namespace
+{
 
 XvfbServer server;
 std::string skipReason;
@@ -34,7 +35,8 @@ std::string output(const std::string &command)
     if (pipe == nullptr) return text;
     char buffer[65536];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
     pclose(pipe);
     return text;
 }
@@ -45,7 +47,10 @@ void xdotool(const std::string &arguments)
 }
 
 // Lets the backend present whatever is due.
-void settle() { delayMs(60); }
+void settle()
+{
+    delayMs(60);
+}
 
 struct Shot {
     int width = 0, height = 0;
@@ -92,7 +97,8 @@ std::vector<int> readKeys(size_t count)
     }
     // Long enough for a surplus code to show up.
     delayMs(count == 0 ? 300 : 50);
-    while (keyWaiting()) codes.push_back(getKey());
+    while (keyWaiting())
+        codes.push_back(getKey());
     return codes;
 }
 
@@ -110,11 +116,13 @@ int awaitButtons()
 void awaitRelease()
 {
     uint64_t end = sdlMicroseconds() + 3000000;
-    while (mouseButtons() != 0 && sdlMicroseconds() < end) {}
+    while (mouseButtons() != 0 && sdlMicroseconds() < end) {
+    }
 }
 
-class SdlWindow : public testing::Test {
-protected:
+class SdlWindow : public testing::Test
+{
+  protected:
     static void SetUpTestSuite()
     {
         for (const char *tool : {"Xvfb", "xdotool", "import"}) {
@@ -151,7 +159,8 @@ protected:
         if (!skipReason.empty()) GTEST_SKIP() << skipReason;
         ASSERT_NE(sdlWindow(), nullptr);
         flushKeys();
-        while (input.visibility < 0) mouseShow();
+        while (input.visibility < 0)
+            mouseShow();
         mouseHide();
     }
 };
@@ -225,7 +234,8 @@ TEST_F(SdlWindow, ChangedPartsShowExactlyFrameAfterFrame)
     Bar(0, 0, 639, 479);
     ASSERT_EQ(wrongPixels(screenshot()), 0);
 
-    for (int i = 0; i < 40; ++i) PutPixel((i * 97) % 640, i * 12, 2 + i % 13);
+    for (int i = 0; i < 40; ++i)
+        PutPixel((i * 97) % 640, i * 12, 2 + i % 13);
     PutPixel(639, 479, 14);
     PutPixel(0, 0, 4);
     PutPixel(300, 300, 5);
@@ -314,14 +324,12 @@ TEST_F(SdlWindow, KeysArriveAsPcCodes)
         std::vector<int> codes;
     };
     const std::vector<Case> cases = {
-        {"a", {'a'}},           {"shift+a", {'A'}},     {"7", {'7'}},
-        {"space", {' '}},       {"Return", {13}},       {"KP_Enter", {13}},
-        {"BackSpace", {8}},     {"Tab", {9}},           {"Escape", {27}},
-        {"Up", {0, 72}},        {"Down", {0, 80}},      {"Left", {0, 75}},
-        {"Right", {0, 77}},     {"Home", {0, 71}},      {"End", {0, 79}},
-        {"Prior", {0, 73}},     {"Next", {0, 81}},      {"Insert", {0, 82}},
-        {"Delete", {0, 83}},    {"F1", {0, 59}},        {"F10", {0, 68}},
-        {"F11", {0, 133}},      {"F12", {0, 134}},      {"shift_L", {}},
+        {"a", {'a'}},       {"shift+a", {'A'}},  {"7", {'7'}},        {"space", {' '}},
+        {"Return", {13}},   {"KP_Enter", {13}},  {"BackSpace", {8}},  {"Tab", {9}},
+        {"Escape", {27}},   {"Up", {0, 72}},     {"Down", {0, 80}},   {"Left", {0, 75}},
+        {"Right", {0, 77}}, {"Home", {0, 71}},   {"End", {0, 79}},    {"Prior", {0, 73}},
+        {"Next", {0, 81}},  {"Insert", {0, 82}}, {"Delete", {0, 83}}, {"F1", {0, 59}},
+        {"F10", {0, 68}},   {"F11", {0, 133}},   {"F12", {0, 134}},   {"shift_L", {}},
     };
     for (const Case &c : cases) {
         xdotool(std::string("key --clearmodifiers ") + c.key);
@@ -355,7 +363,8 @@ TEST_F(SdlWindow, ClicksArriveAtPicturePixels)
     struct Case {
         int x, y, button, mask;
     };
-    for (Case c : {Case{123, 45, 1, 1}, Case{639, 479, 1, 1}, Case{0, 0, 3, 2}, Case{320, 240, 2, 4}}) {
+    for (Case c :
+         {Case{123, 45, 1, 1}, Case{639, 479, 1, 1}, Case{0, 0, 3, 2}, Case{320, 240, 2, 4}}) {
         // The middle of the window pixels that show the picture pixel.
         xdotool("mousemove --window " + windowId + " " + std::to_string(2 * c.x + 1) + " " +
                 std::to_string(2 * c.y + 1) + " click " + std::to_string(c.button));
@@ -458,7 +467,8 @@ TEST_F(SdlWindow, ALongIdleRestsTheSilentSpeakerUntilAKeyOrATone)
     // A tone that sounds through the idling is never cut.
     toneOn(440);
     uint64_t end = sdlMicroseconds() + 4000000;
-    while (sdlMicroseconds() < end) keyWaiting();
+    while (sdlMicroseconds() < end)
+        keyWaiting();
     EXPECT_FALSE(sdlSpeakerResting());
     toneOff();
     ASSERT_TRUE(idleUntilTheSpeakerRests());

@@ -50,12 +50,16 @@ inline void feedKeysOneAtATime()
 
 inline void typeKeys(const std::string &codes)
 {
-    for (char c : codes) fedKeys.push_back(static_cast<uint8_t>(c));
+    for (char c : codes)
+        fedKeys.push_back(static_cast<uint8_t>(c));
 }
 
 // Test pictures: picture p filled with a colour of its own, its top-left
 // pixel in 15, so that a test can tell which picture stands where.
-inline int pictureColour(int p) { return 1 + p % 14; }
+inline int pictureColour(int p)
+{
+    return 1 + p % 14;
+}
 
 inline void makeTestPictures()
 {

@@ -30,8 +30,9 @@
 // One act of the player: called at every read until it says it is done.
 using Step = std::function<bool(ReadKind)>;
 
-class TurnTest : public ::testing::Test {
-protected:
+class TurnTest : public ::testing::Test
+{
+  protected:
     std::deque<Step> steps;
     long reads = 0;
 
@@ -85,7 +86,8 @@ protected:
         for (int p = 1; p <= 53; ++p) {
             SetFillStyle(solidFill, 1 + p % 15);
             Bar(0, 0, 23, 23);
-            for (int bit = 0; bit < 6; ++bit) PutPixel(2 + 2 * bit, 2, (p >> bit & 1) ? 15 : 0);
+            for (int bit = 0; bit < 6; ++bit)
+                PutPixel(2 + 2 * bit, 2, (p >> bit & 1) ? 15 : 0);
             tilePictures[p].assign(ImageSize(0, 0, 23, 23), 0);
             GetImage(0, 0, 23, 23, tilePictures[p].data());
         }
@@ -144,7 +146,8 @@ protected:
         for (int k = 1; k <= 106; ++k)
             if (tileBag[k] >= 0) tileBag[k] = int8_t(-(tileBag[k] + 10));
         gameState.tilesInBag = 0;
-        for (int v : values) returnTileToBag(int8_t(v));
+        for (int v : values)
+            returnTileToBag(int8_t(v));
     }
 
     static int bagCount()
@@ -161,7 +164,8 @@ protected:
     {
         std::vector<int> values;
         for (int c = 1; c <= 14; ++c)
-            for (int r = 1; r <= 14; ++r) values.push_back(cellOf(c, r).value);
+            for (int r = 1; r <= 14; ++r)
+                values.push_back(cellOf(c, r).value);
         return values;
     }
 

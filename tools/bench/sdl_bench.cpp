@@ -21,7 +21,8 @@
 #include "tools/bench/bench_display.h"
 #include "turns/animation.h"
 
-namespace {
+namespace
+{
 
 struct Spread {
     double p50 = 0, p99 = 0, max = 0, min = 0;
@@ -32,7 +33,9 @@ Spread spreadOf(std::vector<double> values)
     Spread s;
     if (values.empty()) return s;
     std::sort(values.begin(), values.end());
-    auto at = [&](double share) { return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5)]; };
+    auto at = [&](double share) {
+        return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
+    };
     s.p50 = at(0.5);
     s.p99 = at(0.99);
     s.max = values.back();
@@ -100,11 +103,14 @@ BENCHMARK(presentFlightStep)->Unit(benchmark::kMicrosecond);
 void presentWholePicture(benchmark::State &state)
 {
     int colour = 0;
-    timeEach(state, [&] {
-        SetFillStyle(solidFill, 1 + (colour++ & 1));
-        Bar(0, 0, 639, 479);
-        sdlPresentFrame();
-    }, static_cast<int>(state.range(0)));
+    timeEach(
+        state,
+        [&] {
+            SetFillStyle(solidFill, 1 + (colour++ & 1));
+            Bar(0, 0, 639, 479);
+            sdlPresentFrame();
+        },
+        static_cast<int>(state.range(0)));
     openBenchDisplay();
 }
 BENCHMARK(presentWholePicture)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -115,10 +121,13 @@ BENCHMARK(presentWholePicture)->Arg(16)->Iterations(300)->Unit(benchmark::kMicro
 void presentPaletteChange(benchmark::State &state)
 {
     int step = 0;
-    timeEach(state, [&] {
-        SetRGBPalette(1, 0, 0, 42 - (step++ & 1) * 20);
-        sdlPresentFrame();
-    }, static_cast<int>(state.range(0)));
+    timeEach(
+        state,
+        [&] {
+            SetRGBPalette(1, 0, 0, 42 - (step++ & 1) * 20);
+            sdlPresentFrame();
+        },
+        static_cast<int>(state.range(0)));
     SetRGBPalette(1, 0, 0, 42);
     sdlPresentFrame();
 }
@@ -193,7 +202,8 @@ void flight(benchmark::State &state)
     Bar(20, 440, 43, 463);
     GetImage(20, 440, 43, 463, tile.data());
     const int steps = flightSteps(20, 440, 320, 440) + 1;
-    for (auto _ : state) flyTile(20, 440, 320, 440, tile.data(), behind.data());
+    for (auto _ : state)
+        flyTile(20, 440, 320, 440, tile.data(), behind.data());
     state.SetLabel(speed);
     state.counters["step_delay_ms"] = pacing.stepDelay;
     state.counters["steps"] = steps;
@@ -205,7 +215,8 @@ BENCHMARK(flight)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond
 // The calibration on this machine, which every fast machine ends at 19.
 void calibration(benchmark::State &state)
 {
-    for (auto _ : state) calibrateDelay();
+    for (auto _ : state)
+        calibrateDelay();
     state.counters["base_delay_ms"] = pacing.baseDelay;
 }
 BENCHMARK(calibration)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,7 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# The include rule's fixture is a tree that breaks the rule on purpose, line
+# by line: its lines stay where they are.
+mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!:tests/layers/fixture/*')
 if [ "${1:-}" = "--fix" ]; then
     clang-format -i "${files[@]}"
 else
