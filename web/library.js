@@ -35,15 +35,7 @@ mergeInto(LibraryManager.library, {
     // Where what the program carries lies from the pointer.
     carried: [0, 0],
     // The keys for fingers, while a touch screen has not shown a keyboard.
-    fingerKeys: false,
-    offer: { letters: '', typing: 0, serial: 0 },
-    shownOffer: { letters: null, serial: -1 },
-    offerDue: false,
-    typed: '',
-    enterSent: false,
-    // The keys a keyboard has and the screens do not name: [label, code, scan code].
-    moreKeys: [['Enter', 13, 0], ['\u232b', 8, 0], ['Esc', 27, 0],
-      ['\u2190', 0, 75], ['\u2191', 0, 72], ['\u2193', 0, 80], ['\u2192', 0, 77]],
+    keys: null,
 
     // The PC's codes of a keyboard event [code, scan code], or null for a
     // key the game does not get (the browser keeps its shortcuts).
@@ -87,7 +79,8 @@ mergeInto(LibraryManager.library, {
           button.blur();
         });
       }
-      KorvelinPage.startFingerKeys();
+      KorvelinPage.keys = new KorvelinShared.FingerKeys(KorvelinPage.fingerKey, KorvelinPage.layout);
+      KorvelinPage.keys.start();
       Module['korvelinKeyCodes'] = KorvelinPage.keyCodes;
       Module['korvelinTexts'] = KorvelinPage.texts;
       Module['korvelinSyncing'] = function () { return KorvelinPage.syncing; };
@@ -114,7 +107,7 @@ mergeInto(LibraryManager.library, {
     // The picture and the keys fill the screen; a phone then keeps to
     // landscape where it can.
     toggleFullscreen: function () {
-      KorvelinShared.toggleFullscreen(document.getElementById('frame'), KorvelinPage.fingerKeys);
+      KorvelinShared.toggleFullscreen(document.getElementById('frame'), KorvelinPage.keys.on);
     },
 
     // The picture pixel under a page position; for a finger, the pointer
@@ -207,9 +200,9 @@ mergeInto(LibraryManager.library, {
 
     onKeyDown: function (event) {
       // The name field passes on what the device's keyboard types itself.
-      if (event.target === KorvelinPage.nameField) return;
+      if (event.target === KorvelinPage.keys.field) return;
       KorvelinPage.startAudio();
-      if (KorvelinPage.fingerKeys && !event.repeat) KorvelinPage.keyboardFound();
+      KorvelinPage.keys.keyboardKey(event);
       if (event.key === 'Enter' && event.altKey) {
         event.preventDefault();
         if (!event.repeat) KorvelinPage.toggleFullscreen();
@@ -228,114 +221,10 @@ mergeInto(LibraryManager.library, {
       return s;
     },
 
-    queueKey: function (code, scanCode) {
+    // A key of the keys for fingers.
+    fingerKey: function (code, scanCode) {
       KorvelinPage.startAudio();
-      // Enter ends a name: what is typed next is the next name's.
-      if (code === 13 && KorvelinPage.offer.typing > 0) {
-        KorvelinPage.nameField.value = '';
-        KorvelinPage.typed = '';
-        KorvelinPage.enterSent = true;
-      }
       KorvelinPage.queue([4, code, scanCode, 0], 1);
-    },
-
-    keyButton: function (label, code, scanCode) {
-      var button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = label;
-      button.tabIndex = -1;
-      // The name field keeps the focus, and with it the device's keyboard.
-      button.addEventListener('mousedown', function (e) { e.preventDefault(); });
-      button.addEventListener('click', function () { KorvelinPage.queueKey(code, scanCode); });
-      return button;
-    },
-
-    // A touch screen gets keys beside the picture until a key of a real
-    // keyboard is pressed.
-    startFingerKeys: function () {
-      var panel = document.getElementById('keys');
-      if (!panel) return;
-      var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-      KorvelinPage.fingerKeys = navigator.maxTouchPoints > 0 || coarse;
-      document.documentElement.classList.toggle('finger-keys', KorvelinPage.fingerKeys);
-      var more = document.getElementById('more-keys-list');
-      KorvelinPage.moreKeys.forEach(function (k) {
-        more.appendChild(KorvelinPage.keyButton(k[0], k[1], k[2]));
-      });
-      var field = document.getElementById('name');
-      KorvelinPage.nameField = field;
-      field.addEventListener('input', KorvelinPage.onNameInput);
-      field.addEventListener('keydown', function (event) {
-        if (event.key !== 'Enter') return;
-        event.preventDefault();
-        KorvelinPage.queueKey(13, 0);
-      });
-      KorvelinPage.showOffer();
-    },
-
-    keyboardFound: function () {
-      KorvelinPage.fingerKeys = false;
-      document.documentElement.classList.remove('finger-keys');
-      KorvelinPage.layout();
-    },
-
-    // What the field gained is typed, what it lost is taken back with
-    // Backspace: voice typing and the keyboard's corrections come through.
-    onNameInput: function () {
-      var field = KorvelinPage.nameField;
-      var before = KorvelinPage.typed, now = field.value;
-      var same = 0;
-      while (same < before.length && same < now.length && before[same] === now[same]) same++;
-      for (var i = same; i < before.length; i++) KorvelinPage.queueKey(8, 0);
-      for (var j = same; j < now.length; j++) {
-        var code = now.charCodeAt(j);
-        if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) KorvelinPage.queueKey(code, 0);
-      }
-      KorvelinPage.typed = now;
-    },
-
-    // The program's offer reaches the page when the program waits, so that
-    // one wait that ends and the next that begins at once do not blink.
-    offerKeys: function (letters, typing) {
-      var offer = KorvelinPage.offer;
-      offer.letters = letters;
-      offer.typing = typing;
-      // Each name begins in an empty field.
-      if (typing > 0) offer.serial++;
-      if (KorvelinPage.offerDue) return;
-      KorvelinPage.offerDue = true;
-      Promise.resolve().then(KorvelinPage.showOffer);
-    },
-
-    showOffer: function () {
-      KorvelinPage.offerDue = false;
-      var offer = KorvelinPage.offer, shown = KorvelinPage.shownOffer;
-      var letters = document.getElementById('letters');
-      if (!letters) return;
-      if (offer.letters !== shown.letters) {
-        letters.textContent = '';
-        for (var i = 0; i < offer.letters.length; i++) {
-          var c = offer.letters[i];
-          letters.appendChild(KorvelinPage.keyButton(c, c.charCodeAt(0), 0));
-        }
-        shown.letters = offer.letters;
-      }
-      var field = KorvelinPage.nameField;
-      var typing = offer.typing > 0;
-      document.getElementById('typing').hidden = !typing;
-      if (typing && offer.serial !== shown.serial) {
-        // A name the program ended itself, full, is cleared here.
-        if (!KorvelinPage.enterSent) {
-          field.value = '';
-          KorvelinPage.typed = '';
-        }
-        KorvelinPage.enterSent = false;
-        field.maxLength = offer.typing;
-        if (KorvelinPage.fingerKeys) field.focus();
-      }
-      if (!typing && document.activeElement === field) field.blur();
-      shown.serial = offer.serial;
-      document.documentElement.classList.toggle('keys-offered', offer.letters !== '' || typing);
     },
 
     // Browsers hold sound until the user has acted on the page.
@@ -539,7 +428,7 @@ mergeInto(LibraryManager.library, {
 
   webOfferKeys__deps: ['$KorvelinPage'],
   webOfferKeys: function (letters, typingLength) {
-    KorvelinPage.offerKeys(KorvelinPage.byteText(letters), typingLength);
+    if (KorvelinPage.keys) KorvelinPage.keys.offerKeys(KorvelinPage.byteText(letters), typingLength, typingLength > 0);
   },
 
   webPointerCarries__deps: ['$KorvelinPage'],

@@ -7,12 +7,13 @@
   'use strict';
   var Shared = window.KorvelinShared;
   var HELLO = 1, KEY = 2, MOVE = 3, PRESS = 4, RELEASE = 5, SEATS = 6;
-  var FRAME = 1, PALETTE = 2, POINTER = 3, TONE = 4, CONSOLE = 5, DISPLAY = 6;
+  var FRAME = 1, PALETTE = 2, POINTER = 3, TONE = 4, CONSOLE = 5, DISPLAY = 6, KEYS = 7;
 
   var canvas = document.getElementById('screen');
   var overlay = document.getElementById('pointer');
   var panel = document.getElementById('console');
   var frameBox = document.getElementById('frame');
+  var area = document.getElementById('area');
   var context = canvas.getContext('2d', { alpha: false });
   var image = context.createImageData(640, 480);
   var pixels = new Uint8Array(640 * 480);
@@ -32,6 +33,8 @@
   var lastLocalMove = 0;
   var pendingMove = null;
   var retries = 0;
+  var keys = new Shared.FingerKeys(sendKey, layout);
+  var nameNumber = -1;
 
   function note(text) {
     var element = document.getElementById('note');
@@ -52,7 +55,7 @@
   // ---- The picture -------------------------------------------------------------
 
   function layout() {
-    scale = Shared.layout(canvas, frameBox, panel);
+    scale = Shared.layout(canvas, area, panel);
     Shared.placeOverlay(overlay, pointer, scale);
   }
 
@@ -126,6 +129,7 @@
     case TONE: if (body.length === 2) speaker.sound(view.getUint16(0, true)); return null;
     case CONSOLE: panel.textContent = new TextDecoder().decode(body); return null;
     case DISPLAY: showDisplay(body[0] === 1); return null;
+    case KEYS: if (body.length >= 2) offerKeys(body); return null;
     default: return null;
     }
   }
@@ -304,8 +308,25 @@
     }
   }
 
-  function onKeyDown(event) {
+  function sendKey(code, scanCode) {
     speaker.start();
+    send(new Uint8Array([KEY, code, scanCode]));
+  }
+
+  // The keys the program offers: the longest name, the name's number, the letters.
+  function offerKeys(body) {
+    var letters = '';
+    for (var i = 2; i < body.length; i++) letters += String.fromCharCode(body[i]);
+    var newName = body[0] > 0 && body[1] !== nameNumber;
+    nameNumber = body[1];
+    keys.offerKeys(letters, body[0], newName);
+  }
+
+  function onKeyDown(event) {
+    // The name field passes on what the device's keyboard types itself.
+    if (event.target === keys.field) return;
+    speaker.start();
+    keys.keyboardKey(event);
     if (event.target && event.target.tagName === 'SELECT') return;
     if (event.key === 'Enter' && event.altKey) {
       event.preventDefault();
@@ -315,7 +336,7 @@
     var codes = Shared.keyCodes(event);
     if (!codes) return;
     event.preventDefault();
-    send(new Uint8Array([KEY, codes[0], codes[1]]));
+    sendKey(codes[0], codes[1]);
   }
 
   // ---- Making a room ---------------------------------------------------------------
@@ -362,6 +383,7 @@
       if (navigator.clipboard) navigator.clipboard.writeText(invite.value).catch(function () {});
     });
     Shared.drawPointerShape(overlay);
+    keys.start();
     canvas.addEventListener('pointerdown', onPointerDown);
     canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
     window.addEventListener('pointermove', onPointerMove);

@@ -176,6 +176,136 @@
     '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
   ];
 
+  // ---- The keys for fingers --------------------------------------------------------
+
+  // The keys a keyboard has and the screens do not name: [label, code, scan code].
+  var moreKeys = [['Enter', 13, 0], ['\u232b', 8, 0], ['Esc', 27, 0],
+    ['\u2190', 0, 75], ['\u2191', 0, 72], ['\u2193', 0, 80], ['\u2192', 0, 77]];
+
+  // The keys beside the picture on a touch screen, until a key of a real
+  // keyboard is pressed: the letters the program offers, the field of a
+  // name and the keys no screen names. Each key goes to sendKey(code,
+  // scan code); found() is told when a real keyboard turns up.
+  function FingerKeys(sendKey, found) {
+    this.sendKey = sendKey;
+    this.found = found;
+    this.on = false;
+    this.offer = { letters: '', typing: 0, serial: 0 };
+    this.shown = { letters: null, serial: -1 };
+    this.due = false;
+    this.typed = '';
+    this.enterSent = false;
+    this.field = null;
+  }
+
+  FingerKeys.prototype.queueKey = function (code, scanCode) {
+    // Enter ends a name: what is typed next is the next name's.
+    if (code === 13 && this.offer.typing > 0) {
+      this.field.value = '';
+      this.typed = '';
+      this.enterSent = true;
+    }
+    this.sendKey(code, scanCode);
+  };
+
+  FingerKeys.prototype.keyButton = function (label, code, scanCode) {
+    var keys = this;
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.tabIndex = -1;
+    // The name field keeps the focus, and with it the device's keyboard.
+    button.addEventListener('mousedown', function (e) { e.preventDefault(); });
+    button.addEventListener('click', function () { keys.queueKey(code, scanCode); });
+    return button;
+  };
+
+  FingerKeys.prototype.start = function () {
+    var keys = this;
+    var panel = document.getElementById('keys');
+    if (!panel) return;
+    var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    this.on = navigator.maxTouchPoints > 0 || coarse;
+    document.documentElement.classList.toggle('finger-keys', this.on);
+    var more = document.getElementById('more-keys-list');
+    moreKeys.forEach(function (k) { more.appendChild(keys.keyButton(k[0], k[1], k[2])); });
+    var field = document.getElementById('name');
+    this.field = field;
+    field.addEventListener('input', function () { keys.onNameInput(); });
+    field.addEventListener('keydown', function (event) {
+      if (event.key !== 'Enter') return;
+      event.preventDefault();
+      keys.queueKey(13, 0);
+    });
+    this.showOffer();
+  };
+
+  // A key of a real keyboard (not typed into the name field) puts the keys away.
+  FingerKeys.prototype.keyboardKey = function (event) {
+    if (!this.on || event.repeat || event.target === this.field) return;
+    this.on = false;
+    document.documentElement.classList.remove('finger-keys');
+    this.found();
+  };
+
+  // What the field gained is typed, what it lost is taken back with
+  // Backspace: voice typing and the keyboard's corrections come through.
+  FingerKeys.prototype.onNameInput = function () {
+    var before = this.typed, now = this.field.value;
+    var same = 0;
+    while (same < before.length && same < now.length && before[same] === now[same]) same++;
+    for (var i = same; i < before.length; i++) this.queueKey(8, 0);
+    for (var j = same; j < now.length; j++) {
+      var code = now.charCodeAt(j);
+      if ((code >= 32 && code < 127) || (code >= 160 && code <= 255)) this.queueKey(code, 0);
+    }
+    this.typed = now;
+  };
+
+  // The program's offer; newName when a name begins (in an empty field).
+  // It is shown a moment later, so that one wait that ends and the next
+  // that begins at once do not blink.
+  FingerKeys.prototype.offerKeys = function (letters, typing, newName) {
+    var keys = this;
+    this.offer.letters = letters;
+    this.offer.typing = typing;
+    if (newName) this.offer.serial++;
+    if (this.due) return;
+    this.due = true;
+    Promise.resolve().then(function () { keys.showOffer(); });
+  };
+
+  FingerKeys.prototype.showOffer = function () {
+    this.due = false;
+    var offer = this.offer, shown = this.shown;
+    var letters = document.getElementById('letters');
+    if (!letters || !this.field) return;
+    if (offer.letters !== shown.letters) {
+      letters.textContent = '';
+      for (var i = 0; i < offer.letters.length; i++) {
+        var c = offer.letters[i];
+        letters.appendChild(this.keyButton(c, c.charCodeAt(0), 0));
+      }
+      shown.letters = offer.letters;
+    }
+    var field = this.field;
+    var typing = offer.typing > 0;
+    document.getElementById('typing').hidden = !typing;
+    if (typing && offer.serial !== shown.serial) {
+      // A name the program ended itself, full, is cleared here.
+      if (!this.enterSent) {
+        field.value = '';
+        this.typed = '';
+      }
+      this.enterSent = false;
+      field.maxLength = offer.typing;
+      if (this.on) field.focus();
+    }
+    if (!typing && document.activeElement === field) field.blur();
+    shown.serial = offer.serial;
+    document.documentElement.classList.toggle('keys-offered', offer.letters !== '' || typing);
+  };
+
   window.KorvelinShared = {
     keyCodes: keyCodes,
     drawPointerShape: drawPointerShape,
@@ -185,6 +315,7 @@
     buttonBit: buttonBit,
     toggleFullscreen: toggleFullscreen,
     Speaker: Speaker,
+    FingerKeys: FingerKeys,
     consoleColours: consoleColours,
   };
 })();

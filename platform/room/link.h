@@ -58,6 +58,10 @@ enum PictureMessage : uint8_t {
     pictureConsole = 5,
     // The graphics screen shown (1) or the text console (0).
     pictureDisplay = 6,
+    // The keys the program offers for fingers: the longest name it takes
+    // now (u8, 0: none), the name's number (u8, one more for each name that
+    // begins), then its letters, one byte each.
+    pictureKeys = 7,
 };
 
 inline void linkPutU16(std::string &out, unsigned value)

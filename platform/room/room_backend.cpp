@@ -62,6 +62,10 @@ struct Display {
     std::string shownConsole;
     bool consoleChanged = false;
     int tone = 0;
+    // The keys offered, as their message: none at first.
+    std::string keys{static_cast<char>(pictureKeys), '\0', '\0'};
+    std::string shownKeys = keys;
+    uint8_t nameNumber = 0;
     uint64_t lastFrameUs = 0;
     uint64_t busySinceUs = 0;
     std::vector<PictureRect> bands;
@@ -179,6 +183,15 @@ std::string displayMessage(bool open)
     return {static_cast<char>(pictureDisplay), static_cast<char>(open ? 1 : 0)};
 }
 
+std::string keysMessage(const std::string &letters, int typingLength, uint8_t nameNumber)
+{
+    std::string out(1, static_cast<char>(pictureKeys));
+    out += static_cast<char>(std::clamp(typingLength, 0, 255));
+    out += static_cast<char>(nameNumber);
+    out.append(letters);
+    return out;
+}
+
 // A character of the console as UTF-8: the program's bytes are Latin-1 but
 // for the double line of its frames.
 void appendConsoleChar(std::string &out, uint8_t c)
@@ -224,7 +237,7 @@ bool pictureStale()
 {
     if (display.open != display.shownOpen || display.consoleChanged) return true;
     if (display.open && surface.changes != display.shownChanges) return true;
-    if (pointerShown() != display.shownPointer) return true;
+    if (pointerShown() != display.shownPointer || display.keys != display.shownKeys) return true;
     return pointerShown() && (input.x != display.shownX || input.y != display.shownY);
 }
 
@@ -258,6 +271,10 @@ void sendFrame()
         display.shownX = input.x;
         display.shownY = input.y;
     }
+    if (display.keys != display.shownKeys) {
+        broadcast(display.keys);
+        display.shownKeys = display.keys;
+    }
     if (display.consoleChanged) {
         display.consoleChanged = false;
         std::string text = consoleText();
@@ -290,6 +307,7 @@ void sendWhole(uint32_t connection)
                  std::string(1, static_cast<char>(pictureConsole)) + display.shownConsole);
     sendTargeted(connection, displayMessage(display.shownOpen));
     sendTargeted(connection, toneMessage(display.tone));
+    sendTargeted(connection, display.shownKeys);
     std::string live(1, linkLive);
     linkPutU32(live, connection);
     sendToLink(live);
@@ -509,7 +527,16 @@ void backendPointerMoved() {}
 void backendPointerVisibilityChanged() {}
 
 // The room page has no keys for fingers, and its pointer is the mouse's.
-void backendKeysOffered(const std::string &, int) {}
+// The offer goes out with the picture at the next wait, so that one wait
+// that ends and the next that begins at once do not blink.
+void backendKeysOffered(const std::string &letters, int typingLength)
+{
+    if (typingLength > 0) ++display.nameNumber;
+    display.keys = keysMessage(letters, typingLength, display.nameNumber);
+}
+
+// A finger's carried pointer is the page's own: the room page sends the
+// pointer where the finger is.
 void backendPointerCarries(int, int) {}
 
 // ---- Speaker, clock ----------------------------------------------------------

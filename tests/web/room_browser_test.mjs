@@ -97,8 +97,8 @@ async function samePictures(pages, where) {
   }
 }
 
-async function openPage(browser, url) {
-  const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
+async function openPage(browser, url, touch = false) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 640 }, hasTouch: touch, isMobile: touch });
   const page = await context.newPage();
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   page.on('pageerror', (e) => problems.push('page error: ' + e.message));
@@ -210,9 +210,37 @@ async function play(browser) {
   }
 }
 
+// On a touch screen the title's letters are keys beside the picture, the
+// same on every seat, and a tap on one acts as the key.
+async function fingers(browser) {
+  const host = await openPage(browser, base + '/room.html?new', true);
+  await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
+  await host.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 1);
+  const guest = await openPage(browser, host.url(), true);
+  await guest.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat > 0);
+  const letters = (page) => page.evaluate(() =>
+    [...document.querySelectorAll('#letters button')].map((b) => b.textContent).join(''));
+  await settle([host, guest]);
+  const offered = await letters(host);
+  check([...offered].sort().join('') === 'AEIS', `the title offers the keys ${offered}`);
+  check(await host.isVisible('#letters button'), 'the keys for fingers are not shown');
+  check((await letters(guest)) === offered, `a guest sees the keys ${await letters(guest)}, the host ${offered}`);
+  const before = await canvasBytes(host);
+  await host.tap('#letters button:text-is("A")');
+  await host.waitForFunction((o) => [...document.querySelectorAll('#letters button')]
+    .map((b) => b.textContent).join('') !== o, offered, { timeout: 10000 })
+    .catch(() => check(false, 'a tap on A did not change the keys offered'));
+  await settle([host, guest]);
+  check((await canvasBytes(host)) !== before, 'a tap on A did not change the picture');
+  check((await letters(guest)) === (await letters(host)), 'after A a guest sees other keys than the host');
+  await guest.context().close();
+  await host.context().close();
+}
+
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   args: ['--no-sandbox'] });
 try {
+  await fingers(browser);
   await play(browser);
 } finally {
   await browser.close();
