@@ -13,17 +13,13 @@ mkdir -p "$work/play" "$work/records" "$work/shots"
 for n in 2 3 4; do
     for _ in $(seq 12); do printf 'NOBODY\r\n 1/JAN/2000\r\n-30000\r\n'; done > "$work/play/HALL$n.SCR"
 done
-port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+. "$root/tests/web/web_serve.sh"
+port="$(free_port)"
 "$build/korvelin-server" --port "$port" --play "$work/play" --site "$root/web" --data "$root/data" \
     --records "$work/records" 2> "$work/server.log" >/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-    if python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/room.html')" 2>/dev/null; then
-        break
-    fi
-    sleep 0.1
-done
+wait_for_url "http://127.0.0.1:$port/room.html"
 if ! CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_browser_test.mjs" \
         "http://127.0.0.1:$port" "$work/records" "$root" "$modules" "$work/shots"; then
     cat "$work/server.log" >&2

@@ -13,17 +13,27 @@ web_playwright() {
     fi
 }
 
-# web_serve SITE: serves SITE on a free loopback port, given in $web_port,
-# until the script ends; returns once the page answers.
-web_serve() {
-    web_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-    python3 -m http.server "$web_port" --bind 127.0.0.1 --directory "$1" >/dev/null 2>&1 &
-    web_server=$!
-    trap 'kill "$web_server" 2>/dev/null || true; wait "$web_server" 2>/dev/null || true' EXIT
+# free_port: a loopback port no one listens on now.
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# wait_for_url URL: returns once URL answers, or after five seconds.
+wait_for_url() {
     for _ in $(seq 50); do
-        if python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$web_port/')" 2>/dev/null; then
-            break
+        if python3 -c "import urllib.request; urllib.request.urlopen('$1')" 2>/dev/null; then
+            return 0
         fi
         sleep 0.1
     done
+}
+
+# web_serve SITE: serves SITE on a free loopback port, given in $web_port,
+# until the script ends; returns once the page answers.
+web_serve() {
+    web_port="$(free_port)"
+    python3 -m http.server "$web_port" --bind 127.0.0.1 --directory "$1" >/dev/null 2>&1 &
+    web_server=$!
+    trap 'kill "$web_server" 2>/dev/null || true; wait "$web_server" 2>/dev/null || true' EXIT
+    wait_for_url "http://127.0.0.1:$web_port/"
 }
