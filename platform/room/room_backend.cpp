@@ -360,12 +360,15 @@ bool takeMessages()
 {
     if (endAsked) serverGone();
     if (roomLink < 0) return false;
-    static std::vector<uint8_t> buffer(roomLinkLargest);
+    // Room for the longest message the server sends; a longer one, which it
+    // never sends, is cut by the kernel, told by its whole length, and dropped.
+    uint8_t buffer[roomLinkLargestIn + 1];
     bool any = false;
     for (;;) {
-        ssize_t got = recv(roomLink, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        ssize_t got = recv(roomLink, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
         if (got > 0) {
-            handleMessage(buffer.data(), static_cast<size_t>(got));
+            if (static_cast<size_t>(got) <= sizeof buffer)
+                handleMessage(buffer, static_cast<size_t>(got));
             any = true;
             continue;
         }
