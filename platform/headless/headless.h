@@ -32,6 +32,9 @@ void headlessSetButtons(int buttons);
 // Called at every mouse or keyboard read, before it is answered: a test can
 // press, release or type here at the moment the program looks.
 extern std::function<void(ReadKind)> headlessOnRead;
+// Called at every delay, before its time passes: a test can look at what the
+// program holds (a lock, a file) while it waits, or change it.
+extern std::function<void(unsigned ms)> headlessOnDelay;
 
 // What the program did, for tests and the trace.
 struct HeadlessTone {

@@ -15,6 +15,7 @@
 #include <deque>
 
 std::function<void(ReadKind)> headlessOnRead;
+std::function<void(unsigned ms)> headlessOnDelay;
 
 // ---- The machine's state -------------------------------------------------
 
@@ -287,6 +288,7 @@ void headlessReset()
     logs.consoleRows.clear();
     displayAvailable = true;
     headlessOnRead = nullptr;
+    headlessOnDelay = nullptr;
     headlessExitHandler = nullptr;
     scriptReset();
     input = InputState{};
@@ -467,6 +469,7 @@ void backendToneOff()
 void backendDelay(unsigned ms)
 {
     traceLine(virtualClock.nowMs, "\"delay\",\"ms\":" + std::to_string(ms));
+    if (headlessOnDelay) headlessOnDelay(ms);
     advanceClock(ms);
 }
 
