@@ -151,6 +151,8 @@ void backendExit(int status);
 // the disk, with the name the program gave; never for one that failed. A
 // backend that keeps files elsewhere (the browser's storage) keeps them now.
 void backendFileReplaced(const std::string &path);
-// A backend that follows the game sets this at its start: every line of the
-// game's record comes to it as it happens. Null (the others) asks for none.
-extern void (*backendGameEvent)(const std::string &line);
+// A backend that follows the game sets this at its start: every event of
+// system.h's gameEventHappened comes to it as it happens. Null (the others)
+// asks for none.
+struct GameEvent;
+extern void (*backendGameEvent)(const GameEvent &event);

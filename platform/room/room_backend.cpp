@@ -22,6 +22,7 @@
 #include "platform/backend.h"
 #include "platform/console_model.h"
 #include "platform/room/link.h"
+#include "platform/system.h"
 
 namespace
 {
@@ -406,27 +407,21 @@ int pollWaitMs(uint64_t now)
     return waitMs;
 }
 
-void handleGameEvent(const std::string &line)
+// Who may act: the person whose turn it is, nobody while a computer
+// opponent plays, the host between turns and outside a game.
+void handleGameEvent(const GameEvent &event)
 {
-    auto field = [&line](const char *name) {
-        size_t at = line.find(name);
-        return at == std::string::npos ? std::string() : line.substr(at + std::strlen(name));
-    };
-    std::string event = field("\"ev\":\"");
     std::string actor(1, linkActor);
-    if (event.rfind("turn\"", 0) == 0) {
-        std::string player = field("\"player\":");
-        int number = player.empty() ? 0 : player[0] - '0';
-        bool computer = field("\"computer\":").rfind("true", 0) == 0;
-        actor += static_cast<char>(computer ? actorComputer : actorHuman);
-        actor += static_cast<char>(std::clamp(number, 0, 4));
+    switch (event.kind) {
+    case GameEventKind::turnBegan:
+        actor += static_cast<char>(event.computer ? actorComputer : actorHuman);
+        actor += static_cast<char>(std::clamp(event.player, 0, 4));
         actor += '\1';
-    } else if (event.rfind("turnend\"", 0) == 0) {
-        actor += {static_cast<char>(actorHost), '\0', '\1'};
-    } else if (event.rfind("final\"", 0) == 0 || event.rfind("end\"", 0) == 0) {
-        actor += {static_cast<char>(actorHost), '\0', '\0'};
-    } else {
-        return;
+        break;
+    case GameEventKind::turnEnded: actor += {static_cast<char>(actorHost), '\0', '\1'}; break;
+    case GameEventKind::gameScored:
+    case GameEventKind::gameEnded: actor += {static_cast<char>(actorHost), '\0', '\0'}; break;
+    case GameEventKind::playersEntered: return;
     }
     sendToLink(actor);
 }
