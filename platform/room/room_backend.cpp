@@ -1,9 +1,10 @@
 // The room backend: the whole program for players in browsers, through the
 // server that started this process. The picture goes out as the rectangles
 // that changed since the last frame, compressed, at most a frame at a time;
-// input comes in on the link. The waits follow the SDL backend's economy,
-// waiting on the link's descriptor where that one waits on its event queue:
-// anything that arrives ends a wait at once.
+// input comes in on the link. The common pacing (platform/pacing.h) decides
+// the waits and the frames' times, as for the SDL backend; the room waits on
+// the link's descriptor where that one waits on its event queue: anything
+// that arrives ends a wait at once.
 #include "platform/room/room_backend.h"
 
 #include <poll.h>
@@ -21,6 +22,7 @@
 
 #include "platform/backend.h"
 #include "platform/console_model.h"
+#include "platform/pacing.h"
 #include "platform/room/link.h"
 #include "platform/system.h"
 
@@ -29,24 +31,6 @@ namespace
 
 constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
-// A frame at most every 16 ms.
-constexpr uint64_t frameIntervalUs = 16000;
-// Reads closer together than this, with nothing drawn or waited between,
-// are a polling loop.
-constexpr uint64_t tightPollUs = 2000;
-// A polling loop that has idled this long waits longer between looks;
-// anything on the roomLink ends a wait at once.
-constexpr uint64_t longIdleUs = 250000;
-constexpr uint64_t veryLongIdleUs = 1000000;
-constexpr uint64_t restingIdleUs = 5000000;
-constexpr int shortPollWaitMs = 1, longPollWaitMs = 4, veryLongPollWaitMs = 20,
-              restingPollWaitMs = 50;
-// After input the reads do not wait for a while (see the SDL backend).
-constexpr uint64_t inputGraceUs = 3000;
-constexpr int keyWaitMs = 100;
-// The last stretch of a delay is slept, then spun.
-constexpr uint64_t spinUs = 300;
-constexpr unsigned drawsPerClockCheck = 16;
 // More separate changed bands than this go out as one rectangle.
 constexpr size_t mostBands = 16;
 
@@ -67,21 +51,9 @@ struct Display {
     std::string keys{static_cast<char>(pictureKeys), '\0', '\0'};
     std::string shownKeys = keys;
     uint8_t nameNumber = 0;
-    uint64_t lastFrameUs = 0;
-    uint64_t busySinceUs = 0;
     std::vector<PictureRect> bands;
 };
 Display display;
-
-struct Polling {
-    uint64_t lastReadUs = 0;
-    uint64_t idleSinceUs = 0;
-    uint64_t lastInputUs = 0;
-    uint64_t changesAtLastRead = 0;
-    bool waitedSinceRead = false;
-    unsigned drawsSinceClockCheck = 0;
-};
-Polling polling;
 
 int roomLink = -1;
 // Told to end (the server stops, or ends a room nobody sits in): the room
@@ -284,14 +256,14 @@ void sendFrame()
             broadcast(std::string(1, static_cast<char>(pictureConsole)) + text);
         }
     }
-    display.lastFrameUs = roomMicroseconds();
-    display.busySinceUs = 0;
 }
 
-void presentIfDue()
+// A frame now, outside the pacing's times (a display opened or closed, the
+// program's end): the next is due a frame after it.
+void sendFrameNow()
 {
-    if (roomMicroseconds() - display.lastFrameUs < frameIntervalUs) return;
-    if (pictureStale()) sendFrame();
+    sendFrame();
+    pacingPresented();
 }
 
 // What a browser that comes in needs: everything as it was last sent, so
@@ -330,7 +302,7 @@ void handleMessage(const uint8_t *message, size_t size)
     switch (message[0]) {
     case linkKey:
         if (size < 3) return;
-        polling.lastInputUs = roomMicroseconds();
+        pacingInputArrived();
         if (message[1] != 0 || message[2] == 0)
             inputPushKey(message[1]);
         else
@@ -343,7 +315,7 @@ void handleMessage(const uint8_t *message, size_t size)
     case linkRelease:
         if (size < 6) return;
         setPointer(message + 2);
-        polling.lastInputUs = roomMicroseconds();
+        pacingInputArrived();
         if (message[0] == linkPress)
             inputButtonsPressed(message[1] & 7);
         else
@@ -390,21 +362,27 @@ bool waitForLink(int ms)
     }
     pollfd wanted{roomLink, POLLIN, 0};
     int ready = poll(&wanted, 1, ms);
-    return ready > 0;
+    // A signal (the end request) ends the wait too, so that the messages
+    // are taken, and the request seen, at once.
+    return ready != 0;
 }
 
-int pollWaitMs(uint64_t now)
+// ---- The pacing's primitives ---------------------------------------------------
+
+bool waitForInput(int ms, bool)
 {
-    uint64_t idle = now - polling.idleSinceUs;
-    int waitMs = idle < longIdleUs       ? shortPollWaitMs
-                 : idle < veryLongIdleUs ? longPollWaitMs
-                 : idle < restingIdleUs  ? veryLongPollWaitMs
-                                         : restingPollWaitMs;
-    if (pictureStale()) {
-        uint64_t due = display.lastFrameUs + frameIntervalUs;
-        waitMs = std::clamp(static_cast<int>(due > now ? (due - now) / 1000 : 0), 1, waitMs);
-    }
-    return waitMs;
+    return waitForLink(ms);
+}
+
+void takeInput()
+{
+    takeMessages();
+}
+
+void sleepMicroseconds(uint64_t us)
+{
+    timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    nanosleep(&pause, nullptr);
 }
 
 // Who may act: the person whose turn it is, nobody while a computer
@@ -440,6 +418,14 @@ void roomStartBackend(int linkDescriptor)
 {
     roomLink = linkDescriptor;
     backendGameEvent = handleGameEvent;
+    PacingDriver driver;
+    driver.now = roomMicroseconds;
+    driver.waitForInput = waitForInput;
+    driver.takeInput = takeInput;
+    driver.present = sendFrame;
+    driver.stale = pictureStale;
+    driver.sleep = sleepMicroseconds;
+    pacingUse(driver);
     struct sigaction action {
     };
     action.sa_handler = askEnd;
@@ -451,19 +437,7 @@ void roomStartBackend(int linkDescriptor)
 
 void backendPictureChanged()
 {
-    if (!display.open) return;
-    uint64_t now = 0;
-    if (display.busySinceUs == 0) display.busySinceUs = now = roomMicroseconds();
-    if (++polling.drawsSinceClockCheck < drawsPerClockCheck) return;
-    polling.drawsSinceClockCheck = 0;
-    if (now == 0) now = roomMicroseconds();
-    // A screen drawn in one go goes out whole at the next wait; only work
-    // that goes on for a whole frame is shown while it is drawn.
-    if (now - display.busySinceUs >= frameIntervalUs &&
-        now - display.lastFrameUs >= frameIntervalUs) {
-        takeMessages();
-        presentIfDue();
-    }
+    if (display.open) pacingPictureChanged();
 }
 
 void backendRegisterWritten(int) {}
@@ -473,10 +447,10 @@ bool backendOpenDisplay()
 {
     if (display.open) return true;
     display.open = true;
-    polling = Polling{};
+    pacingRestart();
     inputButtonsReset();
     takeMessages();
-    sendFrame();
+    sendFrameNow();
     return true;
 }
 
@@ -485,44 +459,30 @@ void backendCloseDisplay()
     if (!display.open) return;
     display.open = false;
     input.buttons = 0;
-    sendFrame();
+    sendFrameNow();
 }
 
 // ---- Input -----------------------------------------------------------------
 
 void backendPoll(ReadKind kind)
 {
-    uint64_t now = roomMicroseconds();
-    bool tight = now - polling.lastReadUs < tightPollUs &&
-                 surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead &&
-                 now - polling.lastInputUs >= inputGraceUs;
-    if (!tight) polling.idleSinceUs = now;
-    if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
-    if (!tight || waitForLink(pollWaitMs(now))) takeMessages();
-    presentIfDue();
-    if (kind == ReadKind::mouseButtons) inputClicksSeen();
-    polling.lastReadUs = roomMicroseconds();
-    polling.changesAtLastRead = surface.changes;
-    polling.waitedSinceRead = false;
+    pacingPoll(kind);
 }
 
 void backendWaitForKey()
 {
-    int waitMs = keyWaitMs;
-    if (pictureStale()) {
-        uint64_t since = roomMicroseconds() - display.lastFrameUs;
-        uint64_t left = since >= frameIntervalUs ? 0 : frameIntervalUs - since;
-        waitMs = std::clamp(static_cast<int>(left / 1000), 1, keyWaitMs);
-    }
-    waitForLink(waitMs);
-    takeMessages();
-    presentIfDue();
-    polling.waitedSinceRead = true;
+    pacingWaitForKey();
 }
 
-void backendPointerMoved() {}
+void backendPointerMoved()
+{
+    if (display.open) pacingPointerChanged();
+}
 
-void backendPointerVisibilityChanged() {}
+void backendPointerVisibilityChanged()
+{
+    if (display.open) pacingPointerChanged();
+}
 
 // The room page has no keys for fingers, and its pointer is the mouse's.
 // The offer goes out with the picture at the next wait, so that one wait
@@ -553,28 +513,7 @@ void backendToneOff()
 
 void backendDelay(unsigned ms)
 {
-    const uint64_t end = roomMicroseconds() + static_cast<uint64_t>(ms) * 1000;
-    for (;;) {
-        takeMessages();
-        presentIfDue();
-        uint64_t now = roomMicroseconds();
-        if (now + spinUs + 1000 >= end) break;
-        uint64_t waitUs = end - spinUs - now;
-        if (pictureStale()) {
-            uint64_t due = display.lastFrameUs + frameIntervalUs;
-            waitUs = std::min(waitUs, due > now ? due - now : 0);
-        }
-        waitForLink(std::max(1, static_cast<int>(waitUs / 1000)));
-    }
-    uint64_t now = roomMicroseconds();
-    if (end > now + spinUs) {
-        uint64_t us = end - now - spinUs;
-        timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-        nanosleep(&pause, nullptr);
-    }
-    while (roomMicroseconds() < end) {
-    }
-    polling.waitedSinceRead = true;
+    pacingDelay(ms);
 }
 
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
@@ -606,7 +545,7 @@ void backendConsoleClearLine(int, int)
 // (another data directory) reads as end of input.
 bool backendConsoleReadLine(std::string &)
 {
-    sendFrame();
+    sendFrameNow();
     return false;
 }
 
@@ -618,7 +557,7 @@ void backendExit(int)
 {
     if (display.tone != 0) backendToneOff();
     display.open = false;
-    sendFrame();
+    sendFrameNow();
 }
 
 void backendFileReplaced(const std::string &) {}

@@ -9,9 +9,10 @@
 // in the window surface alone, never into the game's framebuffer.
 //
 // What callers may rely on:
-// - What the program drew shows once it reads its input, waits or delays,
-//   at most one frame every 16 ms; a screen drawn in one go appears whole,
-//   never half drawn, unless the drawing itself goes on for a whole frame.
+// - What the program drew shows when the common pacing (platform/pacing.h)
+//   puts out a frame: at a wait or a settled read, at most one frame every
+//   16 ms; a screen drawn in one go appears whole, never half drawn, unless
+//   the drawing itself goes on for a whole frame.
 // - The picture sits at the largest whole scale that fits the window,
 //   centred between black bars; window and picture pixels convert both ways
 //   through that placement.
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/pacing.h"
 
 namespace
 {
@@ -34,10 +36,6 @@ namespace
 constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
 constexpr int largestScale = 8;
-// A frame at most every 16 ms: about the display's own rate.
-constexpr uint64_t frameIntervalUs = 16000;
-// The clock is looked at only every so many drawing operations.
-constexpr unsigned drawsPerClockCheck = 16;
 // Changed pixels are looked for, and written, in runs of this many.
 constexpr int pixelRun = 8;
 // More separate changed bands than this go out as one rectangle.
@@ -67,13 +65,7 @@ struct Display {
     bool shownPointer = false;
     int shownX = -1, shownY = -1;
     bool stale = true; // the next frame repaints the whole window
-    uint64_t lastPresentUs = 0;
-    // When the program first drew (or hid, showed or moved the pointer)
-    // after the last frame; 0 when it has not since.
-    uint64_t busySinceUs = 0;
     uint64_t framesPresented = 0;
-    // Drawing operations since the clock was last looked at.
-    unsigned drawsSinceClockCheck = 0;
     // Work space of the frames, kept between them.
     std::vector<uint32_t> row;
     std::vector<PictureRect> bands;
@@ -388,13 +380,13 @@ void sendFrame(bool whole, uint64_t startUs)
                      : SDL_UpdateWindowSurfaceRects(display.window, updates.data(),
                                                     static_cast<int>(updates.size()));
     if (sent != 0) display.stale = true;
-    display.lastPresentUs = sdlMicroseconds();
+    const uint64_t sentUs = sdlMicroseconds();
     display.framesPresented += 1;
     long area = 0;
     for (const SDL_Rect &r : updates)
         area += static_cast<long>(r.w) * r.h;
-    sdlStamp("present", display.bands.empty() ? "pointer" : "picture",
-             display.lastPresentUs - startUs, display.lastPresentUs - sendUs, area);
+    sdlStamp("present", display.bands.empty() ? "pointer" : "picture", sentUs - startUs,
+             sentUs - sendUs, area);
 }
 
 } // namespace
@@ -434,33 +426,7 @@ void sdlPresentFrame()
     rememberFrame(colours, shown);
     const bool whole = display.stale;
     display.stale = false;
-    display.busySinceUs = 0;
     if (!display.updates.empty()) sendFrame(whole, startUs);
-}
-
-void sdlPresentIfDue()
-{
-    if (display.window == nullptr) return;
-    if (sdlMicroseconds() - display.lastPresentUs < frameIntervalUs) return;
-    if (sdlWindowStale()) sdlPresentFrame();
-}
-
-// The program is busy drawing: its work shows only once it has gone on for
-// a whole frame, so that a screen drawn in one go appears whole when the
-// program next waits, never half drawn a frame before.
-void sdlPresentWhileBusy()
-{
-    if (display.window == nullptr) return;
-    uint64_t now = sdlMicroseconds();
-    if (display.busySinceUs == 0) {
-        display.busySinceUs = now;
-        return;
-    }
-    if (now - display.busySinceUs < frameIntervalUs ||
-        now - display.lastPresentUs < frameIntervalUs)
-        return;
-    sdlPumpEvents();
-    sdlPresentIfDue();
 }
 
 bool sdlWindowStale()
@@ -468,11 +434,6 @@ bool sdlWindowStale()
     if (display.stale || surface.changes != display.shownChanges) return true;
     if (pointerShown() != display.shownPointer) return true;
     return pointerShown() && (input.x != display.shownX || input.y != display.shownY);
-}
-
-uint64_t sdlFrameDueUs()
-{
-    return display.lastPresentUs + frameIntervalUs;
 }
 
 void sdlWindowToPicture(int windowX, int windowY, int &x, int &y)
@@ -535,11 +496,7 @@ void sdlRetireDisplay()
 
 void backendPictureChanged()
 {
-    if (display.window == nullptr) return;
-    if (display.busySinceUs == 0) display.busySinceUs = sdlMicroseconds();
-    if (++display.drawsSinceClockCheck < drawsPerClockCheck) return;
-    display.drawsSinceClockCheck = 0;
-    sdlPresentWhileBusy();
+    if (display.window != nullptr) pacingPictureChanged();
 }
 
 void backendRegisterWritten(int) {}
@@ -570,14 +527,13 @@ bool backendOpenDisplay()
     display.shownPointer = false;
     display.target = nullptr;
     display.stale = true;
-    display.lastPresentUs = 0;
-    display.drawsSinceClockCheck = 0;
     sdlStartInput();
     if (SDL_GetWindowSurface(display.window) == nullptr) {
         sdlRetireDisplay();
         return false;
     }
     sdlPresentFrame();
+    pacingPresented();
     return true;
 }
 

@@ -1,0 +1,282 @@
+// The pacing of every backend: the polling loop's waits, the frames' times,
+// the delay's sleep and spin (see pacing.h). Everything here runs on the
+// program's one thread.
+#include "platform/pacing.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+
+// The clock is looked at only every so many drawing operations.
+constexpr unsigned drawsPerClockCheck = 16;
+// The last stretch of a delay is spun. The stretch follows how late the
+// delays' sleeps woke lately, within these bounds: a longer spin is no cure,
+// because on a busy machine a spinning thread is itself put aside for
+// milliseconds.
+constexpr uint64_t shortestSpinUs = 250;
+constexpr uint64_t longestSpinUs = 1000;
+
+struct Pacing {
+    PacingDriver driver;
+    // The reads.
+    uint64_t lastReadUs = 0;
+    uint64_t idleSinceUs = 0;    // when the current polling loop began
+    uint64_t lastKeyWaitUs = 0;  // when getKey's last wait ended
+    uint64_t keyWaitSinceUs = 0; // when getKey began to wait
+    uint64_t lastInputUs = 0;    // the last key or click
+    bool inputSeen = false;      // lastInputUs holds a time
+    uint64_t changesAtLastRead = 0;
+    bool waitedSinceRead = false;
+    // Reads in a row that found the picture as the read before left it.
+    unsigned stillReads = 0;
+    // The frames.
+    bool presentedOnce = false;
+    uint64_t lastPresentUs = 0;
+    // When the program first drew (or moved or hid the pointer) after the
+    // last frame; 0 when it has not since.
+    uint64_t busySinceUs = 0;
+    unsigned drawsSinceClockCheck = 0;
+    uint64_t framesPresented = 0;
+};
+Pacing pacing;
+
+// How late the last sleeps of delays woke.
+struct WakeLateness {
+    uint64_t recentUs[32] = {};
+    unsigned next = 0;
+};
+WakeLateness wakeLateness;
+
+uint64_t now()
+{
+    return pacing.driver.now != nullptr ? pacing.driver.now() : 0;
+}
+
+bool stale()
+{
+    return pacing.driver.stale != nullptr && pacing.driver.stale();
+}
+
+bool frameDue(uint64_t at)
+{
+    return !pacing.presentedOnce || at - pacing.lastPresentUs >= frameIntervalUs;
+}
+
+bool mayPresentAtRead(uint64_t at)
+{
+    return pacing.stillReads >= settledReads ||
+           (pacing.busySinceUs != 0 && at - pacing.busySinceUs >= frameIntervalUs);
+}
+
+// A frame when one is due and the picture may go out; atRead: only once the
+// picture has settled (see settledReads).
+void presentIfDue(bool atRead)
+{
+    if (pacing.driver.present == nullptr || !stale()) return;
+    uint64_t at = now();
+    if (!frameDue(at) || (atRead && !mayPresentAtRead(at))) return;
+    pacing.driver.present();
+    pacingPresented();
+}
+
+// A wait of at most waitMs that ends in time for the next frame that is due.
+int untilFrameDue(uint64_t at, int waitMs)
+{
+    if (!stale()) return waitMs;
+    uint64_t due = pacingFrameDueUs();
+    return std::clamp(static_cast<int>(due > at ? (due - at) / 1000 : 0), 1, waitMs);
+}
+
+// A wait that has gone on for a few seconds lets the silent speaker rest;
+// input wakes it, so that it plays again by the time the program acts.
+void restWhileIdle(uint64_t idleUs)
+{
+    if (idleUs >= longestIdleStepUs && pacing.driver.rest != nullptr) pacing.driver.rest();
+}
+
+void takeInput()
+{
+    if (pacing.driver.takeInput != nullptr) pacing.driver.takeInput();
+}
+
+uint64_t spinStretchUs()
+{
+    const uint64_t *recent = wakeLateness.recentUs;
+    uint64_t worst = *std::max_element(recent, recent + std::size(wakeLateness.recentUs));
+    return std::clamp(worst + shortestSpinUs, shortestSpinUs, longestSpinUs);
+}
+
+void sleepUntil(uint64_t until)
+{
+    uint64_t at = now();
+    if (until <= at) return;
+    pacing.driver.sleep(until - at);
+    uint64_t woke = now();
+    wakeLateness.recentUs[wakeLateness.next] = woke > until ? woke - until : 0;
+    wakeLateness.next = (wakeLateness.next + 1) % std::size(wakeLateness.recentUs);
+}
+
+void readEnds()
+{
+    pacing.lastReadUs = now();
+    pacing.changesAtLastRead = surface.changes;
+    pacing.waitedSinceRead = false;
+}
+
+} // namespace
+
+void pacingUse(const PacingDriver &driver)
+{
+    pacing = Pacing{};
+    pacing.driver = driver;
+    wakeLateness = WakeLateness{};
+}
+
+void pacingRestart()
+{
+    PacingDriver driver = pacing.driver;
+    uint64_t frames = pacing.framesPresented;
+    pacing = Pacing{};
+    pacing.driver = driver;
+    pacing.framesPresented = frames;
+    pacing.changesAtLastRead = surface.changes;
+}
+
+void pacingPoll(ReadKind kind)
+{
+    const PacingDriver &driver = pacing.driver;
+    const uint64_t at = now();
+    const bool drawn = surface.changes != pacing.changesAtLastRead;
+    pacing.stillReads = drawn ? 0 : pacing.stillReads + 1;
+    const bool afterInput = pacing.inputSeen && at - pacing.lastInputUs < inputGraceUs;
+    const bool tight =
+        at - pacing.lastReadUs < tightPollUs && !drawn && !pacing.waitedSinceRead && !afterInput;
+    if (!tight) pacing.idleSinceUs = at;
+    if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
+    bool arrived = true;
+    if (tight && driver.waitForInput != nullptr) {
+        uint64_t idle = at - pacing.idleSinceUs;
+        restWhileIdle(idle);
+        arrived = driver.waitForInput(untilFrameDue(at, idleStep(idle).pollWaitMs), false);
+    }
+    if (arrived) takeInput();
+    presentIfDue(true);
+    if (kind == ReadKind::mouseButtons) inputClicksSeen();
+    readEnds();
+}
+
+void pacingWaitForKey()
+{
+    const uint64_t at = now();
+    // getKey's waits follow each other closely while nothing else happens.
+    bool going =
+        at - pacing.lastKeyWaitUs < tightPollUs && surface.changes == pacing.changesAtLastRead;
+    if (!going) pacing.keyWaitSinceUs = at;
+    uint64_t idle = at - pacing.keyWaitSinceUs;
+    restWhileIdle(idle);
+    if (pacing.driver.waitForInput != nullptr)
+        pacing.driver.waitForInput(untilFrameDue(at, idleStep(idle).keyWaitMs), true);
+    takeInput();
+    presentIfDue(false);
+    pacing.lastKeyWaitUs = now();
+    pacing.changesAtLastRead = surface.changes;
+    pacing.waitedSinceRead = true;
+}
+
+void pacingDelay(unsigned ms)
+{
+    const PacingDriver &driver = pacing.driver;
+    const uint64_t end = now() + static_cast<uint64_t>(ms) * 1000;
+    if (driver.waitForInput == nullptr) {
+        // Virtual time: what was drawn before the delay goes out when a
+        // frame falls due within it.
+        const uint64_t due = pacingFrameDueUs();
+        if (pacing.driver.present != nullptr && stale() && due <= end) {
+            pacing.driver.present();
+            pacingPresented();
+            pacing.lastPresentUs = std::max(pacing.lastPresentUs, due);
+        }
+        pacing.waitedSinceRead = true;
+        return;
+    }
+    for (;;) {
+        takeInput();
+        presentIfDue(false);
+        uint64_t at = now();
+        // The wait for input is timed in whole milliseconds and wakes as
+        // late as a sleep does: it stops in time for both.
+        uint64_t margin = driver.sleep != nullptr ? 2 * spinStretchUs() + 1000 : 0;
+        if (at + margin + 1000 > end) break;
+        uint64_t waitUs = end - margin - at;
+        if (stale()) {
+            uint64_t due = pacingFrameDueUs();
+            waitUs = std::min(waitUs, due > at ? due - at : 0);
+        }
+        driver.waitForInput(std::max(1, static_cast<int>(waitUs / 1000)), false);
+    }
+    if (driver.sleep != nullptr) {
+        uint64_t spin = spinStretchUs();
+        if (end > spin) sleepUntil(end - spin);
+    }
+    while (now() < end) {
+    }
+    pacing.waitedSinceRead = true;
+}
+
+void pacingPictureChanged()
+{
+    uint64_t at = 0;
+    if (pacing.busySinceUs == 0) pacing.busySinceUs = at = now();
+    if (++pacing.drawsSinceClockCheck < drawsPerClockCheck) return;
+    pacing.drawsSinceClockCheck = 0;
+    if (at == 0) at = now();
+    // A screen drawn in one go goes out whole at the next wait; only work
+    // that goes on for a whole frame is shown while it is drawn.
+    if (at - pacing.busySinceUs >= frameIntervalUs && frameDue(at)) {
+        takeInput();
+        presentIfDue(false);
+    }
+}
+
+void pacingPointerChanged()
+{
+    uint64_t at = now();
+    if (pacing.busySinceUs == 0) {
+        pacing.busySinceUs = at;
+        return;
+    }
+    if (at - pacing.busySinceUs < frameIntervalUs || !frameDue(at)) return;
+    takeInput();
+    presentIfDue(false);
+}
+
+void pacingInputArrived()
+{
+    pacing.lastInputUs = now();
+    pacing.inputSeen = true;
+}
+
+void pacingPresented()
+{
+    pacing.lastPresentUs = now();
+    pacing.presentedOnce = true;
+    pacing.busySinceUs = 0;
+    pacing.framesPresented += 1;
+}
+
+uint64_t pacingFrameDueUs()
+{
+    return pacing.presentedOnce ? pacing.lastPresentUs + frameIntervalUs : 0;
+}
+
+bool pacingReadMayPresent()
+{
+    return mayPresentAtRead(now());
+}
+
+uint64_t pacingFramesPresented()
+{
+    return pacing.framesPresented;
+}
