@@ -71,12 +71,15 @@ bool mayPresentAtRead(uint64_t at)
 }
 
 // A frame when one is due and the picture may go out; atRead: only once the
-// picture has settled (see settledReads).
-void presentIfDue(bool atRead)
+// picture has settled (see settledReads). Before a wait of a whole frame or
+// more the frame goes out due or not: nothing could show sooner, and the
+// frames still come no closer than one a wait.
+void presentIfDue(bool atRead, uint64_t waitUs = 0)
 {
     if (pacing.driver.present == nullptr || !stale()) return;
     uint64_t at = now();
-    if (!frameDue(at) || (atRead && !mayPresentAtRead(at))) return;
+    if (!frameDue(at) && waitUs < frameIntervalUs) return;
+    if (atRead && !mayPresentAtRead(at)) return;
     pacing.driver.present();
     pacingPresented();
 }
@@ -159,7 +162,9 @@ void pacingPoll(ReadKind kind)
     if (tight && driver.waitForInput != nullptr) {
         uint64_t idle = at - pacing.idleSinceUs;
         restWhileIdle(idle);
-        arrived = driver.waitForInput(untilFrameDue(at, idleStep(idle).pollWaitMs), false);
+        int waitMs = idleStep(idle).pollWaitMs;
+        presentIfDue(true, static_cast<uint64_t>(waitMs) * 1000);
+        arrived = driver.waitForInput(untilFrameDue(at, waitMs), false);
     }
     if (arrived) takeInput();
     presentIfDue(true);
@@ -176,8 +181,11 @@ void pacingWaitForKey()
     if (!going) pacing.keyWaitSinceUs = at;
     uint64_t idle = at - pacing.keyWaitSinceUs;
     restWhileIdle(idle);
-    if (pacing.driver.waitForInput != nullptr)
-        pacing.driver.waitForInput(untilFrameDue(at, idleStep(idle).keyWaitMs), true);
+    int waitMs = idleStep(idle).keyWaitMs;
+    if (pacing.driver.waitForInput != nullptr) {
+        presentIfDue(false, static_cast<uint64_t>(waitMs) * 1000);
+        pacing.driver.waitForInput(untilFrameDue(at, waitMs), true);
+    }
     takeInput();
     presentIfDue(false);
     pacing.lastKeyWaitUs = now();
@@ -193,23 +201,28 @@ void pacingDelay(unsigned ms)
         // Virtual time: what was drawn before the delay goes out when a
         // frame falls due within it.
         const uint64_t due = pacingFrameDueUs();
-        if (pacing.driver.present != nullptr && stale() && due <= end) {
+        const bool whole = static_cast<uint64_t>(ms) * 1000 >= frameIntervalUs;
+        if (pacing.driver.present != nullptr && stale() && (due <= end || whole)) {
             pacing.driver.present();
             pacingPresented();
-            pacing.lastPresentUs = std::max(pacing.lastPresentUs, due);
+            if (!whole) pacing.lastPresentUs = std::max(pacing.lastPresentUs, due);
         }
         pacing.waitedSinceRead = true;
         return;
     }
     for (;;) {
         takeInput();
-        presentIfDue(false);
         uint64_t at = now();
+        presentIfDue(false, end > at ? end - at : 0);
+        at = now();
         // The wait for input is timed in whole milliseconds and wakes as
-        // late as a sleep does: it stops in time for both.
-        uint64_t margin = driver.sleep != nullptr ? 2 * spinStretchUs() + 1000 : 0;
-        if (at + margin + 1000 > end) break;
+        // late as a sleep does: it stops in time for both. A backend that
+        // cannot sleep apart from its waits (the page) waits to the end.
+        const bool spins = driver.sleep != nullptr;
+        uint64_t margin = spins ? 2 * spinStretchUs() + 1000 : 0;
+        if (at + margin + (spins ? 1000 : 500) > end) break;
         uint64_t waitUs = end - margin - at;
+        if (!spins) waitUs += 999;
         if (stale()) {
             uint64_t due = pacingFrameDueUs();
             waitUs = std::min(waitUs, due > at ? due - at : 0);
@@ -219,8 +232,8 @@ void pacingDelay(unsigned ms)
     if (driver.sleep != nullptr) {
         uint64_t spin = spinStretchUs();
         if (end > spin) sleepUntil(end - spin);
-    }
-    while (now() < end) {
+        while (now() < end) {
+        }
     }
     pacing.waitedSinceRead = true;
 }
