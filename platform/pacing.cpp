@@ -40,7 +40,7 @@ struct Pacing {
     unsigned drawsSinceClockCheck = 0;
     uint64_t framesPresented = 0;
 };
-Pacing pacing;
+Pacing pace;
 
 // How late the last sleeps of delays woke.
 struct WakeLateness {
@@ -51,23 +51,23 @@ WakeLateness wakeLateness;
 
 uint64_t now()
 {
-    return pacing.driver.now != nullptr ? pacing.driver.now() : 0;
+    return pace.driver.now != nullptr ? pace.driver.now() : 0;
 }
 
 bool stale()
 {
-    return pacing.driver.stale != nullptr && pacing.driver.stale();
+    return pace.driver.stale != nullptr && pace.driver.stale();
 }
 
 bool frameDue(uint64_t at)
 {
-    return !pacing.presentedOnce || at - pacing.lastPresentUs >= frameIntervalUs;
+    return !pace.presentedOnce || at - pace.lastPresentUs >= frameIntervalUs;
 }
 
 bool mayPresentAtRead(uint64_t at)
 {
-    return pacing.stillReads >= settledReads ||
-           (pacing.busySinceUs != 0 && at - pacing.busySinceUs >= frameIntervalUs);
+    return pace.stillReads >= settledReads ||
+           (pace.busySinceUs != 0 && at - pace.busySinceUs >= frameIntervalUs);
 }
 
 // A frame when one is due and the picture may go out; atRead: only once the
@@ -76,11 +76,11 @@ bool mayPresentAtRead(uint64_t at)
 // frames still come no closer than one a wait.
 void presentIfDue(bool atRead, uint64_t waitUs = 0)
 {
-    if (pacing.driver.present == nullptr || !stale()) return;
+    if (pace.driver.present == nullptr || !stale()) return;
     uint64_t at = now();
     if (!frameDue(at) && waitUs < frameIntervalUs) return;
     if (atRead && !mayPresentAtRead(at)) return;
-    pacing.driver.present();
+    pace.driver.present();
     pacingPresented();
 }
 
@@ -96,12 +96,12 @@ int untilFrameDue(uint64_t at, int waitMs)
 // input wakes it, so that it plays again by the time the program acts.
 void restWhileIdle(uint64_t idleUs)
 {
-    if (idleUs >= longestIdleStepUs && pacing.driver.rest != nullptr) pacing.driver.rest();
+    if (idleUs >= longestIdleStepUs && pace.driver.rest != nullptr) pace.driver.rest();
 }
 
 void takeInput()
 {
-    if (pacing.driver.takeInput != nullptr) pacing.driver.takeInput();
+    if (pace.driver.takeInput != nullptr) pace.driver.takeInput();
 }
 
 uint64_t spinStretchUs()
@@ -115,7 +115,7 @@ void sleepUntil(uint64_t until)
 {
     uint64_t at = now();
     if (until <= at) return;
-    pacing.driver.sleep(until - at);
+    pace.driver.sleep(until - at);
     uint64_t woke = now();
     wakeLateness.recentUs[wakeLateness.next] = woke > until ? woke - until : 0;
     wakeLateness.next = (wakeLateness.next + 1) % std::size(wakeLateness.recentUs);
@@ -123,44 +123,44 @@ void sleepUntil(uint64_t until)
 
 void readEnds()
 {
-    pacing.lastReadUs = now();
-    pacing.changesAtLastRead = surface.changes;
-    pacing.waitedSinceRead = false;
+    pace.lastReadUs = now();
+    pace.changesAtLastRead = surface.changes;
+    pace.waitedSinceRead = false;
 }
 
 } // namespace
 
 void pacingUse(const PacingDriver &driver)
 {
-    pacing = Pacing{};
-    pacing.driver = driver;
+    pace = Pacing{};
+    pace.driver = driver;
     wakeLateness = WakeLateness{};
 }
 
 void pacingRestart()
 {
-    PacingDriver driver = pacing.driver;
-    uint64_t frames = pacing.framesPresented;
-    pacing = Pacing{};
-    pacing.driver = driver;
-    pacing.framesPresented = frames;
-    pacing.changesAtLastRead = surface.changes;
+    PacingDriver driver = pace.driver;
+    uint64_t frames = pace.framesPresented;
+    pace = Pacing{};
+    pace.driver = driver;
+    pace.framesPresented = frames;
+    pace.changesAtLastRead = surface.changes;
 }
 
 void pacingPoll(ReadKind kind)
 {
-    const PacingDriver &driver = pacing.driver;
+    const PacingDriver &driver = pace.driver;
     const uint64_t at = now();
-    const bool drawn = surface.changes != pacing.changesAtLastRead;
-    pacing.stillReads = drawn ? 0 : pacing.stillReads + 1;
-    const bool afterInput = pacing.inputSeen && at - pacing.lastInputUs < inputGraceUs;
+    const bool drawn = surface.changes != pace.changesAtLastRead;
+    pace.stillReads = drawn ? 0 : pace.stillReads + 1;
+    const bool afterInput = pace.inputSeen && at - pace.lastInputUs < inputGraceUs;
     const bool tight =
-        at - pacing.lastReadUs < tightPollUs && !drawn && !pacing.waitedSinceRead && !afterInput;
-    if (!tight) pacing.idleSinceUs = at;
+        at - pace.lastReadUs < tightPollUs && !drawn && !pace.waitedSinceRead && !afterInput;
+    if (!tight) pace.idleSinceUs = at;
     if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
     bool arrived = true;
     if (tight && driver.waitForInput != nullptr) {
-        uint64_t idle = at - pacing.idleSinceUs;
+        uint64_t idle = at - pace.idleSinceUs;
         restWhileIdle(idle);
         int waitMs = idleStep(idle).pollWaitMs;
         presentIfDue(true, static_cast<uint64_t>(waitMs) * 1000);
@@ -176,38 +176,37 @@ void pacingWaitForKey()
 {
     const uint64_t at = now();
     // getKey's waits follow each other closely while nothing else happens.
-    bool going =
-        at - pacing.lastKeyWaitUs < tightPollUs && surface.changes == pacing.changesAtLastRead;
-    if (!going) pacing.keyWaitSinceUs = at;
-    uint64_t idle = at - pacing.keyWaitSinceUs;
+    bool going = at - pace.lastKeyWaitUs < tightPollUs && surface.changes == pace.changesAtLastRead;
+    if (!going) pace.keyWaitSinceUs = at;
+    uint64_t idle = at - pace.keyWaitSinceUs;
     restWhileIdle(idle);
     int waitMs = idleStep(idle).keyWaitMs;
-    if (pacing.driver.waitForInput != nullptr) {
+    if (pace.driver.waitForInput != nullptr) {
         presentIfDue(false, static_cast<uint64_t>(waitMs) * 1000);
-        pacing.driver.waitForInput(untilFrameDue(at, waitMs), true);
+        pace.driver.waitForInput(untilFrameDue(at, waitMs), true);
     }
     takeInput();
     presentIfDue(false);
-    pacing.lastKeyWaitUs = now();
-    pacing.changesAtLastRead = surface.changes;
-    pacing.waitedSinceRead = true;
+    pace.lastKeyWaitUs = now();
+    pace.changesAtLastRead = surface.changes;
+    pace.waitedSinceRead = true;
 }
 
 void pacingDelay(unsigned ms)
 {
-    const PacingDriver &driver = pacing.driver;
+    const PacingDriver &driver = pace.driver;
     const uint64_t end = now() + static_cast<uint64_t>(ms) * 1000;
     if (driver.waitForInput == nullptr) {
         // Virtual time: what was drawn before the delay goes out when a
         // frame falls due within it.
         const uint64_t due = pacingFrameDueUs();
         const bool whole = static_cast<uint64_t>(ms) * 1000 >= frameIntervalUs;
-        if (pacing.driver.present != nullptr && stale() && (due <= end || whole)) {
-            pacing.driver.present();
+        if (pace.driver.present != nullptr && stale() && (due <= end || whole)) {
+            pace.driver.present();
             pacingPresented();
-            if (!whole) pacing.lastPresentUs = std::max(pacing.lastPresentUs, due);
+            if (!whole) pace.lastPresentUs = std::max(pace.lastPresentUs, due);
         }
-        pacing.waitedSinceRead = true;
+        pace.waitedSinceRead = true;
         return;
     }
     for (;;) {
@@ -235,19 +234,19 @@ void pacingDelay(unsigned ms)
         while (now() < end) {
         }
     }
-    pacing.waitedSinceRead = true;
+    pace.waitedSinceRead = true;
 }
 
 void pacingPictureChanged()
 {
     uint64_t at = 0;
-    if (pacing.busySinceUs == 0) pacing.busySinceUs = at = now();
-    if (++pacing.drawsSinceClockCheck < drawsPerClockCheck) return;
-    pacing.drawsSinceClockCheck = 0;
+    if (pace.busySinceUs == 0) pace.busySinceUs = at = now();
+    if (++pace.drawsSinceClockCheck < drawsPerClockCheck) return;
+    pace.drawsSinceClockCheck = 0;
     if (at == 0) at = now();
     // A screen drawn in one go goes out whole at the next wait; only work
     // that goes on for a whole frame is shown while it is drawn.
-    if (at - pacing.busySinceUs >= frameIntervalUs && frameDue(at)) {
+    if (at - pace.busySinceUs >= frameIntervalUs && frameDue(at)) {
         takeInput();
         presentIfDue(false);
     }
@@ -256,32 +255,32 @@ void pacingPictureChanged()
 void pacingPointerChanged()
 {
     uint64_t at = now();
-    if (pacing.busySinceUs == 0) {
-        pacing.busySinceUs = at;
+    if (pace.busySinceUs == 0) {
+        pace.busySinceUs = at;
         return;
     }
-    if (at - pacing.busySinceUs < frameIntervalUs || !frameDue(at)) return;
+    if (at - pace.busySinceUs < frameIntervalUs || !frameDue(at)) return;
     takeInput();
     presentIfDue(false);
 }
 
 void pacingInputArrived()
 {
-    pacing.lastInputUs = now();
-    pacing.inputSeen = true;
+    pace.lastInputUs = now();
+    pace.inputSeen = true;
 }
 
 void pacingPresented()
 {
-    pacing.lastPresentUs = now();
-    pacing.presentedOnce = true;
-    pacing.busySinceUs = 0;
-    pacing.framesPresented += 1;
+    pace.lastPresentUs = now();
+    pace.presentedOnce = true;
+    pace.busySinceUs = 0;
+    pace.framesPresented += 1;
 }
 
 uint64_t pacingFrameDueUs()
 {
-    return pacing.presentedOnce ? pacing.lastPresentUs + frameIntervalUs : 0;
+    return pace.presentedOnce ? pace.lastPresentUs + frameIntervalUs : 0;
 }
 
 bool pacingReadMayPresent()
@@ -291,5 +290,5 @@ bool pacingReadMayPresent()
 
 uint64_t pacingFramesPresented()
 {
-    return pacing.framesPresented;
+    return pace.framesPresented;
 }
