@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
+
 // ---- The picture ---------------------------------------------------------
 
 struct Surface {
     // Palette indices 0..15, row by row.
-    uint8_t pixels[480][640];
+    uint8_t pixels[screenHeight][screenWidth];
     // The 64 colour registers, red, green, blue each 0..63.
     uint8_t registers[64][3];
     // Palette entry -> colour register (0-5 -> 0-5, 6 -> 20, 7 -> 7, 8-15 -> 56-63).

@@ -29,8 +29,6 @@
 namespace
 {
 
-constexpr int pictureWidth = 640;
-constexpr int pictureHeight = 480;
 // More separate changed bands than this go out as one rectangle.
 constexpr size_t mostBands = 16;
 
@@ -38,7 +36,7 @@ struct Display {
     bool open = false;
     // What the browsers were last sent: the picture, the entries' colours,
     // the pointer, the console, the screen shown.
-    std::vector<uint8_t> shownPixels = std::vector<uint8_t>(pictureWidth * pictureHeight, 0);
+    std::vector<uint8_t> shownPixels = std::vector<uint8_t>(screenWidth * screenHeight, 0);
     uint32_t shownColours[16] = {};
     uint64_t shownChanges = ~uint64_t{0};
     bool shownPointer = false;
@@ -118,7 +116,7 @@ std::string frameMessage(const std::vector<PictureRect> &rects, const uint8_t *p
         linkPutU16(raw, r.x1 - r.x0);
         linkPutU16(raw, r.y1 - r.y0);
         for (int y = r.y0; y < r.y1; ++y)
-            raw.append(reinterpret_cast<const char *>(pixels + y * pictureWidth + r.x0),
+            raw.append(reinterpret_cast<const char *>(pixels + y * screenWidth + r.x0),
                        r.x1 - r.x0);
     }
     return std::string(1, static_cast<char>(pictureFrame)) + compressed(raw);
@@ -229,9 +227,9 @@ void sendFrame()
         }
         surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
         if (!display.bands.empty()) {
-            for (int y = 0; y < pictureHeight; ++y)
-                std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth],
-                            surface.pixels[y], pictureWidth);
+            for (int y = 0; y < screenHeight; ++y)
+                std::memcpy(&display.shownPixels[static_cast<size_t>(y) * screenWidth],
+                            surface.pixels[y], screenWidth);
             broadcast(frameMessage(display.bands, display.shownPixels.data()));
         }
         display.shownChanges = surface.changes;
@@ -271,7 +269,7 @@ void sendFrameNow()
 void sendWhole(uint32_t connection)
 {
     sendTargeted(connection, paletteMessage(display.shownColours));
-    sendTargeted(connection, frameMessage({PictureRect{0, 0, pictureWidth, pictureHeight}},
+    sendTargeted(connection, frameMessage({PictureRect{0, 0, screenWidth, screenHeight}},
                                           display.shownPixels.data()));
     sendTargeted(connection,
                  pointerMessage(display.shownX < 0 ? 0 : display.shownX,
@@ -290,8 +288,8 @@ void sendWhole(uint32_t connection)
 
 void setPointer(const uint8_t *at)
 {
-    input.x = std::clamp(static_cast<int>(linkU16(at)), 0, pictureWidth - 1);
-    input.y = std::clamp(static_cast<int>(linkU16(at + 2)), 0, pictureHeight - 1);
+    input.x = std::clamp(static_cast<int>(linkU16(at)), 0, screenWidth - 1);
+    input.y = std::clamp(static_cast<int>(linkU16(at + 2)), 0, screenHeight - 1);
 }
 
 // One message from the server; the server has checked it, but a short one

@@ -20,8 +20,6 @@
 namespace
 {
 
-constexpr int pictureWidth = 640;
-constexpr int pictureHeight = 480;
 // The program gives the browser its turn at least this often while it
 // runs without waiting (drawing, a busy loop, a clock read): on a phone
 // four times as slow as this machine a turn, with the frame it may present,
@@ -96,10 +94,10 @@ void presentFrame()
     // Little-endian words: the canvas's R, G, B, A bytes in that order.
     for (uint32_t &c : entryRgba)
         c = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-    display.rgba.resize(pictureWidth * pictureHeight);
+    display.rgba.resize(screenWidth * screenHeight);
     uint32_t *out = display.rgba.data();
-    for (int y = 0; y < pictureHeight; ++y)
-        for (int x = 0; x < pictureWidth; ++x)
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x)
             *out++ = entryRgba[surface.pixels[y][x] & 15];
     webPresent(reinterpret_cast<const uint8_t *>(display.rgba.data()));
     display.presented = true;
@@ -133,8 +131,8 @@ void refreshPage()
 
 void setPointer(int x, int y)
 {
-    input.x = std::clamp(x, 0, pictureWidth - 1);
-    input.y = std::clamp(y, 0, pictureHeight - 1);
+    input.x = std::clamp(x, 0, screenWidth - 1);
+    input.y = std::clamp(y, 0, screenHeight - 1);
 }
 
 void pushKey(int code, int scanCode)
