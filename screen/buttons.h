@@ -49,8 +49,29 @@ extern Rect optionsBoxRect;
 void setUpScreen();
 void drawButton(int n);
 void drawCaptionLine(int n, int y, const std::string &text);
-// Twelve digits: 0 deaf, not redrawn; 1 deaf, drawn inactive; 2 active, drawn.
+// A digit for each of the buttons 1..12 in turn: 0 deaf, not redrawn; 1 deaf,
+// drawn inactive; 2 active, drawn. A mask may be shorter; any other digit
+// leaves its button as it is.
 void applyButtonMask(const std::string &mask);
+
+// The masks of the program's moments.
+// A human's turn: the six commands answer, the PASS buttons are drawn barred.
+inline constexpr const char *commandBarMask = "222222001111";
+// The same after an exchange: EXCHANGE barred for the rest of the turn.
+inline constexpr const char *commandBarAfterExchangeMask = "221222001111";
+// Tiles being chosen for an exchange: HALL OF FAME and TILES LEFT answer.
+inline constexpr const char *exchangeChoiceMask = "221111001111";
+// The tiles-left board shown: TILES LEFT alone answers, and closes it.
+inline constexpr const char *tilesLeftMask = "121111001111";
+// The hall of fame shown: HALL OF FAME alone answers, and closes it.
+inline constexpr const char *hallOfFameMask = "211111001111";
+// The options box open: every command barred; its own buttons answer.
+inline constexpr const char *optionsBoxMask = "111111001111";
+// A yes/no question: YES and NO alone answer.
+inline constexpr const char *questionMask = "111111221111";
+// A computer opponent's turn: every command barred, the PASS buttons left
+// as they are drawn.
+inline constexpr const char *computerTurnMask = "111111000000";
 bool buttonActivated(int n, const std::string &key);
 // One keyboard read of a polling pass into keyText: the waiting code as one
 // upper-cased character, or empty. With swallowExtended the zero code of an

@@ -32,7 +32,7 @@ class FilesTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         directory = makeScratchFolder("files");
         ASSERT_FALSE(directory.empty());
     }

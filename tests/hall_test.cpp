@@ -36,7 +36,7 @@ class HallTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
         headlessSetStart("2001-03-03 12:00:00.00");
         InitGraph(KORVELIN_SOURCE_DIR "/data/");

@@ -40,7 +40,7 @@ class InstructionsTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
         InitGraph(installedData);
         dataDirectory = installedData;

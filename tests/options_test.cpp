@@ -29,7 +29,7 @@ class OptionsTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
         InitGraph(KORVELIN_SOURCE_DIR "/data/");
         dataDirectory = makeScratchFolder("options");
@@ -64,7 +64,7 @@ class OptionsTest : public ::testing::Test
         gameState.playerCount = 2;
         gameState.currentPlayer = 1;
         gameState.computerSolo = false;
-        applyButtonMask("222222001111");
+        applyButtonMask(commandBarMask);
     }
     void type(const std::string &codes) { typeKeys(codes); }
     int drawnCount(const std::string &text)

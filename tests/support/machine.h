@@ -7,16 +7,26 @@
 #include <deque>
 #include <string>
 
+#include "app/mainloop.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
+#include "screen/layout.h"
 #include "screen/pictures.h"
+
+// The machine and every layer of the program as a run starts, so that no
+// case sees what an earlier one in the same process left behind.
+inline void resetMachine()
+{
+    headlessReset();
+    resetProgramState();
+}
 
 // Graphics started with our font, colour roles set, nothing drawn.
 inline void startMachine()
 {
-    headlessReset();
+    resetMachine();
     InitGraph(KORVELIN_SOURCE_DIR "/data/");
     setColourRoles();
 }
