@@ -17,19 +17,16 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import simrun  # noqa: E402
+import harness  # noqa: E402
 import xwindow as xw  # noqa: E402
 
 TOOLS = ("cpack", "dpkg-deb", "dpkg-buildflags", "dpkg-shlibdeps", "file", "lintian",
          "appstreamcli", "desktop-file-validate") + xw.TOOLS
 TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
 
-failures = []
-
-
-def check(cond, text):
-    if not cond:
-        failures.append(text)
-    return cond
+checks = harness.Checks("debian package")
+failures = checks.failures
+check = checks.check
 
 
 def run(*args, **kw):
@@ -202,12 +199,11 @@ def launch(root, source, title, work):
 def main():
     sim, source, real, build = (os.path.abspath(a) if a else a for a in sys.argv[1:5])
     if not real:
-        print("skipped: the real game is not built")
-        return 77
+        return harness.skip("debian package", "the real game is not built")
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if missing:
-        print(f"skipped: {', '.join(missing)} missing (tools/setup.sh installs them)")
-        return 77
+        return harness.skip("debian package",
+                            f"{', '.join(missing)} missing (tools/setup.sh installs them)")
 
     version = project_version(source)
     p = run("bash", os.path.join(source, "tools/build_deb.sh"), build)
@@ -233,12 +229,7 @@ def main():
 
 
 def report():
-    if failures:
-        for f in failures:
-            print("FAIL:", f)
-        return 1
-    print("ok")
-    return 0
+    return checks.report()
 
 
 if __name__ == "__main__":

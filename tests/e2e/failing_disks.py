@@ -22,20 +22,17 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+import harness  # noqa: E402
 import simrun  # noqa: E402
 
 TO_HALL_REWRITE = simrun.TO_HUMAN_TURN + [
     "key q", "expect-text Want to Quit ?", "key y",
     "expect-text ALICE Just Entered",
 ]
-failures = []
-skipped = []
-
-
-def check(cond, text):
-    if not cond:
-        failures.append(text)
-    return cond
+checks = harness.Checks("failing disks")
+failures = checks.failures
+skipped = checks.skipped
+check = checks.check
 
 
 class Result:
@@ -378,12 +375,7 @@ def main():
         stale_temporaries(sim, source, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for s in skipped:
-        print("SKIP:", s)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"failing disks: {'failed' if failures else 'passed'}")
-    return 1 if failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ set -uo pipefail
 source_dir="$(cd "$2" && pwd)"
 if [ -z "${3:-}" ]; then
     echo "skipped: the real game is not built"
-    exit 0
+    exit 77
 fi
 
 # The build folder is the one above the sim that cmake can install from.
@@ -240,8 +240,8 @@ stub_started odd-prefix "$work/home-odd/.local/share/korvelin" ||
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
         [ "$failures" = 0 ] || exit 1
-        echo "ok (the launcher's runs skipped: $tool is missing)"
-        exit 0
+        echo "skipped: the installation passed, but the launcher's runs need $tool"
+        exit 77
     fi
 done
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start"; exit 1; }
