@@ -29,14 +29,11 @@ class OptionsTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        resetMachine();
-        headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
+        startKeyboardMachine();
         dataDirectory = makeScratchFolder("options");
         ASSERT_FALSE(dataDirectory.empty());
         pacing.baseDelay = 20;
         pacing.stepDelay = 77;
-        feedKeysOneAtATime();
     }
     void TearDown() override
     {

@@ -24,13 +24,10 @@ class PlayersTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        resetMachine();
-        headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
+        startKeyboardMachine();
         soundOn = true;
         for (int n = 1; n <= 4; n++)
             players[n].name = "OLD";
-        feedKeysOneAtATime();
     }
     void TearDown() override { headlessOnRead = nullptr; }
 

@@ -23,11 +23,12 @@ inline void resetMachine()
     resetProgramState();
 }
 
-// Graphics started with our font, colour roles set, nothing drawn.
-inline void startMachine()
+// Graphics started with the font of fontFolder, colour roles set, nothing
+// drawn.
+inline void startMachine(const std::string &fontFolder = KORVELIN_SOURCE_DIR "/data/")
 {
     resetMachine();
-    InitGraph(KORVELIN_SOURCE_DIR "/data/");
+    InitGraph(fontFolder);
     setColourRoles();
 }
 
@@ -62,6 +63,16 @@ inline void typeKeys(const std::string &codes)
 {
     for (char c : codes)
         fedKeys.push_back(static_cast<uint8_t>(c));
+}
+
+// A started machine for a screen that reads the keyboard: the keys typed
+// with typeKeys are given one at a time, and a case that loses its way stops
+// after an hour of virtual time instead of polling for ever.
+inline void startKeyboardMachine(const std::string &fontFolder = KORVELIN_SOURCE_DIR "/data/")
+{
+    startMachine(fontFolder);
+    headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
+    feedKeysOneAtATime();
 }
 
 // Test pictures: picture p filled with a colour of its own, its top-left
