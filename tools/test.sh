@@ -18,8 +18,10 @@ bash "$root/tools/check/format.sh"
 
 echo "== build and test"
 # Tests and benchmarks are asked for by name: tools/play.sh builds in the
-# same folder without them.
-cmake -S "$root" -B "$root/build" -G Ninja -DKORVELIN_TESTS=ON -DKORVELIN_BENCHMARKS=ON >/dev/null
+# same folder without them. This build keeps the warnings at zero: any
+# warning fails it.
+cmake -S "$root" -B "$root/build" -G Ninja -DKORVELIN_TESTS=ON -DKORVELIN_BENCHMARKS=ON \
+    -DKORVELIN_WERROR=ON >/dev/null
 cmake --build "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
 
