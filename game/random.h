@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // The generator's whole state: set by seedRandom at every start-up pass,
-// advanced by every draw; pcgStartState until the first seed.
+// advanced by every draw; pcgStartState until the first seed. Defined in
+// game/state.cpp, reset by resetGameLayer.
 inline constexpr uint64_t pcgStartState = 0x853c49e6748fea9bULL;
 extern uint64_t pcgState;
 

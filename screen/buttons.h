@@ -6,11 +6,13 @@
 #include "base/rect.h"
 
 struct Button {
-    Rect rect;
-    std::string caption1; // a '_' marks the hot letter
-    std::string caption2;
-    std::string hotKey; // the hot letter, set when the caption is drawn
-    bool active = true;
+    Rect rect;            // on the screen; set by setUpScreen
+    std::string caption1; // the first line, a '_' before the hot letter; set by setUpScreen
+    std::string caption2; // the second line, or empty; set by setUpScreen
+    std::string hotKey;   // the hot letter, upper case, or empty; set when the caption is drawn
+    bool active = true;   // answers clicks and its key; set by masks, presses and turns
+    // Palette entries 0..15 of its face, ink, sides and barred ink; set by
+    // setUpScreen from the colour roles.
     int face = 0, ink = 0, side = 0, inkInactive = 0;
 };
 
@@ -33,6 +35,9 @@ constexpr int coloursButton = 13;
 constexpr int speedButton = 14;
 constexpr int soundButton = 15;
 constexpr int exitOptionsButton = 16;
+
+// The records below are defined in screen/state.cpp and reset by
+// resetScreenLayer (screen/state.h).
 
 // buttons[1..16] (index 0 unused). Rectangles, captions and colours are set
 // by setUpScreen at every start-up pass; hotKey when a caption is drawn;

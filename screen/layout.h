@@ -1,6 +1,7 @@
 // Where the game's parts stand on the screen. The game's records say what a
 // square or a rack holds; these say where it is drawn and where a click
-// finds it. All set by setUpScreen at every start-up pass and fixed after it.
+// finds it. All set by setUpScreen at every start-up pass and fixed after it;
+// defined in screen/state.cpp, reset by resetScreenLayer.
 #pragma once
 
 #include "base/rect.h"
