@@ -51,6 +51,8 @@ def expected_files(source, metainfo):
         "usr/share/doc/korvelin/copyright",
         "usr/share/icons/hicolor/48x48/apps/korvelin.png",
         "usr/share/icons/hicolor/96x96/apps/korvelin.png",
+        "usr/share/icons/hicolor/128x128/apps/korvelin.png",
+        "usr/share/icons/hicolor/scalable/apps/korvelin.svg",
         "usr/share/lintian/overrides/korvelin",
         "usr/share/man/man6/korvelin.6.gz",
         "usr/share/metainfo/" + metainfo,

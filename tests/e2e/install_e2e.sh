@@ -59,13 +59,16 @@ grep -qx "Type=Application" "$desktop" || fail "the desktop entry is no applicat
 
 # The icons are the committed renderings of the tile picture, at their sizes.
 python3 "$source_dir/tools/generate/make_icon.py" "$source_dir/data/TILES.TXT" "$work/icons"
-for size in 48 96; do
+for size in 48 96 128; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/korvelin.png"
     cmp -s "$icon" "$source_dir/desktop/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not installed"
     cmp -s "$icon" "$work/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not what tools/generate/make_icon.py makes"
     [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
         fail "the ${size}x$size icon has another size"
 done
+svg="$prefix/share/icons/hicolor/scalable/apps/korvelin.svg"
+cmp -s "$svg" "$work/icons/korvelin.svg" || fail "the scalable icon is not what tools/generate/make_icon.py makes"
+cmp -s "$svg" "$source_dir/desktop/icons/korvelin.svg" || fail "the scalable icon is not the committed one"
 
 # ---- The launcher on its own -----------------------------------------------
 # A copy of the installation whose game only tells where it was started, so
