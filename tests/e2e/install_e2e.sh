@@ -104,6 +104,20 @@ stub_refused() {
         [ "$(wc -l <"$work/$1.err")" = 1 ] && grep -q "^korvelin: " "$work/$1.err"
 }
 
+# An option goes to the game as it is, before any play folder is made or
+# looked at; the installed game answers --version through the launcher.
+mkdir -p "$work/cwd"
+for option in --version --help --bogus; do
+    (cd "$work/cwd" && env -i PATH="$PATH" HOME="$work/home-opt" "$stub/bin/korvelin" "$option" \
+        </dev/null >"$work/option.out" 2>&1)
+    [ "$(sed -n 2p "$work/option.out")" = "$option" ] ||
+        fail "the launcher did not pass $option on: $(cat "$work/option.out")"
+done
+[ ! -e "$work/home-opt" ] || fail "an option made a play folder"
+version="$(sed -n 's/^## \([0-9.]*\) (.*/\1/p' "$source_dir/NEWS.md" | head -n 1)"
+[ "$(env -i PATH="$PATH" HOME="$work/home-opt" "$prefix/bin/korvelin" --version 2>&1)" = "korvelin $version" ] ||
+    fail "the installed korvelin --version said: $("$prefix/bin/korvelin" --version 2>&1)"
+
 # A returning player: the files the game only reads are brought up to the
 # installed ones, the ones it writes stay as the player's games left them.
 back="$work/back/korvelin"
