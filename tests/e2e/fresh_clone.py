@@ -58,7 +58,8 @@ def play(name, command, cwd, env, title, data, play_folder, window_seconds=30):
     """Starts the command, waits for the window's title picture, leaves it
     with E; then the status must be 0, Good bye said and the play folder
     seeded with the data files."""
-    out_path = os.path.join(os.path.dirname(play_folder), f"{name}.out")
+    slug = "".join(c if c.isalnum() else "-" for c in name)
+    out_path = os.path.join(os.path.dirname(os.path.dirname(play_folder)), f"{slug}.out")
     with open(out_path, "w") as out:
         game = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                 stdout=out, stderr=subprocess.STDOUT)
