@@ -3,7 +3,8 @@
 # The real game at the command line: --help and --version answer and end
 # with 0, anything else is refused with the usage line and 2; without a
 # display it says in one line why it cannot open a window and ends with 1
-# at once; a driver that shows nothing is taken only when named.
+# at once; a driver that shows nothing is taken only when named. The rooms'
+# server answers --version and --help too.
 # Arguments: korvelin-sim, the source folder, the real game (empty when it
 # is not built).
 set -uo pipefail
@@ -77,6 +78,21 @@ got=$?
 got=$?
 [ "$got" = 1 ] && grep -q "^korvelin: cannot open a window: SDL_VIDEODRIVER=none-such" "$work/err" ||
     fail "an unknown driver gave $got: $(cat "$work/err")"
+
+# The rooms' server beside the twin, when it is built.
+server="$(dirname "$1")/korvelin-server"
+if [ -x "$server" ]; then
+    [ "$("$server" --version 2>&1)" = "korvelin-server $version" ] ||
+        fail "korvelin-server --version said: $("$server" --version 2>&1)"
+    "$server" --help >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" = 0 ] && grep -q "^usage: korvelin-server " "$work/out" && [ ! -s "$work/err" ] ||
+        fail "korvelin-server --help gave $got: $(cat "$work/out" "$work/err")"
+    "$server" --bogus >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" = 2 ] && grep -q "^usage: korvelin-server " "$work/err" && [ ! -s "$work/out" ] ||
+        fail "korvelin-server --bogus gave $got: $(cat "$work/out" "$work/err")"
+fi
 
 if [ "$failures" != 0 ]; then exit 1; fi
 echo "ok"
