@@ -154,18 +154,47 @@ echo precious >"$work/victim"
 [ "$(cat "$work/victim")" = precious ] || fail "the launcher wrote through a planted link"
 cmp -s "$planted/TILES.TXT" "$source_dir/data/TILES.TXT" || fail "the planted folder was not seeded"
 
+# The group database as the launcher sees it (getent): the player's own
+# private group; the same group with another member; the same group as
+# another user's first group.
+player="$(id -un)"
+player_gid="$(id -g)"
+mkdir -p "$work/getent"
+printf '#!/bin/sh\ncase "$1" in group) echo "$FAKE_GROUP" ;; passwd) printf "%%s\\n" "$FAKE_PASSWD" ;; esac\n' \
+    >"$work/getent/getent"
+chmod +x "$work/getent/getent"
+# group_database KIND: sets the group and user entries (fake_group,
+# fake_passwd) of that database.
+group_database() {
+    fake_group="$player:x:$player_gid:"
+    fake_passwd="$player:x:$(id -u):$player_gid::/:/bin/sh"
+    case "$1" in
+    shared) fake_group="$player:x:$player_gid:$player,someone" ;;
+    primary) fake_passwd="$fake_passwd"$'\n'"someone:x:4242:$player_gid::/:/bin/sh" ;;
+    esac
+}
+
 # Folders another user could write or replace are refused, with nothing
 # copied into them; a folder only an entry's owner may rename in (/tmp)
-# is fine above the play folder. NAME|XDG_DATA_HOME|how it is made|refused
-while IFS='|' read -r name xdg make refused; do
+# is fine above the play folder. A folder its group may write is refused
+# unless that group is the player's own private group.
+# NAME|XDG_DATA_HOME|how it is made|refused|group database (the system's
+# when empty)
+while IFS='|' read -r name xdg make refused groups; do
     rm -rf "${work:?}/$name"
     mkdir -p "$work/$name/xdg/korvelin"
     chmod 700 "$work/$name" "$work/$name/xdg" "$work/$name/xdg/korvelin"
-    if [[ "$make" == chown* ]] && [ "$(id -u)" != 0 ]; then
-        continue # only root can give a folder to another user
+    if [[ "$make" == *chown* || "$make" == *"chgrp 100"* ]] && [ "$(id -u)" != 0 ]; then
+        continue # only root can give a folder to another user or group
     fi
     (cd "$work/$name" && eval "$make")
-    stub_run "refuse-$name" "$stub/bin/korvelin" HOME="$work/$name" XDG_DATA_HOME="$work/$name/$xdg"
+    database=()
+    if [ -n "$groups" ]; then
+        group_database "$groups"
+        database=(FAKE_GROUP="$fake_group" FAKE_PASSWD="$fake_passwd")
+    fi
+    STUB_PATH="${groups:+$work/getent:}$PATH" stub_run "refuse-$name" "$stub/bin/korvelin" \
+        HOME="$work/$name" XDG_DATA_HOME="$work/$name/$xdg" "${database[@]}"
     if [ "$refused" = yes ]; then
         stub_refused "refuse-$name" ||
             fail "$name: not refused: $(cat "$work/refuse-$name.status") $(cat "$work/refuse-$name.err")"
@@ -184,6 +213,15 @@ home writable by others|xdg|chmod 777 .|yes
 home sticky and open to all|xdg|chmod 1777 .|no
 link to a play folder of another user|link|chown 65534 xdg/korvelin; mkdir link; ln -s ../xdg/korvelin link/korvelin|yes
 link in a folder writable by others|link|mkdir link; chmod 777 link; ln -s ../xdg/korvelin link/korvelin|yes
+play folder its group may write|xdg|chgrp 100 xdg/korvelin; chmod 770 xdg/korvelin|yes
+play folder shared by its group, setgid|xdg|chgrp 100 xdg/korvelin; chmod 2775 xdg/korvelin|yes
+folder above its group may write|xdg|chgrp 100 xdg; chmod 775 xdg|yes
+home its group may write|xdg|chgrp 100 .; chmod 775 .|yes
+play folder of the player's private group|xdg|chmod 770 xdg/korvelin|no|private
+folder above of the player's private group|xdg|chmod 2775 xdg|no|private
+play folder of a group with another member|xdg|chmod 770 xdg/korvelin|yes|shared
+play folder of another user's first group|xdg|chmod 770 xdg/korvelin|yes|primary
+play folder of the player's group, not writable by it|xdg|true|no|shared
 EOF
 
 # A relative HOME counts for nothing, as a relative XDG_DATA_HOME does.
