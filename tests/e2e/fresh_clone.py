@@ -6,8 +6,9 @@ repository's HEAD (committed work only) in an empty folder, nothing built:
 1. `bash tools/play.sh`: it builds, installs and starts the game; its window
    shows the title, E leaves with status 0 and the play folder of a fresh
    XDG_DATA_HOME holds the data files.
-2. The README's `cmake --install build --prefix PREFIX` after that build,
-   and the installed launcher started the same way.
+2. The README's `cmake --install build --prefix ~/.local` after that
+   build, and the installed launcher started the same way: the hall of
+   fame the player's first games wrote is still theirs.
 3. `bash tools/build_deb.sh` twice, in the clone's own build-deb and in a
    folder elsewhere, a little later: the same package byte for byte, whose
    launcher, unpacked, starts the same way.
@@ -54,10 +55,12 @@ def title_shot(sim, source, work):
     return xw.read_png(os.path.join(folder, "title.png"))[2]
 
 
-def play(name, command, cwd, env, title, data, play_folder, window_seconds=30):
+def play(name, command, cwd, env, title, data, play_folder, window_seconds=30, kept=None):
     """Starts the command, waits for the window's title picture, leaves it
     with E; then the status must be 0, Good bye said and the play folder
-    seeded with the data files."""
+    seeded with the data files, but for the files of kept (name: bytes)
+    that the player's games wrote."""
+    kept = kept or {}
     slug = "".join(c if c.isalnum() else "-" for c in name)
     out_path = os.path.join(os.path.dirname(os.path.dirname(play_folder)), f"{slug}.out")
     with open(out_path, "w") as out:
@@ -93,7 +96,9 @@ def play(name, command, cwd, env, title, data, play_folder, window_seconds=30):
     if check(held == names, f"{name}: the play folder holds {held}"):
         for n in names:
             with open(os.path.join(data, n), "rb") as a, open(os.path.join(play_folder, n), "rb") as b:
-                check(a.read() == b.read(), f"{name}: the play folder's {n} is not the installed one")
+                want = kept.get(n) or a.read()
+                check(b.read() == want, f"{name}: the play folder's {n} is not the "
+                      + ("player's" if n in kept else "installed one"))
 
 
 def main():
@@ -113,24 +118,30 @@ def main():
         home = os.path.join(work, "home")
         os.makedirs(home)
         env = dict(os.environ, HOME=home, SDL_AUDIODRIVER="dummy")
-        for name in ("XDG_DATA_HOME", "SOURCE_DATE_EPOCH", "CXXFLAGS", "CPPFLAGS", "LDFLAGS"):
+        for name in ("SOURCE_DATE_EPOCH", "CXXFLAGS", "CPPFLAGS", "LDFLAGS"):
             env.pop(name, None)
         title = title_shot(sim, source, work)
         server = xw.Server()
         env["DISPLAY"] = server.display
 
-        # 1. The README's first command.
-        xdg = os.path.join(work, "xdg-play")
-        play("tools/play.sh", ["bash", "tools/play.sh"], clone, dict(env, XDG_DATA_HOME=xdg),
-             title, data, os.path.join(xdg, "korvelin"), window_seconds=BUILD_SECONDS)
+        # 1. The README's first command, in a fresh XDG_DATA_HOME where the
+        # player's own would be: the play folder ~/.local/share/korvelin.
+        xdg = os.path.join(home, ".local", "share")
+        env["XDG_DATA_HOME"] = xdg
+        play_folder = os.path.join(xdg, "korvelin")
+        play("tools/play.sh", ["bash", "tools/play.sh"], clone, env, title, data, play_folder,
+             window_seconds=BUILD_SECONDS)
 
-        # 2. The README's installation after that build.
-        prefix = os.path.join(work, "prefix")
+        # 2. The README's installation after that build, into ~/.local: the
+        # hall of fame the player's games wrote meanwhile stays theirs.
+        hall = simrun.LOW_HALL
+        if os.path.isdir(play_folder):
+            simrun.write_low_hall(play_folder)
+        prefix = os.path.join(home, ".local")
         p = run(["cmake", "--install", "build", "--prefix", prefix], cwd=clone, env=env)
         if check(p.returncode == 0, f"cmake --install build --prefix: {p.stdout}{p.stderr}"):
-            xdg = os.path.join(work, "xdg-install")
-            play("the installed launcher", [os.path.join(prefix, "bin/korvelin")], home,
-                 dict(env, XDG_DATA_HOME=xdg), title, data, os.path.join(xdg, "korvelin"))
+            play("the installed launcher", [os.path.join(prefix, "bin/korvelin")], home, env,
+                 title, data, play_folder, kept={"HALL2.SCR": hall})
 
         # 3. The package, twice: another folder, another time.
         debs = []

@@ -46,11 +46,11 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 head -n 1 "$prefix/bin/korvelin" | grep -qx '#!/bin/sh' || fail "the launcher is no sh script"
 cmp -s "$prefix/libexec/korvelin/korvelin" "$3" || fail "libexec/korvelin/korvelin is not the game"
 for f in "$source_dir"/data/*; do
-    cmp -s "$f" "$prefix/share/korvelin/$(basename "$f")" ||
-        fail "share/korvelin lacks $(basename "$f")"
+    cmp -s "$f" "$prefix/share/games/korvelin/$(basename "$f")" ||
+        fail "share/games/korvelin lacks $(basename "$f")"
 done
-[ "$(ls "$prefix/share/korvelin" | wc -l)" = "$(ls "$source_dir/data" | wc -l)" ] ||
-    fail "share/korvelin holds more than the data files: $(ls "$prefix/share/korvelin")"
+[ "$(ls "$prefix/share/games/korvelin" | wc -l)" = "$(ls "$source_dir/data" | wc -l)" ] ||
+    fail "share/games/korvelin holds more than the data files: $(ls "$prefix/share/games/korvelin")"
 
 desktop="$prefix/share/applications/korvelin.desktop"
 grep -qx "Exec=$prefix/bin/korvelin" "$desktop" || fail "the desktop entry does not start the launcher"
@@ -224,6 +224,14 @@ play folder of another user's first group|xdg|chmod 770 xdg/korvelin|yes|primary
 play folder of the player's group, not writable by it|xdg|true|no|shared
 EOF
 
+# The installation's own data folder is no play folder: the next
+# installation would overwrite what the player's games wrote there.
+cp -r "$stub/share/games/korvelin" "$work/data-before"
+stub_run in-data "$stub/bin/korvelin" HOME="$work" XDG_DATA_HOME="$stub/share/games"
+stub_refused in-data && grep -q "the installation's own data folder" "$work/in-data.err" ||
+    fail "the data folder was taken for the play folder: $(cat "$work/in-data.status" "$work/in-data.err")"
+diff -r "$work/data-before" "$stub/share/games/korvelin" >/dev/null || fail "the data folder was changed"
+
 # A relative HOME counts for nothing, as a relative XDG_DATA_HOME does.
 stub_run relative "$stub/bin/korvelin" HOME=relative
 stub_refused relative || fail "a relative HOME was used: $(cat "$work/relative.err")"
@@ -266,11 +274,11 @@ for layout in absolute relative; do
     if [ "$layout" = absolute ]; then
         dirs=(-DCMAKE_INSTALL_LIBEXECDIR="$root/libexec" -DCMAKE_INSTALL_DATADIR="$root/share")
         game_dir="$root/libexec/korvelin"
-        data_dir="$root/share/korvelin"
+        data_dir="$root/share/games/korvelin"
     else
         dirs=(-DCMAKE_INSTALL_LIBEXECDIR="lib $odd")
         game_dir="$root/lib $odd/korvelin"
-        data_dir="$root/share/korvelin"
+        data_dir="$root/share/games/korvelin"
     fi
     cmake -S "$source_dir" -B "$work/$layout-build" -DKORVELIN_TESTS=OFF \
         -DKORVELIN_BENCHMARKS=OFF "${dirs[@]}" >"$work/$layout.log" 2>&1 ||
@@ -351,7 +359,7 @@ printf 'ZED\r\n 1/JAN/2020\r\n77\r\n%.0s' $(seq 12) >"$play/HALL2.SCR"
 cp "$play/HALL2.SCR" "$work/hall-kept"
 rm "$play/KORVELIN.TXT"
 mv "$prefix" "$work/moved"
-chmod -R a-w "$work/moved/share/korvelin"
+chmod -R a-w "$work/moved/share/games/korvelin"
 mkdir -p "$work/path"
 ln -s "$work/moved/bin/korvelin" "$work/path/korvelin"
 launch second env HOME="$home" XDG_DATA_HOME="$xdg" PATH="$work/path:$PATH" korvelin
@@ -376,8 +384,8 @@ cmp -s "$home2/.local/share/korvelin/KORVELIN.INI" "$work/ini-kept" || fail "the
 [ -f "$home2/.local/share/korvelin/TILES.TXT" ] || fail "\$HOME/.local/share/korvelin was not seeded"
 
 # A launcher whose data are gone says so and fails.
-chmod -R u+w "$work/moved/share/korvelin"
-rm -rf "$work/moved/share/korvelin"
+chmod -R u+w "$work/moved/share/games/korvelin"
+rm -rf "$work/moved/share/games/korvelin"
 out="$(HOME="$home" XDG_DATA_HOME="$xdg" "$work/moved/bin/korvelin" 2>&1 </dev/null)"
 status=$?
 if [ "$status" != 1 ] || [[ "$out" != *"data files are missing"* ]]; then
