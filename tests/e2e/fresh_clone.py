@@ -33,6 +33,8 @@ TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
 BUILD_SECONDS = 1500
 
 failures = []
+# Where each command's output is kept while the test runs.
+logs = tempfile.gettempdir()
 
 
 def check(cond, text):
@@ -62,7 +64,7 @@ def play(name, command, cwd, env, title, data, play_folder, window_seconds=30, k
     that the player's games wrote."""
     kept = kept or {}
     slug = "".join(c if c.isalnum() else "-" for c in name)
-    out_path = os.path.join(os.path.dirname(os.path.dirname(play_folder)), f"{slug}.out")
+    out_path = os.path.join(logs, f"{slug}.out")
     with open(out_path, "w") as out:
         game = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                 stdout=out, stderr=subprocess.STDOUT)
@@ -107,7 +109,9 @@ def main():
     if missing:
         print(f"skipped: {', '.join(missing)} missing (tools/setup.sh installs them)")
         return 77
+    global logs
     work = tempfile.mkdtemp(prefix="korvelin-fresh-")
+    logs = work
     server = None
     try:
         clone = os.path.join(work, "clone")
