@@ -8,18 +8,20 @@
 #
 # The package is reproducible: two builds of the same commit give the same
 # bytes, wherever the source and the build folder lie and whenever they
-# run. Every time in it is SOURCE_DATE_EPOCH, the last commit's time unless
-# it is set already; no folder of the build is written into the program.
+# run. Every time in it is SOURCE_DATE_EPOCH: the last commit's time unless
+# it is set already (outside git, noon of NEWS.md's newest release); no
+# folder of the build is written into the program.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-deb}"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 
+# Outside a git checkout (a source archive), the release's day at noon.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     if ! SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)"; then
-        echo "build_deb: not a git checkout: set SOURCE_DATE_EPOCH to the release's time" >&2
-        exit 1
+        day="$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' "$root/NEWS.md" | head -n 1)"
+        SOURCE_DATE_EPOCH="$(date -u -d "$day 12:00" +%s)"
     fi
 fi
 export SOURCE_DATE_EPOCH

@@ -110,6 +110,9 @@ def main():
         print(f"skipped: {', '.join(missing)} missing (tools/setup.sh installs them)")
         return 77
     global logs
+    if run(["git", "-C", source, "rev-parse", "HEAD"], timeout=60).returncode != 0:
+        print("skipped: the source is not a git checkout, there is no HEAD to clone")
+        return 77
     work = tempfile.mkdtemp(prefix="korvelin-fresh-")
     logs = work
     server = None
