@@ -6,8 +6,8 @@ stays as crisp as the tile on the board. The board's face around the raised
 tile is left transparent.
 
 Usage: make_icon.py [TILES.TXT] [OUTPUT_FOLDER] [SIZE ...]
-writes korvelin-SIZE.png for each size, 48, 96 and 128 unless told
-otherwise, and the scalable korvelin.svg. A size that is no whole multiple
+writes korvelin-SIZE.png for each size, and the scalable korvelin.svg for
+the size "svg"; 48, 96, 128 and svg unless told otherwise. A size that is no whole multiple
 of 24 takes the largest whole scale that fits, centred in a transparent
 margin (128 holds the picture five times over, 120 pixels)."""
 import os
@@ -110,14 +110,16 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     tiles = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "TILES.TXT")
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "desktop", "icons")
-    sizes = [int(a) for a in sys.argv[3:]] or [48, 96, 128]
+    sizes = sys.argv[3:] or ["48", "96", "128", "svg"]
     picture = read_picture(tiles, TILE_SEVEN)
     os.makedirs(out, exist_ok=True)
     for size in sizes:
+        if size == "svg":
+            with open(os.path.join(out, "korvelin.svg"), "w") as f:
+                f.write(svg(picture))
+            continue
         with open(os.path.join(out, f"korvelin-{size}.png"), "wb") as f:
-            f.write(png(picture, size))
-    with open(os.path.join(out, "korvelin.svg"), "w") as f:
-        f.write(svg(picture))
+            f.write(png(picture, int(size)))
 
 
 if __name__ == "__main__":
