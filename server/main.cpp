@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "server/listener.h"
 #include "server/rooms.h"
@@ -24,6 +25,15 @@
 
 int main(int argc, char **argv)
 {
+    // --version and --help answer on standard output and end.
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("korvelin-server %s\n", KORVELIN_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        usage(stdout);
+        return 0;
+    }
     auto server = std::make_unique<Server>();
     Settings &settings = server->settings;
     if (!readSettings(settings, argc, argv)) {
