@@ -288,6 +288,8 @@ void closeConnection(const ConnectionPtr &connection, uint16_t code, const std::
     message->closeCode = code;
     message->data = reason;
     connection->queue.push_back(message);
+    connection->queuedBytes += reason.size();
+    connection->server.queuedBytes += reason.size();
     wake(connection);
 }
 
@@ -362,6 +364,17 @@ void setActingSeat(Room &room)
         room.heldButtons = 0;
     }
     room.actingSeat = seat;
+}
+
+void tellEnd(Room &room, const std::string &why, int status)
+{
+    std::string text =
+        "{\"t\":\"end\",\"why\":\"" + why + "\",\"status\":" + std::to_string(status) + "}";
+    const uint16_t code = why == "stopped" ? closeServerStopped : closeRoomEnded;
+    for (const ConnectionPtr &connection : connectionsOf(room)) {
+        sendText(connection, text);
+        closeConnection(connection, code, "room ended");
+    }
 }
 
 void handleRoomMessage(const RoomPtr &room, const uint8_t *data, size_t size)

@@ -45,6 +45,10 @@ void sendToRoom(Room &room, const std::string &message);
 // Who may act is worked out again; buttons the old seat held go up.
 void setActingSeat(Room &room);
 
+// The room has ended: every connection gets the end message and is closed
+// (1000; closeServerStopped when the server stops).
+void tellEnd(Room &room, const std::string &why, int status);
+
 // One message from the room's process.
 void handleRoomMessage(const RoomPtr &room, const uint8_t *data, size_t size);
 // One checked message from a browser of the room with the code.

@@ -56,16 +56,7 @@ void endRoom(const RoomPtr &room)
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     logLine("room " + std::to_string(room->serial) + " ended (" + why + ", status " +
             std::to_string(code) + ")");
-    std::string text =
-        "{\"t\":\"end\",\"why\":\"" + why + "\",\"status\":" + std::to_string(code) + "}";
-    std::vector<ConnectionPtr> connections;
-    for (auto &[id, connection] : room->connections)
-        connections.push_back(connection);
-    const uint16_t closeCode = why == "stopped" ? closeServerStopped : closeRoomEnded;
-    for (const ConnectionPtr &connection : connections) {
-        sendText(connection, text);
-        closeConnection(connection, closeCode, "room ended");
-    }
+    tellEnd(*room, why, code);
     ErrorCode ignored;
     room->link.close(ignored);
     room->server.rooms.erase(room->code);
