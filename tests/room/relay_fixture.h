@@ -79,7 +79,8 @@ struct RelayFixture {
 
     // Up to n writes finish; what they wrote is added to written. A close
     // frame ends the connection.
-    void finish(const ConnectionPtr &connection, size_t n, std::vector<OutgoingPtr> *written = nullptr)
+    void finish(const ConnectionPtr &connection, size_t n,
+                std::vector<OutgoingPtr> *written = nullptr)
     {
         for (size_t i = 0; i < n && connection->writing && !connection->gone; ++i) {
             OutgoingPtr front = connection->queue.front();

@@ -339,7 +339,8 @@ TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
     nonceFlipped[0] = nonceFlipped[0] == '0' ? '1' : '0';
     for (const auto &[what, key2, code2] :
          {std::tuple{"another key", other, code}, std::tuple{"a changed check", key, flipped},
-          std::tuple{"a changed nonce", key, nonceFlipped}, std::tuple{"no key", std::string(), code},
+          std::tuple{"a changed nonce", key, nonceFlipped},
+          std::tuple{"no key", std::string(), code},
           std::tuple{"a random code", key, newSecret()}}) {
         SCOPED_TRACE(what);
         EXPECT_FALSE(issuedRoomCode(key2, code2));
