@@ -105,7 +105,7 @@ void enterHallOfFame()
 
 void showHallOfFame()
 {
-    applyButtonMask("211111001111");
+    applyButtonMask(hallOfFameMask);
     mouseHide();
     std::vector<uint8_t> saved(ImageSize(boxX1, boxY1, boxX2, boxY2));
     GetImage(boxX1, boxY1, boxX2, boxY2, saved.data());

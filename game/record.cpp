@@ -10,8 +10,6 @@
 
 #include <cstdio>
 
-std::FILE *recordFile = nullptr;
-
 namespace
 {
 

@@ -10,7 +10,8 @@
 #include <string>
 
 // Where the record goes; null (the real game) records nothing. Set by
-// startRecord before the main loop starts, for the whole run.
+// startRecord before the main loop starts, for the whole run; defined in
+// game/state.cpp, switched off by resetGameLayer.
 extern std::FILE *recordFile;
 
 // Switches the record on: every event from now on goes to a new file at

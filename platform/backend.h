@@ -1,6 +1,7 @@
 // The seam between the platform's common code (the surface, the font, the
 // pointer counter, the key buffer, the console model) and one backend (SDL,
-// headless, later a browser). The program never includes this header.
+// headless, a browser, a room of the online server). The program never
+// includes this header.
 // Exactly one backend is linked into each executable.
 #pragma once
 

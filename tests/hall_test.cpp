@@ -40,10 +40,8 @@ class HallTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
-        headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
+        startKeyboardMachine();
         headlessSetStart("2001-03-03 12:00:00.00");
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
         dataDirectory = makeScratchFolder("hall");
         ASSERT_FALSE(dataDirectory.empty());
         gameState.playerCount = 2;
@@ -52,7 +50,6 @@ class HallTest : public ::testing::Test
             players[p].score = 0;
             players[p].hintUsed = false;
         }
-        feedKeysOneAtATime();
     }
     void TearDown() override
     {

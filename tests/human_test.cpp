@@ -82,7 +82,7 @@ TEST_F(Human, InvalidDropsComeBackAndChangeNothing)
     } cases[] = {
         {"outside the board", 500, 300},
         // The point under the tile's middle on x1 + 23 of column 6.
-        {"a gap between squares", cellOf(6, 1).rect.x1 + 23 + 12, dropY(9)},
+        {"a gap between squares", squareRect[6][1].x1 + 23 + 12, dropY(9)},
         {"an occupied square", dropX(3), dropY(2)},
         {"a square where it does not fit", dropX(10), dropY(10)},
     };
@@ -391,7 +391,7 @@ TEST_F(HumanTurn, QuitAnsweredNoPutsTheBarBack)
     key('p');
     playTurn();
     EXPECT_TRUE(drawn("Want to Quit ?"));
-    EXPECT_EQ(gameState.endChoice, 0);
+    EXPECT_EQ(gameState.endChoice, playOn);
     EXPECT_EQ(rackOf(1), (std::vector<int>{6, 1, 2, 3, 5, 7, 8}));
 }
 

@@ -485,7 +485,7 @@ void backendPointerVisibilityChanged()
     if (display.open) pacingPointerChanged();
 }
 
-// The room page has no keys for fingers, and its pointer is the mouse's.
+// The room page shows the keys for fingers that the program offers.
 // The offer goes out with the picture at the next wait, so that one wait
 // that ends and the next that begins at once do not blink.
 void backendKeysOffered(const std::string &letters, int typingLength)

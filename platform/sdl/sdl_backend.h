@@ -12,10 +12,17 @@ struct SDL_WindowEvent;
 // ---- Start and end (sdl_backend.cpp) --------------------------------
 
 // Before anything else in main: tells SDL it owns the main thread and sets
-// the hints that choose the renderer and the window's manners.
+// the hints that choose the renderer and the window's manners; then opens
+// the speaker. The game's own main starts the video between the two.
 void sdlStartBackend();
+void sdlSetHints();
 
 // ---- Window and presenting (sdl_video.cpp) --------------------------
+
+// Starts SDL's video on a display: false, with the reason in whyNot, when
+// none can be had. A driver that shows nothing is used only when
+// SDL_VIDEODRIVER names it.
+bool sdlStartVideo(std::string &whyNot);
 
 // The window while the display is open, null otherwise.
 SDL_Window *sdlWindow();

@@ -499,6 +499,51 @@ void backendPictureChanged()
 void backendRegisterWritten(int) {}
 void backendTextDrawn(int, int, int, int, const std::string &) {}
 
+// A driver that shows nothing (offscreen, dummy) or reads only the input
+// devices (evdev) is no display; it is taken only when SDL_VIDEODRIVER
+// names it.
+bool sdlStartVideo(std::string &whyNot)
+{
+    if (display.videoStarted) return true;
+    const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            whyNot = std::string("SDL_VIDEODRIVER=") + asked + ": " + SDL_GetError();
+            return false;
+        }
+        display.videoStarted = true;
+        return true;
+    }
+    std::string tried;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        // Wayland's library would say on its own that it finds no
+        // XDG_RUNTIME_DIR, where a display named by a relative name lies.
+        if (name == "wayland" && SDL_getenv("XDG_RUNTIME_DIR") == nullptr) {
+            const char *socket = SDL_getenv("WAYLAND_DISPLAY");
+            if (socket == nullptr || socket[0] != '/') {
+                tried += (tried.empty() ? "" : "; ") + name + " needs XDG_RUNTIME_DIR";
+                continue;
+            }
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            display.videoStarted = true;
+            return true;
+        }
+        tried += (tried.empty() ? "" : "; ") + std::string(SDL_GetError());
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    const char *x11 = SDL_getenv("DISPLAY");
+    const char *wayland = SDL_getenv("WAYLAND_DISPLAY");
+    bool none = (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
+    whyNot =
+        none ? "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)" : "no display answered";
+    whyNot += tried.empty() ? "; SDL has no driver for a display" : "; SDL says: " + tried;
+    return false;
+}
+
 bool backendOpenDisplay()
 {
     if (display.window != nullptr) return true;
