@@ -1,0 +1,2 @@
+// The lower layer's state, where it belongs.
+int soundOn = 1;
