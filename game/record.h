@@ -1,8 +1,9 @@
 // The game record: one JSON line per event of a game, for an independent
 // referee. Only an entry point switches the file on (the headless twin, the
-// browser's test mode); a backend that follows the game (who is to act, in a
-// room) is handed every line as well. With neither every call here does
-// nothing.
+// browser's test mode). The calls that decide who may act (a game laid out,
+// a turn begun or ended, a game scored or left) also tell the platform, as
+// typed events (gameEventHappened in platform/system.h), for a backend that
+// follows the game. With neither every call here does nothing.
 #pragma once
 
 #include <cstdio>

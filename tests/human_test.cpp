@@ -156,6 +156,51 @@ TEST_F(Human, TheCarriedTileStaysOnTheScreen)
     EXPECT_TRUE(drawn("Invalid Move !"));
 }
 
+// The block of the picture under a tile carried with the pointer at (x, y).
+std::vector<uint8_t> carriedBlock(int x, int y)
+{
+    std::vector<uint8_t> block;
+    for (int row = y - 23; row <= y; ++row)
+        block.insert(block.end(), &surface.pixels[row][x - 23], &surface.pixels[row][x + 1]);
+    return block;
+}
+
+// Each frame of a carry erases the tile and reads the pointer before it
+// draws the tile again: a frame put out at those reads would show the board
+// without the tile, and a tile held still would blink. Every frame shown
+// while the tile is carried shows it.
+TEST_F(Human, EveryFramePresentedWhileATileIsCarriedShowsTheTile)
+{
+    std::vector<std::pair<int, int>> held;
+    bool carrying = false;
+    std::vector<uint8_t> withTile;
+    int shown = 0, withoutTile = 0;
+    release();
+    for (int i = 0; i < 12; ++i)
+        steps.push_back(frame(held, pressedAt, 200, 200, false));
+    steps.push_back([&](ReadKind kind) {
+        carrying = false;
+        return frame(held, pressedAt, 200, 200, true)(kind);
+    });
+    release();
+    headlessOnDelay = [&](unsigned ms) {
+        if (ms != 125 || carrying) return;
+        carrying = true;
+        withTile = carriedBlock(200, 200);
+    };
+    headlessOnPresent = [&] {
+        if (!carrying) return;
+        ++shown;
+        if (carriedBlock(200, 200) != withTile) ++withoutTile;
+    };
+    dragTileToBoard(1);
+    headlessOnPresent = nullptr;
+    headlessOnDelay = nullptr;
+    EXPECT_TRUE(steps.empty());
+    EXPECT_GE(shown, 10);
+    EXPECT_EQ(withoutTile, 0) << "of " << shown << " frames shown while the tile was carried";
+}
+
 TEST_F(Human, AClickShorterThanAFrameGoesUnseen)
 {
     release();

@@ -23,6 +23,7 @@ void sdlStartBackend()
 void sdlSetHints()
 {
     SDL_SetMainReady();
+    sdlStartPacing();
     // The window's own shared-memory surface: SDL would otherwise emulate it
     // with OpenGL whenever OpenGL answers, even on a software rasteriser.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
