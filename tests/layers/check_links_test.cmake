@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The symbol rule of the layers, run over objects compiled from a small
 # fixture that breaks it (tests/layers/links/). Run by the suite with
 # SOURCE_DIR, COMPILER, NM, OBJDUMP and WORK (a scratch folder).

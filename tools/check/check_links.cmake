@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The order of the layers for symbols, run by the build once the layers'
 # objects are compiled and by the suite over a fixture:
 #

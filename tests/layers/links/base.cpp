@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lower layer that reaches up through a declaration of its own, and keeps
 // a variable outside its state.cpp.
 int drawnTile();
