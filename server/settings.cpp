@@ -48,10 +48,10 @@ bool seedPlayFolder(const Settings &settings)
     return true;
 }
 
-void usage()
+void usage(std::FILE *to)
 {
     std::fprintf(
-        stderr,
+        to,
         "usage: korvelin-server --play FOLDER --site FOLDER... [--data FOLDER] [--room PROGRAM]\n"
         "         [--address 127.0.0.1] [--port 8080] [--records FOLDER] [--rooms N]\n"
         "         [--idle-seconds N] [--allow-origin ORIGIN]... [--host NAME]...\n"
