@@ -59,16 +59,13 @@ void detachFromRoom(const ConnectionPtr &connection)
     if (!room) return;
     connection->room.reset();
     room->connections.erase(connection->id);
+    if (room->connections.empty()) room->emptySince = room->server.now();
     if (connection->seat == 0) {
         room->watchers -= 1;
-        return;
+    } else if (room->seats[connection->seat].connection == connection) {
+        room->seats[connection->seat].connection.reset();
+        room->seats[connection->seat].leftAt = room->server.now();
     }
-    Seat &seat = room->seats[connection->seat];
-    if (seat.connection == connection) {
-        seat.connection.reset();
-        seat.leftAt = room->server.now();
-    }
-    if (room->connections.empty()) room->emptySince = room->server.now();
     if (!room->ended) {
         setActingSeat(*room);
         tellSeats(*room, roomState(*room));
