@@ -311,9 +311,8 @@ void connectionLost(const ConnectionPtr &connection)
         connection->queue.pop_back();
     }
     detachFromRoom(connection);
+    // Its wake and abandon stay: one of them may be what called this.
     connection->server.connections.erase(connection->id);
-    connection->wake = nullptr;
-    connection->abandon = nullptr;
 }
 
 std::string roomState(const Room &room)
