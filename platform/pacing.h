@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pace of a backend's input reads, waits and frames, decided once for
 // every backend: how long a read of a polling loop may wait, when a frame
 // is due and when it may go out, and how a delay sleeps and spins to its
