@@ -13,6 +13,7 @@
 // its seats; rooms the rooms' processes; limits what one client may cost;
 // protocol what a browser may say; secrets the codes and tokens.
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "server/listener.h"
 #include "server/rooms.h"
 #include "server/server.h"
+#include "server/service.h"
 #include "server/settings.h"
 
 int main(int argc, char **argv)
@@ -30,10 +32,22 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
+    if (settings.checkOnly) return checkSettings(settings) ? 0 : 1;
+    std::string unsafe;
     if (!seedPlayFolder(settings)) {
         logLine("no play folder " + settings.playFolder);
         return 1;
     }
+    if (!playFolderSafe(settings.playFolder, unsafe)) {
+        logLine("the play folder is not safe: " + unsafe);
+        return 1;
+    }
+    if (!roomsFolderFits(settings) || !openRoomsFolder(*server)) {
+        logLine("no rooms' folder in " + settings.playFolder);
+        return 1;
+    }
+    // Nothing the server or a room starts gains privileges.
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     signal(SIGPIPE, SIG_IGN);
     ErrorCode error;
     tcp::endpoint endpoint(asio::ip::make_address(settings.address, error), settings.port);
@@ -56,16 +70,23 @@ int main(int argc, char **argv)
         endpoint.address().is_v6() ? "[" + settings.address + "]" : settings.address;
     std::printf("korvelin-server: open http://%s:%u/\n", shown.c_str(), port);
     std::fflush(stdout);
+    // Rooms left by a server before this one on this port are taken over
+    // once the port is this server's: no other server can hold them now.
+    adoptRooms(*server);
     acceptNext(*server, acceptor);
     sweepRooms(*server);
+    notifyService("READY=1");
 
-    // Stopped: every room is told to end (a room ends between two of its
-    // reads, never in the middle of writing a file), and is waited for.
+    // Stopped: the rooms go on, for the next server; the seats are closed,
+    // and the close handshakes get a moment to go out.
     asio::signal_set stop(server->io, SIGTERM, SIGINT);
+    asio::steady_timer stopped(server->io);
     stop.async_wait([&](ErrorCode, int) {
+        notifyService("STOPPING=1");
         acceptor.close();
         stopRooms(*server);
-        server->io.stop();
+        stopped.expires_after(std::chrono::milliseconds(500));
+        stopped.async_wait([&](ErrorCode) { server->io.stop(); });
     });
     server->io.run();
     return 0;

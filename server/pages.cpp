@@ -139,6 +139,7 @@ std::shared_ptr<Response> answer(Server &server, const Request &request)
                             "A room could not be started. Please try again later.");
             room->seats[1].taken = true;
             room->seats[1].token = newSecret();
+            keepSeats(*room);
             return respond(request, http::status::ok, "application/json",
                            "{\"token\":\"" + room->seats[1].token + "\"}");
         }

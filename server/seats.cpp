@@ -8,6 +8,7 @@
 
 #include "server/limits.h"
 #include "server/relay.h"
+#include "server/rooms.h"
 #include "server/secrets.h"
 
 namespace
@@ -22,6 +23,7 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
         if (seat == 0) return closeConnection(connection, 4409, "room full");
         room->seats[seat].taken = true;
         room->seats[seat].token = newSecret();
+        keepSeats(*room);
     } else {
         for (int s = 1; s <= mostSeats && seat == 0; ++s)
             if (room->seats[s].taken && sameSecret(room->seats[s].token, token)) seat = s;
@@ -55,6 +57,7 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
         } else {
             std::copy(message.playerSeats, message.playerSeats + mostSeats, room->playerSeats);
             setActingSeat(*room);
+            keepSeats(*room);
         }
         tellSeats(*room, roomState(*room));
         return;
@@ -108,8 +111,10 @@ void readBrowser(const ConnectionPtr &connection, const std::string &code)
             if (greeted) return closeConnection(connection, 4400, "malformed");
             auto &rooms = connection->server.rooms;
             auto found = rooms.find(code);
-            if (found == rooms.end() || found->second->ended)
+            if ((found == rooms.end() || found->second->ended) &&
+                !tellEnded(connection->server, connection, code))
                 return closeConnection(connection, 4404, "no such room");
+            if (found == rooms.end() || found->second->ended) return;
             welcome(connection, found->second, message.token);
         } else {
             if (!greeted) return closeConnection(connection, 4400, "malformed");

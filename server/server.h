@@ -4,6 +4,7 @@
 // shared between them. Everything runs on the io_context's one thread.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Boost.Asio uses std::exchange without including it.
@@ -45,6 +46,9 @@ struct Settings {
     std::vector<std::string> origins;     // pages allowed besides the server's own
     size_t mostRooms = 64;
     int idleSeconds = 300;
+    bool checkOnly = false; // --check: the settings and folders looked at, no more
+    // Each room's limits: address space (MiB), processor time (s), open files.
+    unsigned long roomMemoryMiB = 1024, roomCpuSeconds = 7200, roomFiles = 64;
     // Input messages a second a connection may send, and the burst.
     double ratePerSecond = 250, rateBurst = 500;
     // A seat that falls this far behind with the picture is let go.
@@ -61,6 +65,10 @@ struct Outgoing {
     uint16_t closeCode = 0;
 };
 using OutgoingPtr = std::shared_ptr<const Outgoing>;
+
+// The close code a seat gets when its server stops and its room goes on:
+// the page comes back to the same seat when a server is there again.
+constexpr uint16_t closeServerRestarting = 1012;
 
 // A browser's WebSocket, from its upgrade until it is gone.
 struct Connection {
@@ -90,7 +98,10 @@ struct Seat {
 
 // One room: its process's link, its seats and who may act in it.
 struct Room {
-    Room(Server &owner, asio::io_context &context) : server(owner), link(context) {}
+    Room(Server &owner, asio::io_context &context)
+        : server(owner), link(context), exitWatch(context), endTimer(context)
+    {
+    }
     Server &server;
     std::string code;
     int serial = 0;
@@ -111,6 +122,18 @@ struct Room {
     SteadyClock::time_point emptySince = SteadyClock::now();
     bool ended = false;
     std::string endWhy = "exit";
+    // The process: a descriptor that becomes readable when it has ended
+    // (rooms a server before this one started are not its children), the
+    // room's own folder, and what it runs, from its hello on the link.
+    asio::posix::stream_descriptor exitWatch;
+    bool child = false;
+    std::string folder;
+    std::string program;
+    bool installedProgram = true;
+    // The room said it ends, with its status; the end request's escalation.
+    bool saidEnd = false;
+    int endStatus = 0;
+    asio::steady_timer endTimer;
 };
 using RoomPtr = std::shared_ptr<Room>;
 
@@ -118,7 +141,14 @@ struct Server {
     asio::io_context io;
     Settings settings;
     std::map<std::string, RoomPtr> rooms;
+    // Rooms that ended lately, by code, and why: a seat that comes back to
+    // one is told, as the seats that were there were.
+    std::map<std::string, std::pair<std::string, SteadyClock::time_point>> endedRooms;
     int nextRoomSerial = 1;
+    // The rooms' folder of this server: one folder a room in it.
+    std::string roomsFolder;
+    dev_t roomProgramDevice = 0;
+    ino_t roomProgramInode = 0;
     uint32_t nextConnectionId = 1;
     // Rooms that nobody sits in are looked for once a second.
     asio::steady_timer sweepTimer{io};

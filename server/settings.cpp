@@ -31,7 +31,7 @@ void usage()
         stderr,
         "usage: korvelin-server --play FOLDER --site FOLDER... [--data FOLDER] [--room PROGRAM]\n"
         "         [--address 127.0.0.1] [--port 8080] [--records FOLDER] [--rooms N]\n"
-        "         [--idle-seconds N] [--allow-origin ORIGIN]...\n");
+        "         [--idle-seconds N] [--allow-origin ORIGIN]... [--check]\n");
 }
 
 namespace
@@ -54,6 +54,10 @@ bool readSettings(Settings &settings, int argc, char **argv)
     settings.roomProgram = self + "/korvelin-room";
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--check") {
+            settings.checkOnly = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         std::string value = argv[++i];
         long number = 0;

@@ -40,6 +40,9 @@ constexpr char linkLive = 'L';
 // 'A' + who (u8: actorHost, actorHuman, actorComputer) + player (u8 1..4)
 // + a game on (u8 0 / 1): who may act now, from the game's own record.
 constexpr char linkActor = 'A';
+// 'E' + status (u8): the room's program ends with that status; the link
+// closes next.
+constexpr char linkEnds = 'E';
 enum RoomActor : uint8_t { actorHost = 0, actorHuman = 1, actorComputer = 2 };
 
 // ---- Server to room ------------------------------------------------------

@@ -676,11 +676,12 @@ bool backendConsoleReadLine(std::string &)
 
 // The last of the picture and the console (the closing "Good bye") go out
 // before the process ends; the server tells the seats the room has ended.
-void backendExit(int)
+void backendExit(int status)
 {
     if (display.tone != 0) backendToneOff();
     display.open = false;
     sendFrame();
+    sendToLink(std::string{linkEnds, static_cast<char>(status & 0xFF)});
 }
 
 void backendFileReplaced(const std::string &) {}

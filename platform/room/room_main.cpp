@@ -78,8 +78,9 @@ int main(int argc, char **argv)
                    seconds(argv[i + 1], idleSeconds)) {
             ++i;
         } else {
-            std::fprintf(stderr,
-                         "usage: korvelin-room [--record FILE] [--listen PATH] [--idle-seconds N]\n");
+            std::fprintf(
+                stderr,
+                "usage: korvelin-room [--record FILE] [--listen PATH] [--idle-seconds N]\n");
             return 2;
         }
     }
