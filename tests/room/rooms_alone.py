@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""Rooms and their ends, with and without a server:
+- a room left without a server ends by itself after its idle time;
+- a room whose process died while no server held it is cleaned up by the
+  next server, and a seat that comes back is told the room died;
+- SIGTERM ends a room in a human turn (a tight poll) at once;
+- a room that does not answer SIGTERM (stopped) is killed after its grace
+  by the idle sweep, while the server goes on answering;
+- the server refuses a play folder that others may write, and --check says
+  what is wrong with the settings and folders.
+
+Arguments: the build folder, the source folder."""
+import asyncio
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+import roomclient  # noqa: E402
+import roomload  # noqa: E402
+import serverfixture  # noqa: E402
+
+build, source = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(condition, text):
+    if not condition:
+        failures.append(text)
+    return condition
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+async def ended_within(pid, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and alive(pid):
+        await asyncio.sleep(0.05)
+    return not alive(pid)
+
+
+async def human_turn(server):
+    """A room of one seat whose host plays two human players, in the first
+    turn: the program reads in a tight poll."""
+    code, token = roomclient.create_room(server.base)
+    host = await roomclient.Seat(server.base, code, token).join()
+    await roomload.start_game(host, ("ann", "bob"))
+    await roomload.settle(host, 1.0, 20)
+    return code, host
+
+
+async def alone_and_died():
+    server = serverfixture.Server(build, source, idle_seconds=2)
+    code, host = await human_turn(server)
+    (pid,) = server.room_processes()
+    second_code, second = await human_turn(server)
+    second_pid = [p for p in server.room_processes() if p != pid][0]
+    server.kill_server(signal.SIGKILL)
+    # The second room dies while no server holds it.
+    os.kill(second_pid, signal.SIGKILL)
+    check(alive(pid), "a room ended with its server")
+    check(await ended_within(pid, 6), "a room without a server did not end after its idle time")
+    again = serverfixture.Server(build, source, play=server.play, records=server.records, port=server.port)
+    folders = os.listdir(os.path.join(server.play, "rooms", str(server.port)))
+    check([f for f in folders if f.isdigit()] == [], "the dead rooms' folders are left: %r" % folders)
+    back = await roomclient.Seat(again.base, second_code, second.token).join()
+    check(back.ended and back.ended["why"] == "died" and back.closed and back.closed[0] == 1000,
+          "a seat of a room that died was told %r, closed %r" % (back.ended, back.closed))
+    again.remove()
+    server.remove()
+
+
+async def sigterm_in_a_turn():
+    server = serverfixture.Server(build, source)
+    code, host = await human_turn(server)
+    (pid,) = server.room_processes()
+    os.kill(pid, signal.SIGTERM)
+    check(await ended_within(pid, 2), "SIGTERM did not end a room in a human turn")
+    check(await host.wait_for(lambda: host.ended, 5), "the seat was not told its room ended")
+    server.remove()
+
+
+async def stopped_room_killed():
+    server = serverfixture.Server(build, source, idle_seconds=1)
+    roomclient.create_room(server.base)
+    (pid,) = server.room_processes()
+    os.kill(pid, signal.SIGSTOP)
+    started = time.monotonic()
+    slowest = 0.0
+    while time.monotonic() - started < 12 and alive(pid):
+        asked = time.monotonic()
+        urllib.request.urlopen(server.base + "/room.html", timeout=5).read()
+        slowest = max(slowest, time.monotonic() - asked)
+        await asyncio.sleep(0.2)
+    check(not alive(pid), "a room that did not answer SIGTERM was not killed")
+    check(slowest < 0.5, "the server took %.2f s for a page while it ended a room" % slowest)
+    server.remove()
+
+
+def refused_folders():
+    folder = tempfile.mkdtemp(prefix="korvelin-folders-")
+    site, data = os.path.join(source, "web"), os.path.join(source, "data")
+    server = os.path.join(build, "korvelin-server")
+
+    def run(play, *extra):
+        return subprocess.run([server, "--play", play, "--site", site, "--data", data,
+                               "--port", "0"] + list(extra),
+                              capture_output=True, text=True, timeout=10)
+
+    cases = []
+    for name, mode, above in (("own", 0o700, 0o755), ("others-write", 0o777, 0o755),
+                              ("above-others-write", 0o700, 0o777), ("above-sticky", 0o700, 0o1777)):
+        parent = os.path.join(folder, name)
+        os.makedirs(os.path.join(parent, "play"))
+        os.chmod(os.path.join(parent, "play"), mode)
+        os.chmod(parent, above)
+        cases.append((name, os.path.join(parent, "play"), name in ("own", "above-sticky")))
+    for name, play, safe in cases:
+        done = run(play, "--check")
+        check((done.returncode == 0) == safe, "--check on a play folder %s answered %d: %s"
+              % (name, done.returncode, done.stderr))
+        if not safe:
+            done = run(play)
+            check(done.returncode == 1 and "not safe" in done.stderr,
+                  "the server took a play folder %s: %s" % (name, done.stderr))
+    done = run(cases[0][1], "--check", "--room", "/nonexistent/korvelin-room", "--records", "/nonexistent")
+    check(done.returncode == 1 and "room program" in done.stderr and "record folder" in done.stderr,
+          "--check did not name a missing room program and record folder: %r" % done.stderr)
+    for _, play, _ in cases:
+        os.chmod(os.path.dirname(play), 0o755)
+    subprocess.run(["rm", "-rf", folder])
+
+
+async def main():
+    await asyncio.gather(alone_and_died(), sigterm_in_a_turn(), stopped_room_killed())
+
+
+refused_folders()
+asyncio.run(asyncio.wait_for(main(), 120))
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("rooms alone: they end by themselves, are cleaned up, and end when told")
