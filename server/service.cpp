@@ -98,14 +98,12 @@ bool checkSettings(const Settings &settings)
         faults.push_back("no data folder " + settings.dataFolder);
     if (access(settings.roomProgram.c_str(), X_OK) != 0)
         faults.push_back("the room program " + settings.roomProgram + " cannot be run");
-    if (!settings.recordFolder.empty() &&
-        access(settings.recordFolder.c_str(), W_OK | X_OK) != 0)
+    if (!settings.recordFolder.empty() && access(settings.recordFolder.c_str(), W_OK | X_OK) != 0)
         faults.push_back("the record folder " + settings.recordFolder + " cannot be written");
     if (settings.idleSeconds < 1) faults.push_back("--idle-seconds must be 1 or more");
     for (const std::string &fault : faults)
         logLine(fault);
-    if (faults.empty())
-        std::printf("korvelin-server: the settings and folders are in order\n");
+    if (faults.empty()) std::printf("korvelin-server: the settings and folders are in order\n");
     return faults.empty();
 }
 
