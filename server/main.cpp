@@ -15,14 +15,59 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "server/limits.h"
 #include "server/listener.h"
+#include "server/relay.h"
 #include "server/rooms.h"
+#include "server/seats.h"
+#include "server/secrets.h"
 #include "server/server.h"
 #include "server/service.h"
 #include "server/settings.h"
+
+namespace
+{
+
+constexpr auto tickInterval = std::chrono::milliseconds(100);
+// The queues are drained this long at most when the server stops.
+constexpr auto drainTime = std::chrono::seconds(2);
+
+// The relay's tick; how late it comes is the loop's lag, which decays so
+// that one slow moment does not refuse rooms for long.
+void tick(Server &server)
+{
+    const auto now = SteadyClock::now();
+    if (server.tickDue != SteadyClock::time_point{}) {
+        const double late = std::chrono::duration<double, std::milli>(now - server.tickDue).count();
+        server.lagMilliseconds = std::max(late, server.lagMilliseconds * 0.8);
+    }
+    relayTick(server);
+    server.tickDue = now + tickInterval;
+    server.tickTimer.expires_at(server.tickDue);
+    server.tickTimer.async_wait([&server](ErrorCode error) {
+        if (!error) tick(server);
+    });
+}
+
+// Stops the loop once every WebSocket is done, or the drain time is over.
+void drainThenStop(Server &server, SteadyClock::time_point until)
+{
+    if (server.connections.empty() || SteadyClock::now() >= until) {
+        if (!server.connections.empty())
+            logLine(std::to_string(server.connections.size()) + " connections not drained");
+        server.io.stop();
+        return;
+    }
+    relayTick(server);
+    server.tickTimer.expires_after(std::chrono::milliseconds(20));
+    server.tickTimer.async_wait([&server, until](ErrorCode) { drainThenStop(server, until); });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -42,12 +87,14 @@ int main(int argc, char **argv)
         logLine("the play folder is not safe: " + unsafe);
         return 1;
     }
-    if (!roomsFolderFits(settings) || !openRoomsFolder(*server)) {
-        logLine("no rooms' folder in " + settings.playFolder);
-        return 1;
-    }
     // Nothing the server or a room starts gains privileges.
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    server->codeKey = roomCodeKey(settings.playFolder);
+    if (server->codeKey.empty()) {
+        logLine("no key for room codes in " + settings.playFolder);
+        return 1;
+    }
+    fitOpenFileLimit(settings);
     signal(SIGPIPE, SIG_IGN);
     ErrorCode error;
     tcp::endpoint endpoint(asio::ip::make_address(settings.address, error), settings.port);
@@ -66,27 +113,36 @@ int main(int argc, char **argv)
         return 1;
     }
     unsigned short port = acceptor.local_endpoint().port();
+    // The port names the server's rooms in the play folder. Rooms left by a
+    // server before this one on the port are taken over once the port is
+    // this server's: no other server can hold them now.
+    settings.port = port;
+    if (!roomsFolderFits(settings) || !openRoomsFolder(*server)) {
+        logLine("no rooms' folder in " + settings.playFolder);
+        return 1;
+    }
+    adoptRooms(*server);
     std::string shown =
         endpoint.address().is_v6() ? "[" + settings.address + "]" : settings.address;
     std::printf("korvelin-server: open http://%s:%u/\n", shown.c_str(), port);
     std::fflush(stdout);
-    // Rooms left by a server before this one on this port are taken over
-    // once the port is this server's: no other server can hold them now.
-    adoptRooms(*server);
     acceptNext(*server, acceptor);
     sweepRooms(*server);
+    tick(*server);
     notifyService("READY=1");
 
-    // Stopped: the rooms go on, for the next server; the seats are closed,
-    // and the close handshakes get a moment to go out.
+    // Stopped: the rooms go on, for the next server; their seats are told
+    // the server is restarting, and the close frames get a bounded time.
     asio::signal_set stop(server->io, SIGTERM, SIGINT);
-    asio::steady_timer stopped(server->io);
     stop.async_wait([&](ErrorCode, int) {
+        server->stopping = true;
         notifyService("STOPPING=1");
-        acceptor.close();
+        ErrorCode ignored;
+        acceptor.close(ignored);
         stopRooms(*server);
-        stopped.expires_after(std::chrono::milliseconds(500));
-        stopped.async_wait([&](ErrorCode) { server->io.stop(); });
+        closeWebSockets(*server);
+        server->tickTimer.cancel();
+        drainThenStop(*server, SteadyClock::now() + drainTime);
     });
     server->io.run();
     return 0;

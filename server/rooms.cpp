@@ -265,6 +265,22 @@ void readRoom(const RoomPtr &room)
     });
 }
 
+// The room's input goes on its link.
+void linkInput(const RoomPtr &room)
+{
+    room->toProcess = [weak = std::weak_ptr<Room>(room)](const std::string &message) {
+        RoomPtr held = weak.lock();
+        if (!held || !held->link.is_open()) return;
+        ErrorCode lost;
+        held->link.send(asio::buffer(message), 0, lost);
+        // A room that cannot take input has ended; its link's read says so.
+        if (lost) logLine("room " + std::to_string(held->serial) + ": input not delivered");
+    };
+    room->seatsChanged = [weak = std::weak_ptr<Room>(room)]() {
+        if (RoomPtr held = weak.lock()) keepSeats(*held);
+    };
+}
+
 bool assignLink(Room &room, int descriptor)
 {
     ErrorCode error;
@@ -284,11 +300,6 @@ void rememberEnded(Server &server, const std::string &code, const std::string &w
     server.endedRooms[code] = {why, now};
 }
 
-std::string endText(const std::string &why, int status)
-{
-    return "{\"t\":\"end\",\"why\":\"" + why + "\",\"status\":" + std::to_string(status) + "}";
-}
-
 void finishRoom(const RoomPtr &room, int status, bool statusKnown)
 {
     if (room->ended) return;
@@ -300,14 +311,7 @@ void finishRoom(const RoomPtr &room, int status, bool statusKnown)
     if (why == "exit" && (!statusKnown || status >= 128)) why = "died";
     logLine("room " + std::to_string(room->serial) + " ended (" + why + ", status " +
             (statusKnown ? std::to_string(status) : std::string("unknown")) + ")");
-    std::string text = endText(why, status);
-    std::vector<ConnectionPtr> connections;
-    for (auto &[id, connection] : room->connections)
-        connections.push_back(connection);
-    for (const ConnectionPtr &connection : connections) {
-        sendText(connection, text);
-        closeConnection(connection, 1000, "room ended");
-    }
+    tellEnd(*room, why, status);
     closeLink(room);
     removeRoomFolder(room->folder);
     rememberEnded(room->server, room->code, why);
@@ -451,6 +455,11 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
         removeRoomFolder(room->folder);
         return;
     }
+    // Its players are on their way back: it counts as a joined room, empty
+    // from now on.
+    room->joined = true;
+    room->createdAt = room->emptySince = server.now();
+    linkInput(room);
     server.rooms[room->code] = room;
     watchForEnd(room, pid);
     logLine("room " + std::to_string(serial) + " adopted");
@@ -536,6 +545,8 @@ RoomPtr startRoom(Server &server, const std::string &code)
         return nullptr;
     }
     room->child = true;
+    room->createdAt = room->emptySince = server.now();
+    linkInput(room);
     server.rooms[code] = room;
     watchForEnd(room, pid);
     logLine("room " + std::to_string(room->serial) + " started");
@@ -549,15 +560,6 @@ void keepSeats(const Room &room)
         writeWhole(room.folder + "/" + seatsName, seatsText(room));
 }
 
-bool tellEnded(Server &server, const ConnectionPtr &connection, const std::string &code)
-{
-    auto found = server.endedRooms.find(code);
-    if (found == server.endedRooms.end()) return false;
-    sendText(connection, endText(found->second.first, 0));
-    closeConnection(connection, 1000, "room ended");
-    return true;
-}
-
 void endRoom(const RoomPtr &room)
 {
     if (room->ended) return;
@@ -567,10 +569,13 @@ void endRoom(const RoomPtr &room)
 
 void sweepRooms(Server &server)
 {
-    auto now = SteadyClock::now();
+    auto now = server.now();
     for (auto &[code, room] : server.rooms) {
         if (!room->connections.empty() || room->endWhy == "idle") continue;
-        if (now - room->emptySince >= std::chrono::seconds(server.settings.idleSeconds)) {
+        // A room nobody ever joined ends sooner than one its players left.
+        const int seconds =
+            room->joined ? server.settings.idleSeconds : server.settings.unjoinedSeconds;
+        if (now - room->emptySince >= std::chrono::seconds(seconds)) {
             room->endWhy = "idle";
             escalate(room, 0);
         }
@@ -589,7 +594,7 @@ void stopRooms(Server &server)
         for (auto &[id, connection] : room->connections)
             connections.push_back(connection);
         for (const ConnectionPtr &connection : connections)
-            closeConnection(connection, closeServerRestarting, "the server is restarting");
+            closeConnection(connection, closeServerRestarting, "server restarting");
         room->endTimer.cancel();
         closeLink(room);
         ErrorCode ignored;

@@ -21,9 +21,6 @@ RoomPtr startRoom(Server &server, const std::string &code);
 // The room's seats (tokens, who plays whom) changed: they are kept for a
 // server after this one.
 void keepSeats(const Room &room);
-// A seat asked for a room that ended lately: it is told why, and closed.
-// False when the code is not one of those.
-bool tellEnded(Server &server, const ConnectionPtr &connection, const std::string &code);
 // The room is told to end, and killed if it does not; its seats are told
 // when its process has ended.
 void endRoom(const RoomPtr &room);

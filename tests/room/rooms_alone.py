@@ -92,7 +92,7 @@ async def sigterm_in_a_turn():
 
 
 async def stopped_room_killed():
-    server = serverfixture.Server(build, source, idle_seconds=1)
+    server = serverfixture.Server(build, source, idle_seconds=1, extra=("--unjoined-seconds", "1"))
     roomclient.create_room(server.base)
     (pid,) = server.room_processes()
     os.kill(pid, signal.SIGSTOP)

@@ -26,7 +26,9 @@ import serverfixture  # noqa: E402
 build, source = sys.argv[1], sys.argv[2]
 folder = tempfile.mkdtemp(prefix="korvelin-down-")
 play = os.path.join(folder, "play")
-servers = [serverfixture.Server(build, source, play=play) for _ in range(2)]
+# Every room comes from the one loopback address.
+EXTRA = ("--rooms-per-address", "64")
+servers = [serverfixture.Server(build, source, play=play, extra=EXTRA) for _ in range(2)]
 proxy_port = serverfixture.free_port()
 config = open(os.path.join(here, "haproxy.cfg.in")).read()
 for key, value in (("@PROXY_PORT@", proxy_port), ("@PORT_ONE@", servers[0].port), ("@PORT_TWO@", servers[1].port)):
@@ -88,7 +90,7 @@ async def main():
           % [w for _, _, w in made])
 
     servers[0] = serverfixture.Server(build, source, play=play, records=servers[0].records,
-                                      port=servers[0].port)
+                                      port=servers[0].port, extra=EXTRA)
     await asyncio.sleep(1.0)  # its health check passes again
     back = None
     end = time.monotonic() + 10
