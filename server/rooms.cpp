@@ -218,6 +218,9 @@ void handleLinkHello(Room &room, const uint8_t *data, size_t size)
     room.installedProgram = stat(exe.c_str(), &info) == 0 &&
                             info.st_dev == room.server.roomProgramDevice &&
                             info.st_ino == room.server.roomProgramInode;
+    logLine(
+        "room " + std::to_string(room.serial) + " runs room program " + room.program +
+        (room.installedProgram ? ", the installed one" : ", an earlier one, until its game ends"));
 }
 
 void closeLink(const RoomPtr &room)

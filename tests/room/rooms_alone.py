@@ -6,12 +6,17 @@
 - SIGTERM ends a room in a human turn (a tight poll) at once;
 - a room that does not answer SIGTERM (stopped) is killed after its grace
   by the idle sweep, while the server goes on answering;
+- an upgrade of the room program drains: a room keeps the program it
+  started with, a new room starts the new one, and a server after the
+  upgrade tells which room runs which;
 - the server refuses a play folder that others may write, and --check says
   what is wrong with the settings and folders.
 
 Arguments: the build folder, the source folder."""
 import asyncio
 import os
+import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -108,6 +113,39 @@ async def stopped_room_killed():
     server.remove()
 
 
+async def upgrade_drains():
+    folder = tempfile.mkdtemp(prefix="korvelin-upgrade-")
+    program = os.path.join(folder, "korvelin-room")
+    shutil.copy(os.path.join(build, "korvelin-room"), program)
+    server = serverfixture.Server(build, source, extra=("--room", program))
+    old_code, old_token = roomclient.create_room(server.base)
+    old = await roomclient.Seat(server.base, old_code, old_token).join()
+    # The package manager's way: the new file beside, renamed over the old.
+    shutil.copy(os.path.join(build, "korvelin-room"), program + ".new")
+    os.rename(program + ".new", program)
+    new_code, new_token = roomclient.create_room(server.base)
+    new = await roomclient.Seat(server.base, new_code, new_token).join()
+    pids = {}
+    for pid in server.room_processes():
+        pids[os.readlink("/proc/%d/exe" % pid).endswith("(deleted)")] = pid
+    check(sorted(pids) == [False, True], "the rooms do not run an old and a new program: %r" % pids)
+    server.kill_server()
+    again = serverfixture.Server(build, source, play=server.play, records=server.records,
+                                 port=server.port, extra=("--room", program))
+    for seat, code in ((old, old_code), (new, new_code)):
+        back = await roomclient.Seat(again.base, code, seat.token).join()
+        check(back.seat == 1, "a room was not taken over after the upgrade")
+        await back.leave()
+    log = again.log_text()
+    check(("room %d runs room program" % old.room) in log and
+          re.search(r"room %d runs room program \S+, an earlier one" % old.room, log) and
+          re.search(r"room %d runs room program \S+, the installed one" % new.room, log),
+          "the server did not tell which room runs which program:\n" + log)
+    again.remove()
+    server.remove()
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def refused_folders():
     folder = tempfile.mkdtemp(prefix="korvelin-folders-")
     site, data = os.path.join(source, "web"), os.path.join(source, "data")
@@ -143,7 +181,7 @@ def refused_folders():
 
 
 async def main():
-    await asyncio.gather(alone_and_died(), sigterm_in_a_turn(), stopped_room_killed())
+    await asyncio.gather(alone_and_died(), sigterm_in_a_turn(), stopped_room_killed(), upgrade_drains())
 
 
 refused_folders()
