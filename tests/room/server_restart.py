@@ -140,7 +140,7 @@ async def main():
     await asyncio.sleep(0.5)
 
     stopped = time.monotonic()
-    server.kill_server(signal.SIGTERM if mode == "restart" else signal.SIGKILL)
+    await server.kill_server_async(signal.SIGTERM if mode == "restart" else signal.SIGKILL)
     if mode == "restart":
         for seat in [watcher] + human:
             await seat.wait_for(lambda: seat.closed, 3)

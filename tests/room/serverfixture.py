@@ -96,6 +96,17 @@ class Server:
                 self.process.kill()
                 self.process.wait()
 
+    async def kill_server_async(self, sig=signal.SIGTERM):
+        """The same from a running event loop, whose seats go on reading
+        (and answering the close handshakes) meanwhile."""
+        import asyncio
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+            end = time.monotonic() + 10
+            while self.process.poll() is None and time.monotonic() < end:
+                await asyncio.sleep(0.005)
+        self.kill_server(signal.SIGKILL)
+
     def end_rooms(self):
         """Every room of this server's rooms' folder ends: SIGTERM, then
         SIGKILL for one still there after five seconds."""
