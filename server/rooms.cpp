@@ -35,6 +35,17 @@
 #include "server/relay.h"
 #include "server/secrets.h"
 
+// A sanitizer's shadow memory is far larger than any limit a room needs:
+// a test build's rooms get no limit on their address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVELIN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define KORVELIN_SANITIZED 1
+#endif
+#endif
+
 namespace
 {
 
@@ -330,8 +341,7 @@ void limitRoom(const Settings &settings, pid_t pid)
         rlimit value{soft, hard};
         prlimit(pid, static_cast<__rlimit_resource>(resource), &value, nullptr);
     };
-#if !defined(__SANITIZE_ADDRESS__)
-    // A sanitizer's shadow memory is far larger than any limit a room needs.
+#if !defined(KORVELIN_SANITIZED)
     if (settings.roomMemoryMiB > 0) {
         rlim_t bytes = static_cast<rlim_t>(settings.roomMemoryMiB) << 20;
         limit(RLIMIT_AS, bytes, bytes);

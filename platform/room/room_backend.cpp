@@ -125,12 +125,15 @@ void endIfDue()
 }
 
 // The server has gone: the game goes on where it is, for the next server.
+// A button held from before goes up, so that no click is held on through
+// the time without a server.
 void loseLink()
 {
     close(roomLink);
     roomLink = -1;
     linkLostUs = roomMicroseconds();
     if (linkListener < 0) endNow();
+    if (input.buttons != 0) inputButtonsReleased(input.buttons);
 }
 
 void sendToLink(const std::string &message)
