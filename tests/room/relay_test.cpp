@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "server/limits.h"
 #include "tests/room/relay_fixture.h"
 
 namespace
@@ -344,6 +345,39 @@ TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
           std::tuple{"a random code", key, newSecret()}}) {
         SCOPED_TRACE(what);
         EXPECT_FALSE(issuedRoomCode(key2, code2));
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
+{
+    struct Case {
+        const char *what;
+        size_t open;         // rooms open, all made by 127.0.0.1
+        double lag;          // the loop's lag, ms
+        const char *address; // who asks
+        std::string why;
+    } cases[] = {
+        {"room to spare", 2, 0, "127.0.0.1", ""},
+        {"the server full", 4, 0, "127.0.0.2", "full"},
+        {"the relay behind", 1, 400, "127.0.0.2", "behind"},
+        {"the address has its rooms", 3, 0, "127.0.0.1", "address"},
+        {"another address beside it", 3, 0, "127.0.0.2", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayFixture f;
+        f.server.settings.mostRooms = 4;
+        f.server.settings.mostRoomsPerAddress = 3;
+        f.server.settings.mostLagMilliseconds = 250;
+        f.server.lagMilliseconds = c.lag;
+        for (size_t i = 0; i < c.open; ++i)
+            f.makeRoom()->maker = "127.0.0.1";
+        EXPECT_EQ(roomRefusal(f.server, c.address), c.why);
     }
 }
 

@@ -1,0 +1,9 @@
+// Every mutable global of the turns, and its reset.
+#include "turns/state.h"
+
+bool tilePlacedThisTurn = false;
+
+void resetTurnsLayer()
+{
+    tilePlacedThisTurn = false;
+}
