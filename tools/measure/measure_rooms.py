@@ -29,6 +29,7 @@ import os
 import resource
 import signal
 import statistics
+import subprocess
 import sys
 import time
 
@@ -126,10 +127,15 @@ def client_process(base, count, play_seconds, limit, spread, answers):
 
 
 async def measure(args):
-    # One address makes every room: the limits by address are lifted.
-    server = serverfixture.Server(args.build, root, rooms=args.rooms + 20, extra=(
-        "--rooms-per-address", str(args.rooms + 20),
-        "--connections-per-address", str(4 * args.rooms + 100)))
+    # One address makes every room: the limits by address are lifted (on a
+    # server that has them; an older build measured for comparison has not).
+    usage = subprocess.run([os.path.join(args.build, "korvelin-server")], capture_output=True,
+                           text=True).stderr
+    extra = ()
+    if "--rooms-per-address" in usage:
+        extra = ("--rooms-per-address", str(args.rooms + 20),
+                 "--connections-per-address", str(4 * args.rooms + 100))
+    server = serverfixture.Server(args.build, root, rooms=args.rooms + 20, extra=extra)
     base = server.base
     figures = {}
 
