@@ -177,7 +177,9 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
     connection->seat = seat;
     connection->room = room;
     room->connections[connection->id] = connection;
+    const bool firstJoin = !room->joined;
     room->joined = true;
+    if (firstJoin && room->seatsChanged) room->seatsChanged();
     if (seat == 0) {
         room->watchers += 1;
     } else {

@@ -10,8 +10,9 @@
 // their games where they are, and the next server on the same play folder
 // and port finds them in its rooms' folder and takes them over. Each room
 // has a folder there (its serial number) with its listening socket `link`
-// and its `seats` (the code, the seats' tokens and who plays whom; 0600 in
-// a 0700 folder), written by the server whenever they change.
+// and its `seats` (the code, the seats' tokens, whether anybody joined it,
+// who plays whom; 0600 in a 0700 folder), written by the server whenever
+// they change.
 #include "server/rooms.h"
 
 #include <fcntl.h>
@@ -169,6 +170,7 @@ std::string seatsText(const Room &room)
     out << seatsHeading << "\ncode " << room.code << "\n";
     for (int s = 1; s <= mostSeats; ++s)
         out << "seat " << s << " " << (room.seats[s].taken ? room.seats[s].token : "-") << "\n";
+    out << "joined " << (room.joined ? 1 : 0) << "\n";
     out << "players";
     for (int seat : room.playerSeats)
         out << " " << seat;
@@ -194,6 +196,9 @@ bool readSeats(const std::string &path, Room &room)
         room.seats[s].taken = true;
         room.seats[s].token = token;
     }
+    int joined = 0;
+    if (!(in >> word >> joined) || word != "joined" || (joined != 0 && joined != 1)) return false;
+    room.joined = joined == 1;
     if (!(in >> word) || word != "players") return false;
     for (int &seat : room.playerSeats)
         if (!(in >> seat) || seat < 0 || seat > mostSeats) return false;
@@ -328,6 +333,8 @@ void finishRoom(const RoomPtr &room, int status, bool statusKnown)
     tellEnd(*room, why, status);
     closeLink(room);
     removeRoomFolder(room->folder);
+    // A room ended before it was taken over has no code here.
+    if (room->code.empty()) return;
     rememberEnded(room->server, room->code, why);
     room->server.rooms.erase(room->code);
 }
@@ -458,19 +465,27 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
     room->serial = serial;
     room->folder = folder.string();
     bool seats = readSeats((folder / seatsName).string(), *room);
-    int link = seats ? connectToRoom((folder / linkName).string()) : -1;
+    int link = connectToRoom((folder / linkName).string());
     pid_t pid = link >= 0 ? peerProcess(link) : -1;
-    if (pid <= 0 || server.rooms.count(room->code) != 0 || !assignLink(*room, link)) {
+    if (pid > 0 && (!seats || server.rooms.count(room->code) != 0)) {
+        // Seats that are not the ones a server wrote: nobody may have the
+        // room, which is ended (and its folder removed when it has).
+        close(link);
+        logLine("room " + std::to_string(serial) + " has seats no server wrote; it is ended");
+        room->code.clear();
+        room->endWhy = "stopped";
+        watchForEnd(room, pid);
+        escalate(room, 0);
+        return;
+    }
+    if (pid <= 0 || !assignLink(*room, link)) {
         if (link >= 0) close(link);
-        if (pid > 0) kill(pid, SIGTERM);
         if (seats) rememberEnded(server, room->code, "died");
         logLine("room " + std::to_string(serial) + " was gone; its folder is removed");
         removeRoomFolder(room->folder);
         return;
     }
-    // Its players are on their way back: it counts as a joined room, empty
-    // from now on.
-    room->joined = true;
+    // Empty from now on: its players are on their way back.
     room->createdAt = room->emptySince = server.now();
     linkInput(room);
     server.rooms[room->code] = room;

@@ -3,6 +3,8 @@
 - a room left without a server ends by itself after its idle time;
 - a room whose process died while no server held it is cleaned up by the
   next server, and a seat that comes back is told the room died;
+- a room whose seats file is not one the server wrote is not taken over:
+  it is told to end, its folder removed, and nobody gets its seats;
 - SIGTERM ends a room in a human turn (a tight poll) at once;
 - a room that does not answer SIGTERM (stopped) is killed after its grace
   by the idle sweep, while the server goes on answering;
@@ -82,6 +84,51 @@ async def alone_and_died():
     back = await roomclient.Seat(again.base, second_code, second.token).join()
     check(back.ended and back.ended["why"] == "died" and back.closed and back.closed[0] == 1000,
           "a seat of a room that died was told %r, closed %r" % (back.ended, back.closed))
+    again.remove()
+    server.remove()
+
+
+async def seats_file_spoiled():
+    server = serverfixture.Server(build, source)
+    rooms = []
+    for _ in range(3):
+        code, token = roomclient.create_room(server.base)
+        host = await roomclient.Seat(server.base, code, token).join()
+        rooms.append((code, host))
+    pids = {}
+    for pid in server.room_processes():
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            listen = f.read().split(b"\0")
+        pids[listen[listen.index(b"--listen") + 1].split(b"/")[2].decode()] = pid
+    await server.kill_server_async(signal.SIGKILL)
+    folder = os.path.join(server.play, "rooms", str(server.port))
+    spoiled = {
+        # Another token than the host's, and one that is no token at all.
+        str(rooms[0][1].room): lambda text: text.replace(rooms[0][1].token, "0" * 32),
+        str(rooms[1][1].room): lambda text: text.replace("seat 2 -", "seat 2 ../../etc/passwd"),
+        str(rooms[2][1].room): lambda text: text + "seat 5 " + "1" * 32 + "\n",
+    }
+    for serial, spoil in spoiled.items():
+        path = os.path.join(folder, serial, "seats")
+        with open(path) as f:
+            text = f.read()
+        with open(path, "w") as f:
+            f.write(spoil(text))
+    again = serverfixture.Server(build, source, play=server.play, records=server.records, port=server.port)
+    kept = rooms[0]
+    back = await roomclient.Seat(again.base, kept[0], kept[1].token).join()
+    check(back.closed and back.closed[0] == 4403 and not back.seat,
+          "a host got a seat its token no longer names: %r" % (back.closed,))
+    for code, host in rooms[1:]:
+        back = await roomclient.Seat(again.base, code, host.token).join()
+        check(not back.seat, "a room with a spoiled seats file was taken over")
+        pid = pids[str(host.room)]
+        check(await ended_within(pid, 8), "a room with a spoiled seats file was not ended")
+        end = time.monotonic() + 2
+        while time.monotonic() < end and os.path.exists(os.path.join(folder, str(host.room))):
+            await asyncio.sleep(0.05)
+        check(not os.path.exists(os.path.join(folder, str(host.room))),
+              "the folder of a room with a spoiled seats file is left")
     again.remove()
     server.remove()
 
@@ -181,7 +228,8 @@ def refused_folders():
 
 
 async def main():
-    await asyncio.gather(alone_and_died(), sigterm_in_a_turn(), stopped_room_killed(), upgrade_drains())
+    await asyncio.gather(alone_and_died(), sigterm_in_a_turn(), stopped_room_killed(), upgrade_drains(),
+                         seats_file_spoiled())
 
 
 refused_folders()
