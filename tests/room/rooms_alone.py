@@ -5,7 +5,8 @@
   next server, and a seat that comes back is told the room died;
 - a room whose seats file is not one the server wrote is not taken over:
   it is told to end, its folder removed, and nobody gets its seats;
-- SIGTERM ends a room in a human turn (a tight poll) at once;
+- SIGTERM ends a room in a human turn (a tight poll) at once, and a room
+  that waits for the hall of fame's lock;
 - a room that does not answer SIGTERM (stopped) is killed after its grace
   by the idle sweep, while the server goes on answering;
 - an upgrade of the room program drains: a room keeps the program it
@@ -16,6 +17,7 @@
 
 Arguments: the build folder, the source folder."""
 import asyncio
+import fcntl
 import os
 import re
 import shutil
@@ -34,6 +36,8 @@ import serverfixture  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
 failures = []
+# The system call number of flock on this machine's architecture.
+FLOCK = {"x86_64": 73, "aarch64": 32}.get(os.uname().machine, 73)
 
 
 def check(condition, text):
@@ -143,6 +147,28 @@ async def sigterm_in_a_turn():
     server.remove()
 
 
+async def sigterm_waiting_for_lock():
+    server = serverfixture.Server(build, source)
+    code, host = await human_turn(server)
+    (pid,) = server.room_processes()
+    # Another game holds the play folder's lock as the game ends.
+    lock = os.open(server.play, os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    await roomload.answer(host, "q")
+    await host.key("y")
+    end = time.monotonic() + 30
+    waiting = False
+    while time.monotonic() < end and not waiting:
+        with open("/proc/%d/syscall" % pid) as f:
+            waiting = f.read().split()[0] == str(FLOCK)
+        await asyncio.sleep(0.05)
+    if check(waiting, "the room did not wait for the hall of fame's lock"):
+        os.kill(pid, signal.SIGTERM)
+        check(await ended_within(pid, 2), "SIGTERM did not end a room waiting for the lock")
+    os.close(lock)
+    server.remove()
+
+
 async def stopped_room_killed():
     server = serverfixture.Server(build, source, idle_seconds=1, extra=("--unjoined-seconds", "1"))
     roomclient.create_room(server.base)
@@ -229,7 +255,7 @@ def refused_folders():
 
 async def main():
     await asyncio.gather(alone_and_died(), sigterm_in_a_turn(), stopped_room_killed(), upgrade_drains(),
-                         seats_file_spoiled())
+                         seats_file_spoiled(), sigterm_waiting_for_lock())
 
 
 refused_folders()
