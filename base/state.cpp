@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every mutable global of the base layer, and its reset.
 #include "base/state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base layer's state in one place. Its records are declared where their
 // users look for them (dataFile and dataDirectory in datafiles.h; speedName,
 // soundOn and pacing in settings.h) and all defined in state.cpp, beside the

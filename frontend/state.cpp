@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every mutable global of the front end, and its reset.
 #include "frontend/state.h"
 

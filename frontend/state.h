@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The front end's state in one place: what start-up keeps from one pass and
 // one try of the graphics to the next. All defined in state.cpp, beside the
 // one reset that gives each back the value it has when the program starts.

@@ -12,11 +12,10 @@ namespace
 // The clock is looked at only every so many drawing operations.
 constexpr unsigned drawsPerClockCheck = 16;
 // The last stretch of a delay is spun. The stretch follows how late the
-// delays' sleeps woke lately, within these bounds: a longer spin is no cure,
-// because on a busy machine a spinning thread is itself put aside for
-// milliseconds.
+// delays' sleeps woke lately, from this up to the driver's longest: a longer
+// spin is no cure, because on a busy machine a spinning thread is itself
+// put aside for milliseconds.
 constexpr uint64_t shortestSpinUs = 250;
-constexpr uint64_t longestSpinUs = 1000;
 
 struct Pacing {
     PacingDriver driver;
@@ -108,7 +107,8 @@ uint64_t spinStretchUs()
 {
     const uint64_t *recent = wakeLateness.recentUs;
     uint64_t worst = *std::max_element(recent, recent + std::size(wakeLateness.recentUs));
-    return std::clamp(worst + shortestSpinUs, shortestSpinUs, longestSpinUs);
+    const uint64_t longest = std::max(pace.driver.longestSpinUs, shortestSpinUs);
+    return std::clamp(worst + shortestSpinUs, shortestSpinUs, longest);
 }
 
 void sleepUntil(uint64_t until)

@@ -59,6 +59,10 @@ struct PacingDriver {
     // Sleeps this many microseconds, taking in nothing: a delay's last
     // stretch before it spins. Null: the delay waits for input to its end.
     void (*sleep)(uint64_t us) = nullptr;
+    // The longest a delay spins at its end (the spin follows how late the
+    // sleeps woke lately, from 250 us up to this): a process that shares
+    // its processor with many others (a room) spins less.
+    uint64_t longestSpinUs = 1000;
 };
 
 // The backend's driver, at its start; the reads start afresh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game's parts stand on the screen. The game's records say what a
 // square or a rack holds; these say where it is drawn and where a click
 // finds it. All set by setUpScreen at every start-up pass and fixed after it;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every mutable global of the screen layer, and its reset.
 #include "screen/state.h"
 

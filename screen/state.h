@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen layer's state in one place. Its records are declared where
 // their users look for them (buttons, keyText and optionsBoxRect in
 // buttons.h, messageBoxRect in boxes.h, the colour roles, colourSet and

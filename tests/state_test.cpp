@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's state and its one reset: what a run leaves in any layer is
 // gone for the next one in the same process.
 #include <gtest/gtest.h>

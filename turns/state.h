@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The turns' state in one place: what a turn remembers beyond the game's
 // records. Defined in state.cpp, beside the one reset that gives it back
 // the value it has when the program starts.

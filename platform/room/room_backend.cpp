@@ -485,6 +485,9 @@ void roomStartBackend(int linkDescriptor, int listenDescriptor, int idleSeconds)
     driver.present = sendFrame;
     driver.stale = pictureStale;
     driver.sleep = sleepMicroseconds;
+    // A room shares its processor with the server's other rooms: its delays
+    // spin at most 300 us, a tenth of a playing room's processor time.
+    driver.longestSpinUs = 300;
     pacingUse(driver);
     struct sigaction action {
     };

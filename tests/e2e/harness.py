@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the end-to-end scripts share: the checks a script makes and their
 report, the skip that CTest counts as a skip, and the PNG pictures of the
 twin and the window."""

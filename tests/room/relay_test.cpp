@@ -202,9 +202,10 @@ TEST_F(Relay, AWatchersInputGoesNowhereAndTheWatchersAreFew)
     takeBrowserMessage(first, room->code, key('q'));
     EXPECT_EQ(input[room->serial].size(), before);
     EXPECT_EQ(room->dropped, 0u);
-    // A watcher who leaves makes room for another.
+    // A watcher who leaves makes room for another, and the seats are told.
     lose(second->id);
     EXPECT_EQ(room->watchers, 1);
+    EXPECT_NE(lastState(host).find("\"watchers\":1"), std::string::npos);
     EXPECT_EQ(join(room)->seat, 0);
     EXPECT_EQ(room->watchers, 2);
 }
@@ -262,6 +263,18 @@ TEST_F(Relay, PointerMessagesAreNotEchoedToTheMoverAndDoNotPileUp)
     broadcast(room, pointer(32, 42));
     ASSERT_EQ(guest->queue.size(), 2u);
     EXPECT_EQ(guest->queue.back()->data, pointer(32, 42));
+}
+
+TEST_F(Relay, ARoomIsEmptyFromWhenItsLastWatcherLeaves)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    actor(room, actorHost, 0, true);
+    ConnectionPtr watcher = join(room);
+    lose(host->id);
+    advance(60s);
+    lose(watcher->id);
+    EXPECT_EQ(room->emptySince, server.now());
 }
 
 TEST_F(Relay, AnEndedRoomSaysWhyThenClosesEverySeat)

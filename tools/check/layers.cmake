@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's layers and the entry points above them, for every build of
 # the program (the native one in CMakeLists.txt and the browser's in
 # platform/web/), and the target that checks the includes against them.

@@ -2,14 +2,15 @@
 """What a waiting room costs on this machine, on loopback, every loop bounded
 in count and time:
 
-- CPU (share of one core, from the scheduler's ticks over the window) and
-  memory (PSS) of rooms idle at the title, their host connected;
+- CPU (share of one core, from the scheduler's nanoseconds on a processor
+  over the window, all threads) and memory (PSS) of rooms idle at the
+  title, their host connected;
 - the same for a room in a human turn whose player carries a tile and holds
   the pointer still, with the frames and bytes the other seat was sent
   (a still carried tile needs no frame after the first).
 
-The window is 30 s unless told: a tick is 10 ms, so a window of 30 s
-resolves 0.03 % of a core in one room and 0.01 % in the mean of four. The
+The window is 30 s unless told: even a single wake-up of a room in that
+window shows, so the figure resolves well below 0.01 % of a core. The
 machine's load average is printed beside the figures.
 
     tools/measure/measure_idle_room.py [--seconds S] [--rooms N] [--build build]
@@ -33,12 +34,24 @@ def load_average():
         return " ".join(f.read().split()[:3])
 
 
+def cpu_ns(pid):
+    """Nanoseconds the process's threads have run, from the scheduler."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
 def usage(pids, seconds):
-    before = {p: roomload.cpu_seconds(p) for p in pids}
+    before = {p: cpu_ns(p) for p in pids}
     start = time.monotonic()
     time.sleep(seconds)
     took = time.monotonic() - start
-    cpu = [(roomload.cpu_seconds(p) - before[p]) / took for p in pids]
+    cpu = [(cpu_ns(p) - before[p]) / 1e9 / took for p in pids]
     pss = [roomload.pss_kib(p) / 1024 for p in pids]
     return cpu, pss
 

@@ -16,7 +16,10 @@ bounded in count and time:
                                    [--processes P]
 
 --play-seconds ends each game by the held button after S seconds of play
-instead of letting it end by itself. The rooms' hosts run in P client
+instead of letting it end by itself. With --human, each room is instead a
+game of two human players whose acting hand moves the pointer
+continuously (60 moves a second) for --play-seconds (60 unless told), and
+the latency is the acting hand's move to the pointer at the other seat. The rooms' hosts run in P client
 processes (one for each 50 rooms unless told), so that no client is the
 bottleneck; the latency is taken by the main process beside them, and
 every process's own CPU is printed with the figures, as is the machine's
@@ -126,6 +129,75 @@ def client_process(base, count, play_seconds, limit, spread, answers):
     answers.put((results, own_cpu(), time.monotonic() - started))
 
 
+def human_process(base, count, seconds, spread, answers):
+    """One client process: count rooms of human games with a moving hand."""
+    started = time.monotonic()
+
+    async def run():
+        results = [dict() for _ in range(count)]
+
+        async def one(i):
+            await asyncio.sleep(i * spread)
+            try:
+                await asyncio.wait_for(roomload.moving_hand(base, seconds, results[i]), seconds + 120)
+            except Exception as error:  # counted as a lost room
+                results[i]["error"] = repr(error)
+
+        await asyncio.gather(*(one(i) for i in range(count)))
+        return results
+
+    results = asyncio.run(run())
+    answers.put((results, own_cpu(), time.monotonic() - started))
+
+
+async def measure_human(args, server):
+    figures = {}
+    base = server.base
+    quiet = await roomload.pointer_latency(base)
+    figures["move to the pointer at another seat, quiet server, ms (p50, p99, samples)"] = (
+        percentile(quiet, 50), percentile(quiet, 99), len(quiet))
+    seconds = args.play_seconds or 60
+    processes = args.processes or max(1, (args.rooms + 49) // 50)
+    shares = [args.rooms // processes + (1 if i < args.rooms % processes else 0) for i in range(processes)]
+    spread = 0.05 * processes
+    answers = multiprocessing.Queue()
+    clients = [multiprocessing.Process(target=human_process, args=(base, n, seconds, spread, answers))
+               for n in shares if n > 0]
+    for c in clients:
+        c.start()
+    # The rooms are made and their games begun (each takes some seconds).
+    await asyncio.sleep(args.rooms * 0.05 / processes + 12)
+    server_cpu = roomload.cpu_seconds(server.process.pid)
+    main_cpu = own_cpu()
+    window = time.monotonic()
+    rooms_open = len(roomload.room_processes(server.process.pid))
+    times = await roomload.pointer_latency(base)
+    window = time.monotonic() - window
+    figures["rooms at once"] = args.rooms
+    figures["rooms open when measured"] = rooms_open
+    figures["measuring window, s"] = window
+    figures["machine load (1, 5, 15 min) in the window"] = os.getloadavg()
+    figures["server CPU in the window, % of a core"] = (
+        100 * (roomload.cpu_seconds(server.process.pid) - server_cpu) / window)
+    figures["latency probe's own CPU in the window, % of a core"] = 100 * (own_cpu() - main_cpu) / window
+    figures["move to the pointer at another seat, rooms playing, ms (p50, p99, samples)"] = (
+        percentile(times, 50), percentile(times, 99), len(times))
+    results, client_cpu = [], []
+    for _ in clients:
+        got, cpu, wall = await asyncio.get_running_loop().run_in_executor(None, answers.get, True, seconds + 600)
+        results += got
+        client_cpu.append(100 * cpu / wall)
+    for c in clients:
+        c.join(30)
+    figures["client processes' own CPU over their run, % of a core each"] = tuple(client_cpu)
+    figures["rooms whose hand moved (of rooms)"] = (sum(1 for r in results if r.get("moves")), args.rooms)
+    lost = [r for r in results if "error" in r]
+    if lost:
+        figures["lost rooms (first three)"] = lost[:3]
+    server.remove()
+    return figures
+
+
 async def measure(args):
     # One address makes every room: the limits by address are lifted (on a
     # server that has them; an older build measured for comparison has not).
@@ -136,6 +208,8 @@ async def measure(args):
         extra = ("--rooms-per-address", str(args.rooms + 20),
                  "--connections-per-address", str(4 * args.rooms + 100))
     server = serverfixture.Server(args.build, root, rooms=args.rooms + 20, extra=extra)
+    if args.human:
+        return await measure_human(args, server)
     base = server.base
     figures = {}
 
@@ -227,6 +301,7 @@ def main():
     parser.add_argument("--play-seconds", type=float, default=None)
     parser.add_argument("--limit", type=float, default=1500, help="the longest a room may take, s")
     parser.add_argument("--build", default=os.path.join(root, "build"))
+    parser.add_argument("--human", action="store_true", help="human games with a moving hand")
     parser.add_argument("--processes", type=int, default=0, help="client processes (0: one for 50 rooms)")
     args = parser.parse_args()
     figures = asyncio.run(asyncio.wait_for(measure(args), args.limit + 600))
