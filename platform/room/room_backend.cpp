@@ -474,7 +474,7 @@ void roomStartBackend(int linkDescriptor, int listenDescriptor, int idleSeconds)
     roomLink = linkDescriptor;
     linkListener = listenDescriptor;
     if (linkListener >= 0) fcntl(linkListener, F_SETFL, fcntl(linkListener, F_GETFL) | O_NONBLOCK);
-    if (roomLink < 0) linkLostUs = roomMicroseconds();
+    if (roomLink < 0 && linkListener >= 0) linkLostUs = roomMicroseconds();
     serverlessIdleUs = static_cast<uint64_t>(std::max(idleSeconds, 1)) * 1000000;
     backendGameEvent = handleGameEvent;
     lockWaitInterrupted = endIfDue;
