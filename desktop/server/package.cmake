@@ -1,9 +1,10 @@
-# The second Debian package of the same build: korvelin-server, the online
+# The second Debian package of the project: korvelin-server, the online
 # rooms' server with its room program, its pages and the data files, a
 # manual page and a systemd unit. Its install rules belong to the component
 # "server" alone, so that an installation of the game takes none of them;
 # cpack --config CPackServerConfig.cmake in the build folder makes
-# korvelin-server_<version>_amd64.deb (tools/build_server_deb.sh does).
+# korvelin-server_<version>_amd64.deb (tools/build_server_deb.sh does, with
+# the game package's Debian flags).
 
 set(server_stage ${CMAKE_BINARY_DIR}/desktop/server)
 # Where the package puts things; the unit names them whole.

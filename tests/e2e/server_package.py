@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The server's Debian package: built by tools/build_server_deb.sh from the
-same build as the game's, looked at with lintian, its unit checked with
+"""The server's Debian package: built by tools/build_server_deb.sh with the
+game package's Debian flags, looked at with lintian, its unit checked with
 systemd-analyze (verified; an exposure of at most 2.0 offline), unpacked
 into a scratch root and run there as its unit runs it, without a running
 systemd: --check passes, the server says READY=1 on NOTIFY_SOCKET once it
