@@ -18,7 +18,7 @@ port="$(free_port)"
 "$build/korvelin-server" --port "$port" --play "$work/play" --site "$root/web" --data "$root/data" \
     --records "$work/records" 2> "$work/server.log" >/dev/null &
 server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; end_rooms "$work/play"; rm -rf "$work"' EXIT
 wait_for_url "http://127.0.0.1:$port/room.html"
 if ! CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_browser_test.mjs" \
         "http://127.0.0.1:$port" "$work/records" "$root" "$modules" "$work/shots"; then
