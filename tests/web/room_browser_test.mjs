@@ -7,6 +7,7 @@
 //    tile the referee's rule allows, while another seat's clicks change
 //    nothing (no move in the record, the drop counter rose);
 //  - a guest reloads its page and is back in its seat;
+//  - a host whose browser refuses storage has seat 1, also after a reload;
 //  - QUIT, YES, the hall of fame, NO, Exit, and every seat is told the room
 //    ended;
 //  - every seat's canvas equals the others' pixel for pixel at each
@@ -97,8 +98,15 @@ async function samePictures(pages, where) {
   }
 }
 
-async function openPage(browser, url, touch = false) {
+async function openPage(browser, url, touch = false, noStorage = false) {
   const context = await browser.newContext({ viewport: { width: 900, height: 640 }, hasTouch: touch, isMobile: touch });
+  if (noStorage) {
+    // The browser refuses the site any storage, as it may.
+    await context.addInitScript(() => {
+      Object.defineProperty(window, 'localStorage', {
+        get() { throw new DOMException('The user denied storage', 'SecurityError'); } });
+    });
+  }
   const page = await context.newPage();
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   page.on('pageerror', (e) => problems.push('page error: ' + e.message));
@@ -237,10 +245,32 @@ async function fingers(browser) {
   await host.context().close();
 }
 
+// Without storage the room's maker still has seat 1, and keeps it through
+// a reload; a guest then has seat 2.
+async function noStorage(browser) {
+  const host = await openPage(browser, base + '/room.html?new', false, true);
+  try {
+    await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
+    await host.waitForFunction(() => window.korvelinRoom.link === 'open', null, { timeout: 10000 });
+    check((await room(host)).seat === 1, `with storage refused the room's maker has seat ${(await room(host)).seat}`);
+    check(!host.url().includes('#'), `the seat's token stays in the address ${host.url()}`);
+    await host.reload();
+    await host.waitForFunction(() => window.korvelinRoom.link === 'open', null, { timeout: 10000 });
+    check((await room(host)).seat === 1, `after a reload with storage refused the maker has seat ${(await room(host)).seat}`);
+    const guest = await openPage(browser, host.url(), false, true);
+    await guest.waitForFunction(() => window.korvelinRoom.link === 'open', null, { timeout: 10000 });
+    check((await room(guest)).seat === 2, `with storage refused a guest has seat ${(await room(guest)).seat}`);
+    await guest.context().close();
+  } finally {
+    await host.context().close();
+  }
+}
+
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   args: ['--no-sandbox'] });
 try {
   await fingers(browser);
+  await noStorage(browser);
   await play(browser);
 } finally {
   await browser.close();
