@@ -270,7 +270,13 @@
       var acts = room.link === 'open' && !room.ended && state.act === s;
       parts.push('<span' + (acts ? ' class="acting"' : '') + '>' + text + '</span>');
     }
-    if (room.seat === 0) parts.push('<span>You are watching</span>');
+    var watchers = typeof state.watchers === 'number' ? state.watchers : 0;
+    if (watchers > 0) {
+      parts.push('<span>' + watchers + (watchers === 1 ? ' watcher' : ' watchers') +
+        (room.seat === 0 ? ', you among them' : '') + '</span>');
+    } else if (room.seat === 0) {
+      parts.push('<span>Watching</span>');
+    }
     seats.innerHTML = parts.join('');
   }
 
