@@ -14,13 +14,58 @@
 // protocol what a browser may say; secrets the codes and tokens.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "server/limits.h"
 #include "server/listener.h"
+#include "server/relay.h"
 #include "server/rooms.h"
+#include "server/seats.h"
+#include "server/secrets.h"
 #include "server/server.h"
 #include "server/settings.h"
+
+namespace
+{
+
+constexpr auto tickInterval = std::chrono::milliseconds(100);
+// The queues are drained this long at most when the server stops.
+constexpr auto drainTime = std::chrono::seconds(2);
+
+// The relay's tick; how late it comes is the loop's lag, which decays so
+// that one slow moment does not refuse rooms for long.
+void tick(Server &server)
+{
+    const auto now = SteadyClock::now();
+    if (server.tickDue != SteadyClock::time_point{}) {
+        const double late = std::chrono::duration<double, std::milli>(now - server.tickDue).count();
+        server.lagMilliseconds = std::max(late, server.lagMilliseconds * 0.8);
+    }
+    relayTick(server);
+    server.tickDue = now + tickInterval;
+    server.tickTimer.expires_at(server.tickDue);
+    server.tickTimer.async_wait([&server](ErrorCode error) {
+        if (!error) tick(server);
+    });
+}
+
+// Stops the loop once every WebSocket is done, or the drain time is over.
+void drainThenStop(Server &server, SteadyClock::time_point until)
+{
+    if (server.connections.empty() || SteadyClock::now() >= until) {
+        if (!server.connections.empty())
+            logLine(std::to_string(server.connections.size()) + " connections not drained");
+        server.io.stop();
+        return;
+    }
+    relayTick(server);
+    server.tickTimer.expires_after(std::chrono::milliseconds(20));
+    server.tickTimer.async_wait([&server, until](ErrorCode) { drainThenStop(server, until); });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -34,6 +79,12 @@ int main(int argc, char **argv)
         logLine("no play folder " + settings.playFolder);
         return 1;
     }
+    server->codeKey = roomCodeKey(settings.playFolder);
+    if (server->codeKey.empty()) {
+        logLine("no key for room codes in " + settings.playFolder);
+        return 1;
+    }
+    fitOpenFileLimit(settings);
     signal(SIGPIPE, SIG_IGN);
     ErrorCode error;
     tcp::endpoint endpoint(asio::ip::make_address(settings.address, error), settings.port);
@@ -58,14 +109,20 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     acceptNext(*server, acceptor);
     sweepRooms(*server);
+    tick(*server);
 
     // Stopped: every room is told to end (a room ends between two of its
-    // reads, never in the middle of writing a file), and is waited for.
+    // reads, never in the middle of writing a file), and is waited for;
+    // the seats get their end message and close frame within a bound.
     asio::signal_set stop(server->io, SIGTERM, SIGINT);
     stop.async_wait([&](ErrorCode, int) {
-        acceptor.close();
+        server->stopping = true;
+        ErrorCode ignored;
+        acceptor.close(ignored);
         stopRooms(*server);
-        server->io.stop();
+        closeWebSockets(*server);
+        server->tickTimer.cancel();
+        drainThenStop(*server, SteadyClock::now() + drainTime);
     });
     server->io.run();
     return 0;

@@ -1,33 +1,21 @@
-// The answers to plain HTTP requests: page files read from the first site
-// folder that holds them (a plain name of a kind a page is made of, never a
-// path), the room page for a room that exists, and the POSTs that give a new
-// room's code and make the room. Relies on rooms.h to start a room.
+// The answers to plain HTTP requests: page files streamed from the first
+// site folder that holds them (a plain name of a kind a page is made of,
+// never a path), the room page for a room that exists, and the POSTs that
+// give a new room's code and make the room. Every request must name one of
+// the server's own hosts (a page of another name that resolves here is
+// refused), and a POST's Origin must be one of its pages. Relies on
+// rooms.h to start a room and limits.h for whether one may be made.
 #include "server/pages.h"
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "server/limits.h"
 #include "server/rooms.h"
 #include "server/secrets.h"
 
 namespace
 {
-
-// A page file from the first site folder that holds it.
-bool readPageFile(const Settings &settings, const std::string &name, std::string &body)
-{
-    for (const std::string &folder : settings.siteFolders) {
-        std::ifstream in(folder + "/" + name, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream text;
-        text << in.rdbuf();
-        body = text.str();
-        return true;
-    }
-    return false;
-}
 
 std::string contentType(const std::string &name)
 {
@@ -56,30 +44,122 @@ bool pageFileName(const std::string &name)
     return !contentType(name).empty();
 }
 
+// A page file from the first site folder that holds it, opened.
+bool openPageFile(const Settings &settings, const std::string &name,
+                  http::file_body::value_type &file)
+{
+    for (const std::string &folder : settings.siteFolders) {
+        ErrorCode error;
+        file.open((folder + "/" + name).c_str(), beast::file_mode::scan, error);
+        if (!error) return true;
+    }
+    return false;
+}
+
+bool pageFileExists(const Settings &settings, const std::string &name)
+{
+    http::file_body::value_type file;
+    return openPageFile(settings, name, file);
+}
+
+std::string escaped(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string simplePage(const std::string &title, const std::string &text)
 {
-    return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+    return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
+           escaped(title) +
            "</title><style>body{background:#000;color:#ccc;font:16px "
            "system-ui,sans-serif;margin:3em}"
            "h1{color:#fff;font-size:20px}a{color:#6cf}</style></head><body><h1>" +
-           title + "</h1><p>" + text + "</p><p><a href=\"/\">Back</a></p></body></html>";
+           escaped(title) + "</h1><p>" + escaped(text) +
+           "</p><p><a href=\"/\">Back</a></p></body></html>";
+}
+
+template <class Message>
+void setHeaders(Message &response, const Request &request, const std::string &type)
+{
+    response.set(http::field::server, "korvelin-server");
+    // The game's page offers "Play online" when its own file comes with this.
+    response.set("X-Korvelin-Rooms", "1");
+    response.set(http::field::content_type, type);
+    response.set(http::field::cache_control, "no-store");
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("Content-Security-Policy", "frame-ancestors 'none'");
+    response.keep_alive(request.keep_alive());
 }
 
 std::shared_ptr<Response> respond(const Request &request, http::status status,
                                   const std::string &type, std::string body)
 {
     auto response = std::make_shared<Response>(status, request.version());
-    response->set(http::field::server, "korvelin-server");
-    // The game's page offers "Play online" when its own file comes with this.
-    response->set("X-Korvelin-Rooms", "1");
-    response->set(http::field::content_type, type);
-    response->set(http::field::cache_control, "no-store");
-    response->set("X-Content-Type-Options", "nosniff");
-    response->set("Content-Security-Policy", "frame-ancestors 'none'");
-    response->keep_alive(request.keep_alive());
+    setHeaders(*response, request, type);
     response->body() = std::move(body);
     response->prepare_payload();
+    if (request.method() == http::verb::head) response->body().clear();
     return response;
+}
+
+Answer text(std::shared_ptr<Response> response)
+{
+    Answer answer;
+    answer.text = std::move(response);
+    return answer;
+}
+
+Answer pageFile(const Settings &settings, const Request &request, const std::string &name)
+{
+    http::file_body::value_type file;
+    if (!openPageFile(settings, name, file))
+        return text(page(request, http::status::not_found, "Not found", "There is nothing here."));
+    Answer answer;
+    const uint64_t size = file.size();
+    if (request.method() == http::verb::head) {
+        answer.head = std::make_shared<HeadResponse>(http::status::ok, request.version());
+        setHeaders(*answer.head, request, contentType(name));
+        answer.head->content_length(size);
+        return answer;
+    }
+    answer.file =
+        std::make_shared<FileResponse>(std::piecewise_construct, std::make_tuple(std::move(file)),
+                                       std::make_tuple(http::status::ok, request.version()));
+    setHeaders(*answer.file, request, contentType(name));
+    answer.file->content_length(size);
+    return answer;
+}
+
+// The name part of a Host header or an origin's authority: without the
+// port, an IPv6 address without its brackets, in lower case.
+std::string hostName(std::string authority)
+{
+    for (char &c : authority)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!authority.empty() && authority[0] == '[') {
+        size_t close = authority.find(']');
+        return close == std::string::npos ? "" : authority.substr(1, close - 1);
+    }
+    return authority.substr(0, authority.find(':'));
+}
+
+bool ownHostName(const Settings &settings, const std::string &name)
+{
+    if (name == "localhost" || name == "127.0.0.1" || name == "::1") return true;
+    if (name == settings.address && name != "0.0.0.0" && name != "::") return true;
+    for (const std::string &host : settings.hosts)
+        if (name == hostName(host)) return true;
+    return false;
 }
 
 } // namespace
@@ -90,17 +170,24 @@ std::shared_ptr<Response> page(const Request &request, http::status status,
     return respond(request, status, "text/html; charset=utf-8", simplePage(title, text));
 }
 
+bool hostAllowed(const Settings &settings, const Request &request)
+{
+    auto field = request.find(http::field::host);
+    if (field == request.end()) return false;
+    return ownHostName(settings, hostName(std::string(field->value())));
+}
+
 // A request without an Origin comes from no page.
 bool originAllowed(const Settings &settings, const Request &request)
 {
     auto field = request.find(http::field::origin);
     if (field == request.end()) return false;
     std::string origin(field->value());
-    std::string host(request[http::field::host]);
-    if (!host.empty() && (origin == "http://" + host || origin == "https://" + host)) return true;
     for (const std::string &allowed : settings.origins)
         if (origin == allowed) return true;
-    return false;
+    std::string host(request[http::field::host]);
+    if (host.empty() || !ownHostName(settings, hostName(host))) return false;
+    return origin == "http://" + host || origin == "https://" + host;
 }
 
 bool roomPath(const std::string &target, std::string &code, std::string &rest)
@@ -113,57 +200,77 @@ bool roomPath(const std::string &target, std::string &code, std::string &rest)
     return isSecret(code);
 }
 
-std::shared_ptr<Response> answer(Server &server, const Request &request)
+Answer answerRequest(Server &server, const Request &request, const std::string &peer)
 {
     const Settings &settings = server.settings;
+    if (!hostAllowed(settings, request)) {
+        logRefusal(server, "a request for another host (403)", 0, peer);
+        return text(
+            page(request, http::status::forbidden, "Refused", "Not a name of this server."));
+    }
     std::string target(request.target());
     target = target.substr(0, target.find('?'));
     std::string code, rest;
     const bool inRoom = roomPath(target, code, rest);
     if (request.method() == http::verb::post) {
-        if (!originAllowed(settings, request))
-            return page(request, http::status::forbidden, "Refused", "Not from this page.");
+        if (!originAllowed(settings, request)) {
+            logRefusal(server, "a POST from another page (403)", 0, peer);
+            return text(page(request, http::status::forbidden, "Refused", "Not from this page."));
+        }
         if (target == "/rooms/new")
-            return respond(request, http::status::ok, "application/json",
-                           "{\"code\":\"" + newSecret() + "\"}");
+            return text(respond(request, http::status::ok, "application/json",
+                                "{\"code\":\"" + newRoomCode(server.codeKey) + "\"}"));
         if (inRoom && rest == "/create") {
-            if (server.rooms.size() >= settings.mostRooms)
-                return page(request, http::status::service_unavailable, "Server full",
-                            "Every room of this server is in use. Please try again later.");
+            if (!issuedRoomCode(server.codeKey, code)) {
+                logRefusal(server, "a room code this server did not issue (403)", 0, peer);
+                return text(page(request, http::status::forbidden, "Refused",
+                                 "Not a room code of this server."));
+            }
             if (server.rooms.count(code) != 0)
-                return respond(request, http::status::conflict, "application/json",
-                               "{\"error\":\"exists\"}");
+                return text(respond(request, http::status::conflict, "application/json",
+                                    "{\"error\":\"exists\"}"));
+            const std::string why = roomRefusal(server, peer);
+            if (why == "address") {
+                logRefusal(server, "too many rooms from one address (429)", 0, peer);
+                return text(page(request, http::status::too_many_requests, "Too many rooms",
+                                 "You have made as many rooms as you may for now. Please use one "
+                                 "of them, or try again later."));
+            }
+            if (!why.empty()) {
+                logRefusal(server, "server full (" + why + ", 503)", 0, peer);
+                return text(page(request, http::status::service_unavailable, "Server full",
+                                 "Every room of this server is in use. Please try again later."));
+            }
             RoomPtr room = startRoom(server, code);
             if (!room)
-                return page(request, http::status::service_unavailable, "No room",
-                            "A room could not be started. Please try again later.");
+                return text(page(request, http::status::service_unavailable, "No room",
+                                 "A room could not be started. Please try again later."));
+            room->maker = peer;
             room->seats[1].taken = true;
             room->seats[1].token = newSecret();
-            return respond(request, http::status::ok, "application/json",
-                           "{\"token\":\"" + room->seats[1].token + "\"}");
+            return text(respond(request, http::status::ok, "application/json",
+                                "{\"token\":\"" + room->seats[1].token + "\"}"));
         }
-        return page(request, http::status::not_found, "Not found", "There is nothing here.");
+        return text(page(request, http::status::not_found, "Not found", "There is nothing here."));
     }
     if (request.method() != http::verb::get && request.method() != http::verb::head)
-        return page(request, http::status::method_not_allowed, "Not allowed",
-                    "Only pages are served here.");
-    std::string name, body;
+        return text(page(request, http::status::method_not_allowed, "Not allowed",
+                         "Only pages are served here."));
+    std::string name;
     if (target == "/") {
         // The game's own page when the site has it (it offers "Play online").
-        name = readPageFile(settings, "index.html", body) ? "index.html" : "room.html";
+        name = pageFileExists(settings, "index.html") ? "index.html" : "room.html";
     } else if (inRoom && rest.empty()) {
         if (server.rooms.count(code) == 0)
-            return page(request, http::status::not_found, "No such room",
-                        "This room does not exist, or it has ended. Ask for a new invitation.");
+            return text(
+                page(request, http::status::not_found, "No such room",
+                     "This room does not exist, or it has ended. Ask for a new invitation."));
         name = "room.html";
     } else if (target.size() > 1 && target.find('/', 1) == std::string::npos &&
                pageFileName(target.substr(1))) {
         name = target.substr(1);
     } else {
-        return page(request, http::status::not_found, "Not found", "There is nothing here.");
+        return text(page(request, http::status::not_found, "Not found", "There is nothing here."));
     }
-    if (!readPageFile(settings, name, body))
-        return page(request, http::status::not_found, "Not found", "There is nothing here.");
-    auto response = respond(request, http::status::ok, contentType(name), std::move(body));
-    return response;
+    return pageFile(settings, request, name);
 }

@@ -10,11 +10,24 @@
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
+using FileResponse = http::response<http::file_body>;
+using HeadResponse = http::response<http::empty_body>;
 
-std::shared_ptr<Response> answer(Server &server, const Request &request);
+// One of the three is set: a page file streamed from disk, the head of one,
+// or a text.
+struct Answer {
+    std::shared_ptr<FileResponse> file;
+    std::shared_ptr<HeadResponse> head;
+    std::shared_ptr<Response> text;
+};
+
+Answer answerRequest(Server &server, const Request &request, const std::string &peer);
 // A small page of its own that says why.
 std::shared_ptr<Response> page(const Request &request, http::status status,
                                const std::string &title, const std::string &text);
+// The request names one of the server's own host names: a loopback name,
+// the address it listens on, or one it was given with --host.
+bool hostAllowed(const Settings &settings, const Request &request);
 // The Origin of a browser's request: the server's own page, or one the
 // server was told to allow.
 bool originAllowed(const Settings &settings, const Request &request);

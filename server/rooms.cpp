@@ -56,15 +56,7 @@ void endRoom(const RoomPtr &room)
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     logLine("room " + std::to_string(room->serial) + " ended (" + why + ", status " +
             std::to_string(code) + ")");
-    std::string text =
-        "{\"t\":\"end\",\"why\":\"" + why + "\",\"status\":" + std::to_string(code) + "}";
-    std::vector<ConnectionPtr> connections;
-    for (auto &[id, connection] : room->connections)
-        connections.push_back(connection);
-    for (const ConnectionPtr &connection : connections) {
-        sendText(connection, text);
-        closeConnection(connection, 1000, "room ended");
-    }
+    tellEnd(*room, why, code);
     ErrorCode ignored;
     room->link.close(ignored);
     room->server.rooms.erase(room->code);
@@ -123,6 +115,15 @@ RoomPtr startRoom(Server &server, const std::string &code)
         return nullptr;
     }
     room->pid = pid;
+    room->createdAt = room->emptySince = server.now();
+    room->toProcess = [weak = std::weak_ptr<Room>(room)](const std::string &message) {
+        RoomPtr held = weak.lock();
+        if (!held) return;
+        ErrorCode lost;
+        held->link.send(asio::buffer(message), 0, lost);
+        // A room that cannot take input has ended; its link's read says so.
+        if (lost) logLine("room " + std::to_string(held->serial) + ": input not delivered");
+    };
     ErrorCode error;
     room->link.assign(asio::generic::seq_packet_protocol(AF_UNIX, 0), pair[0], error);
     if (!error) room->link.non_blocking(true, error);
@@ -140,10 +141,13 @@ RoomPtr startRoom(Server &server, const std::string &code)
 
 void sweepRooms(Server &server)
 {
-    auto now = SteadyClock::now();
+    auto now = server.now();
     for (auto &[code, room] : server.rooms) {
         if (!room->connections.empty() || room->endWhy == "idle") continue;
-        if (now - room->emptySince >= std::chrono::seconds(server.settings.idleSeconds)) {
+        // A room nobody ever joined ends sooner than one its players left.
+        const int seconds =
+            room->joined ? server.settings.idleSeconds : server.settings.unjoinedSeconds;
+        if (now - room->emptySince >= std::chrono::seconds(seconds)) {
             room->endWhy = "idle";
             kill(room->pid, SIGTERM);
         }

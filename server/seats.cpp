@@ -1,136 +1,121 @@
-// The WebSocket seats: each browser's connection reads one message at a
-// time, checked by protocol.h before anything acts on it; its hello takes a
-// new seat or a seat by its token, and the input of the seat that may act
-// goes on to the room. Relies on relay.h for sending and on limits.h.
+// The WebSocket seats. Each browser's socket reads one message at a time,
+// checked by protocol.h before the relay acts on it, and writes one queued
+// message at a time (the relay's queue, through Connection::wake); a
+// connection's record outlives its socket only until the socket is done.
+// Relies on relay.h for everything about rooms and on limits.h for its slot.
 #include "server/seats.h"
 
-#include <algorithm>
-
-#include "server/limits.h"
 #include "server/relay.h"
-#include "server/secrets.h"
 
 namespace
 {
 
-void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::string &token)
-{
-    int seat = 0;
-    if (token.empty()) {
-        for (int s = 1; s <= mostSeats && seat == 0; ++s)
-            if (!room->seats[s].taken) seat = s;
-        if (seat == 0) return closeConnection(connection, 4409, "room full");
-        room->seats[seat].taken = true;
-        room->seats[seat].token = newSecret();
-    } else {
-        for (int s = 1; s <= mostSeats && seat == 0; ++s)
-            if (room->seats[s].taken && sameSecret(room->seats[s].token, token)) seat = s;
-        if (seat == 0) return closeConnection(connection, 4403, "refused");
+struct SeatSocket : std::enable_shared_from_this<SeatSocket> {
+    SeatSocket(tcp::socket &&socket, ConnectionPtr record, ConnectionSlotPtr held)
+        : ws(std::move(socket)), connection(std::move(record)), slot(std::move(held))
+    {
     }
-    // The same seat from a new page: the old one is let go.
-    ConnectionPtr old = room->seats[seat].connection;
-    if (old && old != connection) closeConnection(old, 4001, "seat taken over");
-    connection->seat = seat;
-    connection->room = room;
-    room->connections[connection->id] = connection;
-    room->seats[seat].connection = connection;
-    setActingSeat(*room);
-    sendText(connection, "{\"t\":\"welcome\",\"seat\":" + std::to_string(seat) + ",\"token\":\"" +
-                             room->seats[seat].token +
-                             "\",\"room\":" + std::to_string(room->serial) + "}");
-    tellSeats(*room, roomState(*room));
-    std::string whole(1, linkWhole);
-    linkPutU32(whole, connection->id);
-    sendToRoom(*room, whole);
-}
+    websocket::stream<beast::tcp_stream> ws;
+    beast::flat_buffer buffer;
+    ConnectionPtr connection;
+    ConnectionSlotPtr slot;
+    std::string code;
+    bool accepted = false; // the upgrade is answered; writes may begin
+};
+using SeatSocketPtr = std::shared_ptr<SeatSocket>;
 
-void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
+void writeNext(const SeatSocketPtr &socket)
 {
-    RoomPtr room = connection->room;
-    if (!room || room->ended) return;
-    if (message.kind == BrowserKind::seats) {
-        // The host places the players before a game, never during one.
-        if (connection->seat != 1 || room->playing) {
-            room->dropped += 1;
-        } else {
-            std::copy(message.playerSeats, message.playerSeats + mostSeats, room->playerSeats);
-            setActingSeat(*room);
-        }
-        tellSeats(*room, roomState(*room));
+    Connection &connection = *socket->connection;
+    if (!socket->accepted) return;
+    if (connection.writing || connection.queue.empty() || connection.gone) return;
+    connection.writing = true;
+    connection.writingSince = connection.server.now();
+    OutgoingPtr next = connection.queue.front();
+    if (next->close) {
+        websocket::close_reason reason(static_cast<websocket::close_code>(next->closeCode),
+                                       next->data);
+        socket->ws.async_close(reason, [socket](ErrorCode) {
+            connectionLost(socket->connection);
+            ErrorCode ignored;
+            beast::get_lowest_layer(socket->ws).socket().close(ignored);
+        });
         return;
     }
-    if (connection->seat != room->actingSeat) {
-        room->dropped += 1;
-        // Pointer motion is counted but not told at once: it comes often.
-        if (message.kind != BrowserKind::move) tellSeats(*room, roomState(*room));
-        return;
-    }
-    switch (message.kind) {
-    case BrowserKind::key: {
-        std::string out{linkKey, static_cast<char>(message.code),
-                        static_cast<char>(message.scanCode)};
-        return sendToRoom(*room, out);
-    }
-    case BrowserKind::move:
-        return sendToRoom(*room, pointMessage(linkMove, -1, message.x, message.y));
-    case BrowserKind::press:
-        room->heldButtons |= message.buttons;
-        room->heldX = message.x;
-        room->heldY = message.y;
-        return sendToRoom(*room, pointMessage(linkPress, message.buttons, message.x, message.y));
-    case BrowserKind::release:
-        room->heldButtons &= ~message.buttons;
-        return sendToRoom(*room, pointMessage(linkRelease, message.buttons, message.x, message.y));
-    default: return;
-    }
+    socket->ws.binary(next->binary);
+    socket->ws.async_write(asio::buffer(next->data), [socket](ErrorCode error, size_t) {
+        if (error) return connectionLost(socket->connection);
+        messageWritten(socket->connection);
+        writeNext(socket);
+    });
 }
 
-void readBrowser(const ConnectionPtr &connection, const std::string &code)
+void readBrowser(const SeatSocketPtr &socket)
 {
-    connection->ws.async_read(connection->buffer, [connection, code](ErrorCode error, size_t) {
+    socket->ws.async_read(socket->buffer, [socket](ErrorCode error, size_t) {
+        const ConnectionPtr &connection = socket->connection;
         if (error) {
-            connection->gone = true;
-            detachFromRoom(connection);
+            // Whatever was still to be written goes nowhere now.
+            if (!connection->writing)
+                connectionLost(connection);
+            else {
+                ErrorCode ignored;
+                beast::get_lowest_layer(socket->ws).socket().close(ignored);
+            }
             return;
         }
-        if (connection->closing) return;
-        auto data = connection->buffer.data();
+        if (connection->closing || connection->gone) return;
+        auto data = socket->buffer.data();
         BrowserMessage message;
         bool wellFormed =
-            connection->ws.got_binary() &&
+            socket->ws.got_binary() &&
             parseBrowserMessage(static_cast<const uint8_t *>(data.data()), data.size(), message);
-        connection->buffer.consume(connection->buffer.size());
-        if (!wellFormed) return closeConnection(connection, 4400, "malformed");
-        if (!withinRate(*connection, connection->server.settings))
-            return closeConnection(connection, 4429, "too fast");
-        const bool greeted = connection->seat != 0;
-        if (message.kind == BrowserKind::hello) {
-            if (greeted) return closeConnection(connection, 4400, "malformed");
-            auto &rooms = connection->server.rooms;
-            auto found = rooms.find(code);
-            if (found == rooms.end() || found->second->ended)
-                return closeConnection(connection, 4404, "no such room");
-            welcome(connection, found->second, message.token);
-        } else {
-            if (!greeted) return closeConnection(connection, 4400, "malformed");
-            handleInput(connection, message);
-        }
-        readBrowser(connection, code);
+        socket->buffer.consume(socket->buffer.size());
+        if (!wellFormed) return closeConnection(connection, closeMalformed, "malformed");
+        takeBrowserMessage(connection, socket->code, message);
+        if (connection->closing || connection->gone) return;
+        readBrowser(socket);
     });
 }
 
 } // namespace
 
-void startWebSocket(Server &server, tcp::socket &&socket, const Request &request,
-                    const std::string &code)
+void startWebSocket(Server &server, tcp::socket &&tcpSocket, const Request &request,
+                    const std::string &code, ConnectionSlotPtr slot, const std::string &peer)
 {
-    auto connection = std::make_shared<Connection>(server, std::move(socket));
+    auto connection = std::make_shared<Connection>(server);
     connection->id = server.nextConnectionId++;
+    connection->peer = peer;
     connection->tokens = server.settings.rateBurst;
-    connection->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    connection->ws.read_message_max(browserLargest);
-    connection->ws.async_accept(request, [connection, code](ErrorCode error) {
-        if (error) return;
-        readBrowser(connection, code);
+    connection->lastRefill = connection->openedAt = server.now();
+    auto socket = std::make_shared<SeatSocket>(std::move(tcpSocket), connection, std::move(slot));
+    socket->code = code;
+    std::weak_ptr<SeatSocket> weak = socket;
+    connection->wake = [weak] {
+        if (auto held = weak.lock()) writeNext(held);
+    };
+    connection->abandon = [weak] {
+        if (auto held = weak.lock()) {
+            ErrorCode ignored;
+            beast::get_lowest_layer(held->ws).socket().close(ignored);
+        }
+    };
+    server.connections[connection->id] = connection;
+    socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    socket->ws.read_message_max(browserLargest);
+    socket->ws.async_accept(request, [socket](ErrorCode error) {
+        if (error) return connectionLost(socket->connection);
+        socket->accepted = true;
+        readBrowser(socket);
+        writeNext(socket);
     });
+}
+
+void closeWebSockets(Server &server)
+{
+    std::vector<ConnectionPtr> all;
+    for (const auto &[id, connection] : server.connections)
+        all.push_back(connection);
+    for (const ConnectionPtr &connection : all)
+        closeConnection(connection, closeGoingAway, "server stopping");
 }

@@ -18,8 +18,10 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,12 +45,36 @@ struct Settings {
     std::string roomProgram;              // korvelin-room
     std::string recordFolder;             // the rooms' game records, when given
     std::vector<std::string> origins;     // pages allowed besides the server's own
+    // Host names the server answers to besides the loopback ones (a public
+    // name behind a proxy); a request for any other name is refused.
+    std::vector<std::string> hosts;
     size_t mostRooms = 64;
     int idleSeconds = 300;
+    // A room that nobody has joined since it was made ends after this.
+    int unjoinedSeconds = 30;
+    // A player whose connection is gone this long may be stood in for by
+    // the host.
+    int standInSeconds = 10;
+    // A WebSocket that has not said hello by then is closed.
+    int helloSeconds = 10;
+    // A write to a browser that has not finished by then ends the connection.
+    int writeSeconds = 30;
     // Input messages a second a connection may send, and the burst.
     double ratePerSecond = 250, rateBurst = 500;
     // A seat that falls this far behind with the picture is let go.
     size_t mostQueuedBytes = 8u << 20;
+    // All seats together: past this, a seat that is behind is let go.
+    size_t mostServerQueuedBytes = 256u << 20;
+    // Connections at once, overall (0: as the open-file limit allows) and
+    // from one address.
+    size_t mostConnections = 0;
+    size_t mostPerAddress = 64;
+    // Rooms made by one address that are open at once.
+    size_t mostRoomsPerAddress = 8;
+    // Watchers of one room.
+    int mostWatchers = 16;
+    // Past this lag of its loop, the server makes no new rooms.
+    int mostLagMilliseconds = 250;
 };
 
 struct Server;
@@ -62,23 +88,33 @@ struct Outgoing {
 };
 using OutgoingPtr = std::shared_ptr<const Outgoing>;
 
-// A browser's WebSocket, from its upgrade until it is gone.
+// A browser's WebSocket as the relay sees it, from its upgrade until it is
+// gone: its queue of messages and its place in a room. The socket itself is
+// the seats' (seats.cpp), reached through wake and abandon.
 struct Connection {
-    Connection(Server &owner, tcp::socket &&socket) : server(owner), ws(std::move(socket)) {}
+    explicit Connection(Server &owner) : server(owner) {}
     Server &server;
-    websocket::stream<beast::tcp_stream> ws;
-    beast::flat_buffer buffer;
     uint32_t id = 0;
+    std::string peer; // the browser's address, for the log
     std::shared_ptr<Room> room;
-    int seat = 0;      // 1..4 once the hello is answered
-    bool live = false; // has the whole picture and takes the broadcasts
+    bool greeted = false; // the hello is answered
+    int seat = 0;         // 1..4; 0 for a watcher
+    bool live = false;    // has the whole picture and takes the broadcasts
     std::deque<OutgoingPtr> queue;
     size_t queuedBytes = 0;
-    bool writing = false;
+    bool writing = false; // the front of the queue is being written
+    SteadyClock::time_point writingSince;
     bool closing = false;
     bool gone = false;
+    // The last pointer message queued or sent to it.
+    std::string lastPointer;
     double tokens = 0;
-    SteadyClock::time_point lastRefill = SteadyClock::now();
+    SteadyClock::time_point lastRefill;
+    SteadyClock::time_point openedAt;
+    // The socket writes what is queued (when it is not already writing).
+    std::function<void()> wake;
+    // The socket is shut at once; nothing more is sent.
+    std::function<void()> abandon;
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
 
@@ -86,6 +122,7 @@ struct Seat {
     bool taken = false;
     std::string token;
     ConnectionPtr connection;
+    SteadyClock::time_point leftAt; // when its connection went
 };
 
 // One room: its process's link, its seats and who may act in it.
@@ -95,20 +132,35 @@ struct Room {
     std::string code;
     int serial = 0;
     pid_t pid = -1;
+    std::string maker; // the address that made it
     asio::generic::seq_packet_protocol::socket link;
+    // Input for the room's process; the link unless a test says otherwise.
+    std::function<void(const std::string &)> toProcess;
     Seat seats[mostSeats + 1]; // 1..4; seat 1 is the host's
     std::map<uint32_t, ConnectionPtr> connections;
+    int watchers = 0;
     // Who may act, as the game's record tells it.
     int actorKind = actorHost;
     int actorPlayer = 0;
     bool playing = false;
     int actingSeat = 1;
+    // The seat whose player is to move (0: none), and whether the host acts
+    // for it while it is away.
+    int turnSeat = 0;
+    bool standIn = false;
     // The seat that plays each player 1..4 (0: none, the host acts).
     int playerSeats[mostSeats] = {1, 2, 3, 4};
     uint64_t dropped = 0;
+    // The drop count changed since the room's state was last told.
+    bool stateDirty = false;
+    SteadyClock::time_point lastStateSent;
     // Buttons forwarded down and not yet up, and where.
     int heldButtons = 0, heldX = 0, heldY = 0;
-    SteadyClock::time_point emptySince = SteadyClock::now();
+    // Where the acting seat last moved the pointer.
+    int moveX = -1, moveY = -1;
+    SteadyClock::time_point createdAt;
+    SteadyClock::time_point emptySince;
+    bool joined = false; // somebody has joined it
     bool ended = false;
     std::string endWhy = "exit";
 };
@@ -118,14 +170,39 @@ struct Server {
     asio::io_context io;
     Settings settings;
     std::map<std::string, RoomPtr> rooms;
+    // Every WebSocket, greeted or not.
+    std::map<uint32_t, ConnectionPtr> connections;
+    // Open TCP connections (HTTP and WebSocket), overall and by address.
+    size_t openConnections = 0;
+    std::map<std::string, size_t> openByAddress;
+    // The bytes queued for every seat together.
+    size_t queuedBytes = 0;
     int nextRoomSerial = 1;
     uint32_t nextConnectionId = 1;
+    // The key that room codes are made and checked with (shared by the
+    // servers of one play folder).
+    std::string codeKey;
     // Rooms that nobody sits in are looked for once a second.
     asio::steady_timer sweepTimer{io};
+    // The relay's tick: late states, stand-ins, stalled writes, the lag.
+    asio::steady_timer tickTimer{io};
+    SteadyClock::time_point tickDue;
+    double lagMilliseconds = 0; // the loop's recent lag, decaying
+    bool stopping = false;
+    // Refusals logged in this second, and how many were left out.
+    SteadyClock::time_point refusalSecond;
+    int refusalsLogged = 0, refusalsLeftOut = 0;
+    // When set, the time the relay sees (a test's clock).
+    std::optional<SteadyClock::time_point> fixedNow;
     // One buffer takes every room's messages in turn: a room waits for its
     // link to be readable, then its messages are taken at once, so no room
     // holds a buffer of its own.
     std::vector<uint8_t> linkBuffer = std::vector<uint8_t>(roomLinkLargest);
+
+    SteadyClock::time_point now() const { return fixedNow ? *fixedNow : SteadyClock::now(); }
 };
 
 void logLine(const std::string &text);
+// A refusal for the operator: the room's serial (0: none) and the peer's
+// address, never a code or a token; at most a few lines a second.
+void logRefusal(Server &server, const std::string &what, int serial, const std::string &peer);

@@ -10,6 +10,29 @@ void logLine(const std::string &text)
     std::fprintf(stderr, "korvelin-server: %s\n", text.c_str());
 }
 
+void logRefusal(Server &server, const std::string &what, int serial, const std::string &peer)
+{
+    // A flood of refusals is summed up, not written line by line.
+    constexpr int mostLinesASecond = 20;
+    const auto now = SteadyClock::now();
+    if (now - server.refusalSecond >= std::chrono::seconds(1)) {
+        if (server.refusalsLeftOut > 0)
+            logLine("refused: " + std::to_string(server.refusalsLeftOut) + " more not shown");
+        server.refusalSecond = now;
+        server.refusalsLogged = 0;
+        server.refusalsLeftOut = 0;
+    }
+    if (server.refusalsLogged >= mostLinesASecond) {
+        server.refusalsLeftOut += 1;
+        return;
+    }
+    server.refusalsLogged += 1;
+    std::string line = "refused: " + what;
+    if (serial > 0) line += ", room " + std::to_string(serial);
+    if (!peer.empty()) line += ", from " + peer;
+    logLine(line);
+}
+
 bool seedPlayFolder(const Settings &settings)
 {
     namespace fs = std::filesystem;
@@ -31,7 +54,11 @@ void usage()
         stderr,
         "usage: korvelin-server --play FOLDER --site FOLDER... [--data FOLDER] [--room PROGRAM]\n"
         "         [--address 127.0.0.1] [--port 8080] [--records FOLDER] [--rooms N]\n"
-        "         [--idle-seconds N] [--allow-origin ORIGIN]...\n");
+        "         [--idle-seconds N] [--allow-origin ORIGIN]... [--host NAME]...\n"
+        "         [--unjoined-seconds N] [--stand-in-seconds N] [--hello-seconds N]\n"
+        "         [--write-seconds N] [--connections N] [--connections-per-address N]\n"
+        "         [--rooms-per-address N] [--seat-queue-bytes N] [--queue-bytes N]\n"
+        "         [--watchers N] [--most-lag-ms N]\n");
 }
 
 namespace
@@ -78,6 +105,30 @@ bool readSettings(Settings &settings, int argc, char **argv)
             settings.idleSeconds = static_cast<int>(number);
         else if (name == "--allow-origin")
             settings.origins.push_back(value);
+        else if (name == "--host" && !value.empty())
+            settings.hosts.push_back(value);
+        else if (name == "--unjoined-seconds" && numeric)
+            settings.unjoinedSeconds = static_cast<int>(number);
+        else if (name == "--stand-in-seconds" && numeric)
+            settings.standInSeconds = static_cast<int>(number);
+        else if (name == "--hello-seconds" && numeric && number > 0)
+            settings.helloSeconds = static_cast<int>(number);
+        else if (name == "--write-seconds" && numeric && number > 0)
+            settings.writeSeconds = static_cast<int>(number);
+        else if (name == "--connections" && numeric && number > 0)
+            settings.mostConnections = static_cast<size_t>(number);
+        else if (name == "--connections-per-address" && numeric && number > 0)
+            settings.mostPerAddress = static_cast<size_t>(number);
+        else if (name == "--rooms-per-address" && numeric && number > 0)
+            settings.mostRoomsPerAddress = static_cast<size_t>(number);
+        else if (name == "--seat-queue-bytes" && numeric && number > 0)
+            settings.mostQueuedBytes = static_cast<size_t>(number);
+        else if (name == "--queue-bytes" && numeric && number > 0)
+            settings.mostServerQueuedBytes = static_cast<size_t>(number);
+        else if (name == "--watchers" && numeric)
+            settings.mostWatchers = static_cast<int>(number);
+        else if (name == "--most-lag-ms" && numeric && number > 0)
+            settings.mostLagMilliseconds = static_cast<int>(number);
         else
             return false;
     }

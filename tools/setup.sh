@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
-          libboost-dev zlib1g-dev python3-websockets haproxy
+          libboost-dev zlib1g-dev libssl-dev python3-websockets haproxy
           python3 xvfb xauth xdotool imagemagick x11-utils
           clang clang-format libclang-rt-14-dev strace
           dpkg-dev file lintian appstream desktop-file-utils)
@@ -13,7 +13,7 @@ if [ "${1:-}" = "--play" ]; then
 fi
 # The room program and its server alone (tools/serve.sh).
 if [ "${1:-}" = "--rooms" ]; then
-    packages=(g++ cmake ninja-build pkg-config libsdl2-dev libboost-dev zlib1g-dev)
+    packages=(g++ cmake ninja-build pkg-config libsdl2-dev libboost-dev zlib1g-dev libssl-dev)
 fi
 # The web build and its browser test: emscripten, Debian's chromium, and node
 # with npm for playwright-core. A node from elsewhere (NodeSource) brings its

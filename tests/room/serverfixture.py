@@ -19,7 +19,8 @@ def free_port():
 
 
 class Server:
-    def __init__(self, build, source, rooms=64, idle_seconds=300, extra=(), low_halls=True, play=None):
+    def __init__(self, build, source, rooms=64, idle_seconds=300, extra=(), low_halls=True, play=None,
+                 prefix=(), site=None):
         self.folder = tempfile.mkdtemp(prefix="korvelin-rooms-")
         self.play = play or os.path.join(self.folder, "play")
         if low_halls and not os.path.exists(self.play):
@@ -33,9 +34,10 @@ class Server:
         self.port = free_port()
         self.base = "http://127.0.0.1:%d" % self.port
         self.log = open(os.path.join(self.folder, "server.log"), "w")
+        # prefix: a command the server runs under (prlimit, for one).
         self.process = subprocess.Popen(
-            [os.path.join(build, "korvelin-server"), "--port", str(self.port), "--play", self.play,
-             "--site", os.path.join(source, "web"), "--data", os.path.join(source, "data"),
+            list(prefix) + [os.path.join(build, "korvelin-server"), "--port", str(self.port), "--play", self.play,
+             "--site", site or os.path.join(source, "web"), "--data", os.path.join(source, "data"),
              "--records", self.records, "--rooms", str(rooms), "--idle-seconds", str(idle_seconds)]
             + list(extra), stdout=subprocess.DEVNULL, stderr=self.log)
         atexit.register(self.stop)
