@@ -8,6 +8,10 @@
 //    nothing (no move in the record, the drop counter rose);
 //  - a guest reloads its page and is back in its seat;
 //  - a host whose browser refuses storage has seat 1, also after a reload;
+//  - a game of a guest against a computer opponent: a visitor who comes
+//    during it watches; the guest leaves in its turn, every page says the
+//    host plays for the seat, the host places a tile for it, and the guest
+//    comes back to its seat and its move;
 //  - QUIT, YES, the hall of fame, NO, Exit, and every seat is told the room
 //    ended;
 //  - every seat's canvas equals the others' pixel for pixel at each
@@ -266,11 +270,102 @@ async function noStorage(browser) {
   }
 }
 
+const who = (page) => page.textContent('#who');
+
+async function whoSays(page, text, ms = 15000) {
+  try {
+    await page.waitForFunction((t) => document.getElementById('who').textContent === t, text, { timeout: ms });
+    return true;
+  } catch {
+    return check(false, `a page says "${await who(page)}", not "${text}"`);
+  }
+}
+
+// The host plays no player: the guest's player 1 meets a computer opponent.
+async function away(browser) {
+  const host = await openPage(browser, base + '/room.html?new');
+  const pages = [host];
+  try {
+    await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
+    await host.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 1);
+    const invite = host.url();
+    const guest = await openPage(browser, invite);
+    pages.push(guest);
+    await guest.waitForFunction(() => window.korvelinRoom.seat === 2 && window.korvelinRoom.frames > 0);
+    const serial = (await room(host)).serial;
+    await host.selectOption('#player-seat-2', '0');
+    await host.selectOption('#player-seat-1', '2');
+    await host.waitForFunction(() => window.korvelinRoom.state.players[0] === 2 &&
+      window.korvelinRoom.state.players[1] === 0);
+    await settle(pages);
+    await host.keyboard.press('s');
+    await sleep(800);
+    for (const name of ['ann', 'comp1']) {
+      await host.keyboard.type(name, { delay: 60 });
+      await host.keyboard.press('Enter');
+      await sleep(200);
+    }
+    await host.keyboard.press('Enter');
+    const turn = await guest.waitForFunction(() => window.korvelinRoom.state.act === 2 &&
+      window.korvelinRoom.state.playing, null, { timeout: 60000 }).then(() => true, () => false);
+    if (!check(turn, 'the guest\'s turn did not come')) return;
+    await whoSays(guest, 'Your move.');
+
+    // A newcomer during the game watches.
+    const watcher = await openPage(browser, invite);
+    pages.push(watcher);
+    await watcher.waitForFunction(() => window.korvelinRoom.link === 'open' && window.korvelinRoom.frames > 0);
+    check((await room(watcher)).seat === 0, `a visitor during the game has seat ${(await room(watcher)).seat}`);
+    await whoSays(watcher, 'You are watching. Seat 2 is to act.');
+
+    // The guest goes away in its turn: the host plays for the seat.
+    await guest.goto('about:blank');
+    await whoSays(host, 'Seat 2 is away: you play for them until they return.');
+    await whoSays(watcher, 'Seat 2 is away: the host plays for them until they return.');
+    await sleep(300);
+    for (const [page, name] of [[host, 'host'], [watcher, 'watcher']]) {
+      await page.screenshot({ path: path.join(outFolder, `away-${name}.png`) });
+    }
+    let record = readRecord(serial);
+    const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
+      { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
+    if (check(chosen !== '', 'no tile of the rack fits anywhere')) {
+      const [slot, tile, column, row] = chosen.split(' ').map(Number);
+      const qx = 20 + 25 * (column - 1) + 22, qy = 20 + 25 * (row - 1) + 22;
+      await press(host, 396 + 32 * (slot - 1) + 8, 59 + 8);
+      const [vx, vy] = await pagePoint(host, qx, qy);
+      await host.mouse.move(vx, vy, { steps: 10 });
+      await sleep(400);
+      await press(host, qx, qy);
+      // The computer opponent may have moved first.
+      const ann = (r) => r.filter((e) => e.ev === 'place' && e.player === 1);
+      record = await waitRecord(serial, (r) => ann(r).length > 0, 10000);
+      const places = ann(record || []);
+      check(places.length === 1 && places[0].tile === tile,
+        `the host playing for the away seat placed ${JSON.stringify(places)}, not tile ${tile}`);
+    }
+
+    // The guest comes back to its seat and its move.
+    await guest.goto(invite);
+    await guest.waitForFunction(() => window.korvelinRoom.link === 'open' && window.korvelinRoom.frames > 0);
+    check((await room(guest)).seat === 2, `the guest came back to seat ${(await room(guest)).seat}`);
+    await whoSays(guest, 'Your move.');
+    await whoSays(host, 'Seat 2 is to act.');
+    await settle(pages);
+    for (const [page, name] of [[host, 'host'], [guest, 'guest'], [watcher, 'watcher']]) {
+      await page.screenshot({ path: path.join(outFolder, `back-${name}.png`) });
+    }
+  } finally {
+    for (const page of pages) await page.context().close();
+  }
+}
+
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   args: ['--no-sandbox'] });
 try {
   await fingers(browser);
   await noStorage(browser);
+  await away(browser);
   await play(browser);
 } finally {
   await browser.close();
