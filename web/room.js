@@ -45,7 +45,9 @@
   var pressed = 0;
   // A lost connection is made again after a growing delay, until the page
   // gives up; the test may shorten the delays.
-  var timing = Object.assign({ first: 500, most: 10000, tries: 10 }, window.korvelinRoomTiming || {});
+  // About 50 s of tries, close together at first: a server that restarts
+  // is back within a few seconds.
+  var timing = Object.assign({ first: 300, growth: 1.6, most: 5000, tries: 14 }, window.korvelinRoomTiming || {});
   var retries = 0;
   var retryTimer = 0;
   var keys = new Shared.FingerKeys(sendKey, layout);
@@ -409,7 +411,7 @@
     } else if (retries < timing.tries) {
       // The same seat again, from the token, a little later each time.
       room.link = 'lost';
-      var delay = Math.min(timing.first * Math.pow(2, retries), timing.most);
+      var delay = Math.min(timing.first * Math.pow(timing.growth, retries), timing.most);
       retries++;
       curtain(event.code === 1012 ? 'Reconnecting ... (the server is restarting)' : 'Reconnecting ...');
       retryTimer = setTimeout(connect, delay);
