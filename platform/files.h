@@ -77,8 +77,8 @@ void lockFolderOf(const std::string &path);
 // Gives the lock back; the end of the program gives it back too.
 void unlockFolder();
 
-// Removes the temporary files of a data file (its name, a dot and six
-// letters or digits, beside the file its links lead to) that were last
+// Removes the temporary files of a data file (its name, ".korvelin-" and
+// six letters or digits, beside the file its links lead to) that were last
 // written more than maxAgeSeconds ago. A fresh one may belong to a game
 // that is writing it now, and stays.
 void removeStaleTemporaries(const std::string &path, long maxAgeSeconds);

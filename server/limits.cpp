@@ -39,9 +39,17 @@ ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address)
     if (settings.mostConnections != 0 && server.openConnections >= settings.mostConnections)
         return nullptr;
     auto found = server.openByAddress.find(address);
-    if (found != server.openByAddress.end() && found->second >= settings.mostPerAddress)
+    if (found != server.openByAddress.end() && found->second >= settings.mostPerAddress &&
+        !fromProxy(settings, address))
         return nullptr;
     return std::make_shared<ConnectionSlot>(server, address);
+}
+
+bool fromProxy(const Settings &settings, const std::string &address)
+{
+    for (const std::string &proxy : settings.proxies)
+        if (proxy == address) return true;
+    return false;
 }
 
 std::string roomRefusal(const Server &server, const std::string &address)

@@ -25,6 +25,8 @@ struct ConnectionSlot {
 using ConnectionSlotPtr = std::shared_ptr<ConnectionSlot>;
 // A slot, or null when the server or the address has as many as it may.
 ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address);
+// The address is one of the proxies the server was told it is behind.
+bool fromProxy(const Settings &settings, const std::string &address);
 
 // Why no new room may be made for the address now; empty when one may.
 std::string roomRefusal(const Server &server, const std::string &address);

@@ -53,16 +53,33 @@ void writeAnswer(const HttpSessionPtr &session, std::shared_ptr<Message> answer)
     });
 }
 
+// The client's address: the peer's, or behind a proxy the last one the
+// proxy added to X-Forwarded-For.
+std::string clientAddress(const Settings &settings, const Request &request, const std::string &peer)
+{
+    if (!fromProxy(settings, peer)) return peer;
+    auto field = request.find("X-Forwarded-For");
+    if (field == request.end()) return peer;
+    std::string list(field->value());
+    size_t comma = list.rfind(',');
+    std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
+    ErrorCode error;
+    auto address =
+        asio::ip::make_address(beast::string_view(last).substr(last.find_first_not_of(' ')), error);
+    return error ? peer : address.to_string();
+}
+
 void handleRequest(const HttpSessionPtr &session)
 {
     Request request = session->parser->release();
     Server &server = session->server;
+    const std::string peer = clientAddress(server.settings, request, session->peer);
     std::string target(request.target());
     std::string code, rest;
     if (websocket::is_upgrade(request)) {
         if (!hostAllowed(server.settings, request) || !roomPath(target, code, rest) ||
             rest != "/ws" || !originAllowed(server.settings, request)) {
-            logRefusal(server, "WebSocket from another page or host (403)", 0, session->peer);
+            logRefusal(server, "WebSocket from another page or host (403)", 0, peer);
             auto response =
                 page(request, http::status::forbidden, "Refused", "Not from this page.");
             response->keep_alive(false);
@@ -70,9 +87,9 @@ void handleRequest(const HttpSessionPtr &session)
         }
         session->stream.expires_never();
         return startWebSocket(server, session->stream.release_socket(), request, code,
-                              std::move(session->slot), session->peer);
+                              std::move(session->slot), peer);
     }
-    Answer answer = answerRequest(server, request, session->peer);
+    Answer answer = answerRequest(server, request, peer);
     if (answer.file) return writeAnswer(session, answer.file);
     if (answer.head) return writeAnswer(session, answer.head);
     writeAnswer(session, answer.text);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "server/limits.h"
 #include "server/listener.h"
@@ -69,6 +70,15 @@ void drainThenStop(Server &server, SteadyClock::time_point until)
 
 int main(int argc, char **argv)
 {
+    // --version and --help answer on standard output and end.
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("korvelin-server %s\n", KORVELIN_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        usage(stdout);
+        return 0;
+    }
     auto server = std::make_unique<Server>();
     Settings &settings = server->settings;
     if (!readSettings(settings, argc, argv)) {

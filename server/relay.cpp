@@ -59,16 +59,13 @@ void detachFromRoom(const ConnectionPtr &connection)
     if (!room) return;
     connection->room.reset();
     room->connections.erase(connection->id);
+    if (room->connections.empty()) room->emptySince = room->server.now();
     if (connection->seat == 0) {
         room->watchers -= 1;
-        return;
+    } else if (room->seats[connection->seat].connection == connection) {
+        room->seats[connection->seat].connection.reset();
+        room->seats[connection->seat].leftAt = room->server.now();
     }
-    Seat &seat = room->seats[connection->seat];
-    if (seat.connection == connection) {
-        seat.connection.reset();
-        seat.leftAt = room->server.now();
-    }
-    if (room->connections.empty()) room->emptySince = room->server.now();
     if (!room->ended) {
         setActingSeat(*room);
         tellSeats(*room, roomState(*room));
@@ -117,28 +114,32 @@ void whoActs(const Room &room, int &turn, bool &standIn, int &acting)
     acting = seat;
 }
 
+bool isPointer(const OutgoingPtr &message)
+{
+    return message->binary && !message->close && message->data.size() == 6 &&
+           message->data[0] == static_cast<char>(picturePointer);
+}
+
 void sendPointer(const RoomPtr &room, const std::string &data)
 {
+    auto message = std::make_shared<Outgoing>();
+    message->data = data;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
+    const bool atTheMove = static_cast<int>(linkU16(bytes + 1)) == room->moveX &&
+                           static_cast<int>(linkU16(bytes + 3)) == room->moveY;
     for (const ConnectionPtr &connection : connectionsOf(*room)) {
         if (!connection->live || connection->closing || connection->gone) continue;
         // The mover's own hand needs no echo of where it put the pointer.
-        const bool mover = connection->seat == room->actingSeat && connection->seat != 0;
-        if (mover && data.size() == 6 &&
-            static_cast<int>(linkU16(reinterpret_cast<const uint8_t *>(data.data()) + 1)) ==
-                room->moveX &&
-            static_cast<int>(linkU16(reinterpret_cast<const uint8_t *>(data.data()) + 3)) ==
-                room->moveY &&
-            connection->lastPointer.size() == 6 && connection->lastPointer[5] == data[5])
+        const bool mover = connection->seat != 0 && connection->seat == room->actingSeat;
+        if (mover && atTheMove && connection->lastPointer.size() == 6 &&
+            connection->lastPointer[5] == data[5])
             continue;
         connection->lastPointer = data;
-        auto message = std::make_shared<Outgoing>();
-        message->data = data;
         // At most one pointer message waits for a seat: a newer one takes
         // the place of one not yet being written.
         auto &queue = connection->queue;
-        if (!queue.empty() && (queue.size() > 1 || !connection->writing) && queue.back()->binary &&
-            !queue.back()->close && queue.back()->data.size() == 6 &&
-            queue.back()->data[0] == static_cast<char>(picturePointer)) {
+        if (!queue.empty() && (queue.size() > 1 || !connection->writing) &&
+            isPointer(queue.back())) {
             queue.back() = message;
             continue;
         }
@@ -310,9 +311,8 @@ void connectionLost(const ConnectionPtr &connection)
         connection->queue.pop_back();
     }
     detachFromRoom(connection);
+    // Its wake and abandon stay: one of them may be what called this.
     connection->server.connections.erase(connection->id);
-    connection->wake = nullptr;
-    connection->abandon = nullptr;
 }
 
 std::string roomState(const Room &room)

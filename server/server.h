@@ -48,6 +48,10 @@ struct Settings {
     // Host names the server answers to besides the loopback ones (a public
     // name behind a proxy); a request for any other name is refused.
     std::vector<std::string> hosts;
+    // Proxies in front of the server: for a request from one of these, the
+    // client is the last address of its X-Forwarded-For, and the proxy's
+    // own connections are not limited by address.
+    std::vector<std::string> proxies;
     size_t mostRooms = 64;
     int idleSeconds = 300;
     // A room that nobody has joined since it was made ends after this.

@@ -48,13 +48,14 @@ bool seedPlayFolder(const Settings &settings)
     return true;
 }
 
-void usage()
+void usage(std::FILE *to)
 {
     std::fprintf(
-        stderr,
+        to,
         "usage: korvelin-server --play FOLDER --site FOLDER... [--data FOLDER] [--room PROGRAM]\n"
         "         [--address 127.0.0.1] [--port 8080] [--records FOLDER] [--rooms N]\n"
         "         [--idle-seconds N] [--allow-origin ORIGIN]... [--host NAME]...\n"
+        "         [--proxy ADDRESS]...\n"
         "         [--unjoined-seconds N] [--stand-in-seconds N] [--hello-seconds N]\n"
         "         [--write-seconds N] [--connections N] [--connections-per-address N]\n"
         "         [--rooms-per-address N] [--seat-queue-bytes N] [--queue-bytes N]\n"
@@ -107,6 +108,8 @@ bool readSettings(Settings &settings, int argc, char **argv)
             settings.origins.push_back(value);
         else if (name == "--host" && !value.empty())
             settings.hosts.push_back(value);
+        else if (name == "--proxy" && !value.empty())
+            settings.proxies.push_back(value);
         else if (name == "--unjoined-seconds" && numeric)
             settings.unjoinedSeconds = static_cast<int>(number);
         else if (name == "--stand-in-seconds" && numeric)

@@ -13,6 +13,8 @@
 constexpr int roomLinkDescriptor = 3;
 // No message on the link is longer (a whole picture compresses far below).
 constexpr size_t roomLinkLargest = 1 << 20;
+// No message from the server to a room is longer (a press or a release).
+constexpr size_t roomLinkLargestIn = 6;
 
 // ---- Room to server ------------------------------------------------------
 

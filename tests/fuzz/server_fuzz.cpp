@@ -164,7 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 9: { // the server lets a connection go
             ConnectionPtr c = pickConnection();
-            if (c) closeConnection(c, closeTooSlow, "too slow", in.byte() & 1 ? Backlog::drop : Backlog::keep);
+            if (c)
+                closeConnection(c, closeTooSlow, "too slow",
+                                in.byte() & 1 ? Backlog::drop : Backlog::keep);
             break;
         }
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "server/limits.h"
 #include "tests/room/relay_fixture.h"
 
 namespace
@@ -201,9 +202,10 @@ TEST_F(Relay, AWatchersInputGoesNowhereAndTheWatchersAreFew)
     takeBrowserMessage(first, room->code, key('q'));
     EXPECT_EQ(input[room->serial].size(), before);
     EXPECT_EQ(room->dropped, 0u);
-    // A watcher who leaves makes room for another.
+    // A watcher who leaves makes room for another, and the seats are told.
     lose(second->id);
     EXPECT_EQ(room->watchers, 1);
+    EXPECT_NE(lastState(host).find("\"watchers\":1"), std::string::npos);
     EXPECT_EQ(join(room)->seat, 0);
     EXPECT_EQ(room->watchers, 2);
 }
@@ -261,6 +263,18 @@ TEST_F(Relay, PointerMessagesAreNotEchoedToTheMoverAndDoNotPileUp)
     broadcast(room, pointer(32, 42));
     ASSERT_EQ(guest->queue.size(), 2u);
     EXPECT_EQ(guest->queue.back()->data, pointer(32, 42));
+}
+
+TEST_F(Relay, ARoomIsEmptyFromWhenItsLastWatcherLeaves)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    actor(room, actorHost, 0, true);
+    ConnectionPtr watcher = join(room);
+    lose(host->id);
+    advance(60s);
+    lose(watcher->id);
+    EXPECT_EQ(room->emptySince, server.now());
 }
 
 TEST_F(Relay, AnEndedRoomSaysWhyThenClosesEverySeat)
@@ -344,6 +358,39 @@ TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
           std::tuple{"a random code", key, newSecret()}}) {
         SCOPED_TRACE(what);
         EXPECT_FALSE(issuedRoomCode(key2, code2));
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
+{
+    struct Case {
+        const char *what;
+        size_t open;         // rooms open, all made by 127.0.0.1
+        double lag;          // the loop's lag, ms
+        const char *address; // who asks
+        std::string why;
+    } cases[] = {
+        {"room to spare", 2, 0, "127.0.0.1", ""},
+        {"the server full", 4, 0, "127.0.0.2", "full"},
+        {"the relay behind", 1, 400, "127.0.0.2", "behind"},
+        {"the address has its rooms", 3, 0, "127.0.0.1", "address"},
+        {"another address beside it", 3, 0, "127.0.0.2", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayFixture f;
+        f.server.settings.mostRooms = 4;
+        f.server.settings.mostRoomsPerAddress = 3;
+        f.server.settings.mostLagMilliseconds = 250;
+        f.server.lagMilliseconds = c.lag;
+        for (size_t i = 0; i < c.open; ++i)
+            f.makeRoom()->maker = "127.0.0.1";
+        EXPECT_EQ(roomRefusal(f.server, c.address), c.why);
     }
 }
 
