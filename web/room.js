@@ -52,6 +52,8 @@
   var retryTimer = 0;
   var keys = new Shared.FingerKeys(sendKey, layout);
   var nameNumber = -1;
+  var offer = { letters: '', typing: 0 };
+  var offeredTyping = 0;
   var hintUntil = 0;
   var hintTimer = 0;
 
@@ -259,6 +261,7 @@
     var state = room.state;
     showWho();
     showPlacing();
+    followOffer();
     if (!state) return;
     var seats = document.getElementById('seats');
     var parts = [];
@@ -496,15 +499,28 @@
   }
 
   // The keys the program offers: the longest name, the name's number, the letters.
+  // The name field is offered only to the page that may act: the others'
+  // typing would go nowhere.
   function offerKeys(body) {
     var letters = '';
     for (var i = 2; i < body.length; i++) letters += String.fromCharCode(body[i]);
     var newName = body[0] > 0 && body[1] !== nameNumber;
     nameNumber = body[1];
-    keys.offerKeys(letters, body[0], newName);
+    offer = { letters: letters, typing: body[0] };
+    offeredTyping = acting() ? offer.typing : 0;
+    keys.offerKeys(letters, offeredTyping, newName);
     if (room.naming !== body[0] > 0) {
       room.naming = body[0] > 0;
       showWho();
+    }
+  }
+
+  // When the page comes to act, or stops, the name field follows.
+  function followOffer() {
+    var typing = acting() ? offer.typing : 0;
+    if (typing !== offeredTyping) {
+      offeredTyping = typing;
+      keys.offerKeys(offer.letters, typing, false);
     }
   }
 

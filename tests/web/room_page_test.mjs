@@ -126,7 +126,8 @@ class Room {
 }
 
 async function openRoom(browser, options = {}) {
-  const context = await browser.newContext({ viewport: options.viewport || { width: 900, height: 640 } });
+  const context = await browser.newContext({ viewport: options.viewport || { width: 900, height: 640 },
+    hasTouch: !!options.touch, isMobile: !!options.touch });
   if (options.timing) {
     await context.addInitScript((timing) => { window.korvelinRoomTiming = timing; }, options.timing);
   }
@@ -269,8 +270,21 @@ async function input(browser) {
   }
 }
 
-// The entry of the names: a guest is told the host types them.
+// The entry of the names: a guest is told the host types them, and on a
+// touch screen only the host has the name field.
 async function names(browser) {
+  for (const seat of [1, 2]) {
+    const { context, page, room } = await openRoom(browser, { seat, touch: true, start: state({ act: 1 }) });
+    try {
+      room.last.ws.send(Buffer.concat([Buffer.from([7, 10, 1]), Buffer.from('ABC', 'latin1')]));
+      await waitFor(page, () => document.querySelectorAll('#letters button').length === 3);
+      await sleep(100);
+      const field = await page.isVisible('#name');
+      check(field === (seat === 1), `at the entry of the names seat ${seat} ${field ? 'has' : 'has no'} name field`);
+    } finally {
+      await context.close();
+    }
+  }
   const { context, page, room } = await openRoom(browser, { seat: 2, start: state({ act: 1 }) });
   try {
     room.last.ws.send(Buffer.concat([Buffer.from([7, 10, 1]), Buffer.from('ABC', 'latin1')]));
