@@ -550,12 +550,10 @@
       .then(function (made) {
         return fetch('/r/' + made.code + '/create', { method: 'POST' }).then(function (answer) {
           if (answer.status === 503) {
-            // The server's own page says why (every room is in use).
-            return answer.text().then(function (html) {
-              document.open();
-              document.write(html);
-              document.close();
-            });
+            // Said in the page's own words: an answer is never written
+            // into the page.
+            note('Every room of this server is in use, or none could be started. Please try again later.');
+            return null;
           }
           if (!answer.ok) throw new Error('status ' + answer.status);
           return answer.json().then(function (seat) {

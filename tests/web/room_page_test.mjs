@@ -16,7 +16,8 @@
 //    codes end the page's tries;
 //  - a seat that may not act sends no pointer moves, the acting one at most
 //    one per animation frame;
-//  - the picture stays inside its area when the header grows.
+//  - the picture stays inside its area when the header grows;
+//  - a full server's answer is told in the page's own words.
 // Arguments: the source folder, the node_modules folder, a folder for
 // pictures.
 import fs from 'node:fs';
@@ -37,6 +38,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const code = '00112233445566778899aabbccddeeff';
 const hostToken = 'a1'.repeat(16);
 const HELLO = 1, KEY = 2, MOVE = 3, PRESS = 4;
+let serverFull = false;
 
 // The web folder as the rooms' server serves it, and its two requests that
 // make a room.
@@ -44,6 +46,11 @@ function serve() {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://localhost').pathname;
+    if (request.method === 'POST' && serverFull && name === `/r/${code}/create`) {
+      response.writeHead(503, { 'Content-Type': 'text/html' });
+      response.end('<!doctype html><title>Server full</title><script>window.korvelinWritten = true</script>');
+      return;
+    }
     if (request.method === 'POST') {
       const body = name === '/rooms/new' ? { code } : name === `/r/${code}/create` ? { token: hostToken } : null;
       response.writeHead(body ? 200 : 404, { 'Content-Type': 'application/json' });
@@ -188,6 +195,23 @@ async function hostWithoutStorage(browser) {
     const again = await room.connection(2);
     check(again && again.hello === hostToken, 'after a reload with storage refused the host lost the seat\'s token');
   } finally {
+    await context.close();
+  }
+}
+
+// A full server's answer is said in the page's words, never written into it.
+async function fullServer(browser) {
+  serverFull = true;
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(`${base}/room.html?new`);
+    const said = await waitFor(page, () => document.getElementById('note').textContent.startsWith('Every room'));
+    check(said, 'a full server is not said on the page');
+    check(await page.evaluate(() => window.korvelinWritten === undefined && !!document.getElementById('landing')),
+      'the full server\'s answer was written into the page');
+  } finally {
+    serverFull = false;
     await context.close();
   }
 }
@@ -452,6 +476,7 @@ const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || 
   args: ['--no-sandbox'] });
 try {
   await hostWithoutStorage(browser);
+  await fullServer(browser);
   await headers(browser);
   await input(browser);
   await names(browser);
