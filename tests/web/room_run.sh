@@ -19,11 +19,19 @@ port="$(free_port)"
 "$build/korvelin-server" --port "$port" --play "$work/play" --site "$root/web" --data "$root/data" \
     --records "$work/records" --stand-in-seconds 2 2> "$work/server.log" >/dev/null &
 server=$!
-# The server and its rooms end within ten seconds, whatever the rooms are
-# doing: a room left in a player's turn may not end at the server's stop.
+# The rooms of this run: their records are in this run's folder.
+run_rooms() {
+    local pid
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        if tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline" | grep -qF -- "--record $work/"; then
+            echo "$pid"
+        fi
+    done
+}
+# The server and its rooms end within seconds, whatever the rooms are
+# doing: a room left in a player's turn may not end at the server's stop,
+# and a room may outlive its server.
 stop_server() {
-    local rooms
-    rooms="$(ps -o pid= --ppid "$server" 2>/dev/null || true)"
     kill "$server" 2>/dev/null || true
     for _ in $(seq 100); do
         kill -0 "$server" 2>/dev/null || break
@@ -34,12 +42,17 @@ stop_server() {
         kill -KILL "$server" 2>/dev/null || true
     fi
     wait "$server" 2>/dev/null || true
-    # Only a room of this run: its record is in this run's folder.
-    for room in $rooms; do
-        if tr '\0' ' ' < "/proc/$room/cmdline" 2>/dev/null | grep -qF "$work"; then
-            kill -KILL "$room" 2>/dev/null || true
-        fi
-    done
+    local rooms
+    rooms="$(run_rooms)"
+    if [ -n "$rooms" ]; then
+        kill $rooms 2>/dev/null || true
+        for _ in $(seq 50); do
+            rooms="$(run_rooms)"
+            [ -n "$rooms" ] || break
+            sleep 0.1
+        done
+        [ -z "$rooms" ] || kill -KILL $rooms 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap stop_server EXIT
