@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pacing of every backend: the polling loop's waits, the frames' times,
 // the delay's sleep and spin (see pacing.h). Everything here runs on the
 // program's one thread.
@@ -39,9 +40,11 @@ struct Pacing {
     unsigned drawsSinceClockCheck = 0;
     uint64_t framesPresented = 0;
 };
+// The one pacing of the process; pacingUse sets it up afresh, pacingRestart
+// starts its reads and frames again (a display opened).
 Pacing pace;
 
-// How late the last sleeps of delays woke.
+// How late the last sleeps of delays woke; pacingUse clears it.
 struct WakeLateness {
     uint64_t recentUs[32] = {};
     unsigned next = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pace of a backend's input reads, waits and frames, decided once for
 // every backend: how long a read of a polling loop may wait, when a frame
 // is due and when it may go out, and how a delay sleeps and spins to its
@@ -7,11 +8,12 @@
 // The program never includes this header.
 //
 // What a backend may rely on:
-// - A frame goes out at most every frameIntervalUs, and only at a wait (a
-//   delay, getKey's wait), at a read of a loop that waits for input, or
-//   while the program has drawn for a whole frame without waiting: never at
-//   a read inside one of the program's steps, between an erase and its
-//   redraw.
+// - A frame goes out only at a wait (a delay, getKey's wait), at a read of
+//   a loop that waits for input, or while the program has drawn for a whole
+//   frame without waiting: never at a read inside one of the program's
+//   steps, between an erase and its redraw. Frames come at most one every
+//   frameIntervalUs, but for the one that goes out as a wait of a whole
+//   frame or more begins, due or not, since nothing could show sooner.
 // - A read that follows the last one closely, with nothing drawn, waited or
 //   typed between, is a polling loop: it waits for input, longer the longer
 //   the loop has idled (idleStep), and any input ends the wait at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common pacing over a driver of the test's own: a clock that moves only
 // when the pacing waits or sleeps, the waits and frames it asked for.
 #include <gtest/gtest.h>

@@ -138,7 +138,8 @@ void checkProgramOutputs()
 
 bool displayAvailable = true;
 
-// What the last frame showed, as a window would remember it.
+// What the last frame showed, as a window would remember it; headlessReset
+// clears it.
 struct Presented {
     uint64_t changes = ~uint64_t{0};
     bool pointer = false;

@@ -19,18 +19,9 @@ port="$(free_port)"
 "$build/korvelin-server" --port "$port" --play "$work/play" --site "$root/web" --data "$root/data" \
     --records "$work/records" --stand-in-seconds 2 2> "$work/server.log" >/dev/null &
 server=$!
-# The rooms of this run: their records are in this run's folder.
-run_rooms() {
-    local pid
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-        if tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline" | grep -qF -- "--record $work/"; then
-            echo "$pid"
-        fi
-    done
-}
-# The server and its rooms end within seconds, whatever the rooms are
-# doing: a room left in a player's turn may not end at the server's stop,
-# and a room may outlive its server.
+# The server stops within 10 s, whatever its rooms are doing (a room left
+# in a player's turn may be slow to end), and the rooms, which outlive
+# their server, end too.
 stop_server() {
     kill "$server" 2>/dev/null || true
     for _ in $(seq 100); do
@@ -42,17 +33,7 @@ stop_server() {
         kill -KILL "$server" 2>/dev/null || true
     fi
     wait "$server" 2>/dev/null || true
-    local rooms
-    rooms="$(run_rooms)"
-    if [ -n "$rooms" ]; then
-        kill $rooms 2>/dev/null || true
-        for _ in $(seq 50); do
-            rooms="$(run_rooms)"
-            [ -n "$rooms" ] || break
-            sleep 0.1
-        done
-        [ -z "$rooms" ] || kill -KILL $rooms 2>/dev/null || true
-    fi
+    end_rooms "$work/play"
     rm -rf "$work"
 }
 trap stop_server EXIT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How exactly the room backend's delays end: the wait for the link, the
 // sleep and the spin of the last stretch, with no server (the waits sleep
 // as they do on a quiet link). Each delay's lateness is taken on the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a waiting room costs on this machine, on loopback, every loop bounded
 in count and time:
 
