@@ -28,6 +28,9 @@ CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_page_test.mjs" \
 sim_build="$(dirname "$sim")"
 if [ -x "$sim_build/korvelin-server" ]; then
     bash "$root/tests/web/room_run.sh" "$sim_build" "$build/npm/node_modules"
+    # The pages through a restart and a crash of their server.
+    CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_restart_test.mjs" \
+        "$sim_build" "$root" "$build/npm/node_modules" "$build/room-page-shots"
 else
     echo "SKIPPED: the room page's browser test (no korvelin-server beside $sim)" >&2
 fi
