@@ -64,9 +64,9 @@ void writeEvent(const std::string &event, const std::string &fields)
 
 // The platform hears of the moments that decide who may act, after the
 // record's line of the same moment.
-void tellPlatform(GameEventKind kind, int player = 0, bool computer = false)
+void tellPlatform(GameEventKind kind, int player = 0, bool computer = false, int entered = 0)
 {
-    if (gameEventsWanted()) gameEventHappened(GameEvent{kind, player, computer});
+    if (gameEventsWanted()) gameEventHappened(GameEvent{kind, player, computer, entered});
 }
 
 } // namespace
@@ -87,7 +87,7 @@ void recordGame()
         }
         writeEvent("game", "\"players\":" + names + "]");
     }
-    tellPlatform(GameEventKind::playersEntered);
+    tellPlatform(GameEventKind::playersEntered, 0, false, gameState.playerCount);
 }
 
 void recordDeal(int player)

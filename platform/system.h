@@ -23,6 +23,7 @@ struct GameEvent {
     GameEventKind kind = GameEventKind::playersEntered;
     int player = 0;        // turnBegan, turnEnded: 1..4; 0 otherwise
     bool computer = false; // turnBegan: the player is a computer opponent
+    int players = 0;       // playersEntered: how many players entered, 2..4
 };
 // False unless a backend follows the game; then a caller need not describe
 // anything.

@@ -332,7 +332,9 @@ std::string roomState(const Room &room)
     out << "],\"act\":" << room.actingSeat << ",\"turn\":" << room.turnSeat
         << ",\"standIn\":" << (room.standIn ? "true" : "false")
         << ",\"playing\":" << (room.playing ? "true" : "false") << ",\"dropped\":" << room.dropped
-        << ",\"watchers\":" << room.watchers << "}";
+        << ",\"watchers\":" << room.watchers;
+    if (room.entered > 0) out << ",\"entered\":" << room.entered;
+    out << "}";
     return out.str();
 }
 
@@ -415,7 +417,14 @@ void handleRoomMessage(const RoomPtr &room, const uint8_t *data, size_t size)
         room->actorKind = data[1];
         room->actorPlayer = data[2];
         room->playing = data[3] != 0;
+        if (!room->playing) room->entered = 0;
         setActingSeat(*room);
+        tellSeats(*room, roomState(*room));
+        return;
+    }
+    case linkEntered: {
+        if (size < 2 || data[1] < 1 || data[1] > mostSeats) return;
+        room->entered = data[1];
         tellSeats(*room, roomState(*room));
         return;
     }

@@ -154,6 +154,9 @@ struct Room {
     int actorKind = actorHost;
     int actorPlayer = 0;
     bool playing = false;
+    // How many players the game on has (0: no game, or not told yet); a
+    // seat whose player is beyond them watches.
+    int entered = 0;
     int actingSeat = 1;
     // The seat whose player is to move (0: none), and whether the host acts
     // for it while it is away.

@@ -66,8 +66,10 @@ int linkListener = -1;
 // Since when no server has held the room, and how long it waits for one.
 uint64_t linkLostUs = 0;
 uint64_t serverlessIdleUs = 300000000;
-// Who may act, as last told: a new server is told it again.
+// Who may act and how many players the game has, as last told: a new
+// server is told them again.
 std::string lastActor;
+std::string lastEntered;
 // Told to end (the server ends a room nobody sits in, or the machine
 // stops): the room ends at its next look at the link or wait for input,
 // never in the middle of a file.
@@ -130,6 +132,7 @@ void takeNewLink()
     setsockopt(link, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     setsockopt(link, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     sendToLink(std::string{linkHello, static_cast<char>(roomLinkVersion)} + roomProgramVersion);
+    if (!lastEntered.empty()) sendToLink(lastEntered);
     if (!lastActor.empty()) sendToLink(lastActor);
 }
 
@@ -453,7 +456,10 @@ void handleGameEvent(const GameEvent &event)
     case GameEventKind::turnEnded: actor += {static_cast<char>(actorHost), '\0', '\1'}; break;
     case GameEventKind::gameScored:
     case GameEventKind::gameEnded: actor += {static_cast<char>(actorHost), '\0', '\0'}; break;
-    case GameEventKind::playersEntered: return;
+    case GameEventKind::playersEntered:
+        lastEntered = {linkEntered, static_cast<char>(std::clamp(event.players, 0, 4))};
+        sendToLink(lastEntered);
+        return;
     }
     lastActor = actor;
     sendToLink(actor);
