@@ -221,6 +221,8 @@ int resolveLinks(const std::string &path, std::string &file)
     return ELOOP;
 }
 
+void (*lockWaitInterrupted)() = nullptr;
+
 void lockFolderOf(const std::string &path)
 {
     unlockFolder();
@@ -229,9 +231,8 @@ void lockFolderOf(const std::string &path)
     int handle = open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0) return;
     int locked;
-    do {
-        locked = flock(handle, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+    while ((locked = flock(handle, LOCK_EX)) != 0 && errno == EINTR)
+        if (lockWaitInterrupted != nullptr) lockWaitInterrupted();
     if (locked != 0) {
         close(handle);
         return;

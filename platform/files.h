@@ -74,6 +74,10 @@ int resolveLinks(const std::string &path, std::string &file);
 // program holds one lock at a time: one still held (by a run that a test
 // harness ended half way and then goes on) is given back first.
 void lockFolderOf(const std::string &path);
+// Called when a signal interrupts the wait for that lock, before it waits
+// again: a backend told to end may end there, nothing of the file written
+// yet. None by default.
+extern void (*lockWaitInterrupted)();
 // Gives the lock back; the end of the program gives it back too.
 void unlockFolder();
 

@@ -13,6 +13,7 @@
 // its seats; rooms the rooms' processes; limits what one client may cost;
 // protocol what a browser may say; secrets the codes and tokens.
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "server/seats.h"
 #include "server/secrets.h"
 #include "server/server.h"
+#include "server/service.h"
 #include "server/settings.h"
 
 namespace
@@ -85,10 +87,18 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
+    if (settings.checkOnly) return checkSettings(settings) ? 0 : 1;
+    std::string unsafe;
     if (!seedPlayFolder(settings)) {
         logLine("no play folder " + settings.playFolder);
         return 1;
     }
+    if (!playFolderSafe(settings.playFolder, unsafe)) {
+        logLine("the play folder is not safe: " + unsafe);
+        return 1;
+    }
+    // Nothing the server or a room starts gains privileges.
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     server->codeKey = roomCodeKey(settings.playFolder);
     if (server->codeKey.empty()) {
         logLine("no key for room codes in " + settings.playFolder);
@@ -113,6 +123,15 @@ int main(int argc, char **argv)
         return 1;
     }
     unsigned short port = acceptor.local_endpoint().port();
+    // The port names the server's rooms in the play folder. Rooms left by a
+    // server before this one on the port are taken over once the port is
+    // this server's: no other server can hold them now.
+    settings.port = port;
+    if (!roomsFolderFits(settings) || !openRoomsFolder(*server)) {
+        logLine("no rooms' folder in " + settings.playFolder);
+        return 1;
+    }
+    adoptRooms(*server);
     std::string shown =
         endpoint.address().is_v6() ? "[" + settings.address + "]" : settings.address;
     std::printf("korvelin-server: open http://%s:%u/\n", shown.c_str(), port);
@@ -120,13 +139,14 @@ int main(int argc, char **argv)
     acceptNext(*server, acceptor);
     sweepRooms(*server);
     tick(*server);
+    notifyService("READY=1");
 
-    // Stopped: every room is told to end (a room ends between two of its
-    // reads, never in the middle of writing a file), and is waited for;
-    // the seats get their end message and close frame within a bound.
+    // Stopped: the rooms go on, for the next server; their seats are told
+    // the server is restarting, and the close frames get a bounded time.
     asio::signal_set stop(server->io, SIGTERM, SIGINT);
     stop.async_wait([&](ErrorCode, int) {
         server->stopping = true;
+        notifyService("STOPPING=1");
         ErrorCode ignored;
         acceptor.close(ignored);
         stopRooms(*server);

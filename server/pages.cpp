@@ -248,6 +248,7 @@ Answer answerRequest(Server &server, const Request &request, const std::string &
             room->maker = peer;
             room->seats[1].taken = true;
             room->seats[1].token = newSecret();
+            keepSeats(*room);
             return text(respond(request, http::status::ok, "application/json",
                                 "{\"token\":\"" + room->seats[1].token + "\"}"));
         }

@@ -164,6 +164,7 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
         } else {
             room->seats[seat].taken = true;
             room->seats[seat].token = newSecret();
+            if (room->seatsChanged) room->seatsChanged();
         }
     } else {
         for (int s = 1; s <= mostSeats && seat == 0; ++s)
@@ -177,7 +178,9 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
     connection->seat = seat;
     connection->room = room;
     room->connections[connection->id] = connection;
+    const bool firstJoin = !room->joined;
     room->joined = true;
+    if (firstJoin && room->seatsChanged) room->seatsChanged();
     if (seat == 0) {
         room->watchers += 1;
     } else {
@@ -210,6 +213,7 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
         } else {
             std::copy(message.playerSeats, message.playerSeats + mostSeats, room->playerSeats);
             setActingSeat(*room);
+            if (room->seatsChanged) room->seatsChanged();
             tellSeats(*room, roomState(*room));
         }
         return;
@@ -432,6 +436,14 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
     if (message.kind == BrowserKind::hello) {
         if (connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
         auto found = server.rooms.find(code);
+        auto ended = server.endedRooms.find(code);
+        if ((found == server.rooms.end() || found->second->ended) &&
+            ended != server.endedRooms.end()) {
+            // A seat back after its room ended (while no server held it, say).
+            sendText(connection,
+                     "{\"t\":\"end\",\"why\":\"" + ended->second.first + "\",\"status\":0}");
+            return closeConnection(connection, closeRoomEnded, "room ended");
+        }
         if (found == server.rooms.end() || found->second->ended)
             return closeConnection(connection, closeNoRoom, "no such room");
         return welcome(connection, found->second, message.token);

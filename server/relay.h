@@ -17,6 +17,9 @@
 constexpr uint16_t closeRoomEnded = 1000;     // after an end message
 constexpr uint16_t closeServerStopped = 1000; // after an end message "stopped"
 constexpr uint16_t closeGoingAway = 1001;     // not in a room when the server stops
+// In a room when the server stops: the room goes on, and the page comes
+// back to its seat when a server is there again.
+constexpr uint16_t closeServerRestarting = 1012;
 constexpr uint16_t closeTakenOver = 4001;
 constexpr uint16_t closeMalformed = 4400;
 constexpr uint16_t closeRefused = 4403;

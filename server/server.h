@@ -4,6 +4,7 @@
 // shared between them. Everything runs on the io_context's one thread.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Boost.Asio uses std::exchange without including it.
@@ -54,6 +55,9 @@ struct Settings {
     std::vector<std::string> proxies;
     size_t mostRooms = 64;
     int idleSeconds = 300;
+    bool checkOnly = false; // --check: the settings and folders looked at, no more
+    // Each room's limits: address space (MiB), processor time (s), open files.
+    unsigned long roomMemoryMiB = 1024, roomCpuSeconds = 7200, roomFiles = 64;
     // A room that nobody has joined since it was made ends after this.
     int unjoinedSeconds = 30;
     // A player whose connection is gone this long may be stood in for by
@@ -131,7 +135,10 @@ struct Seat {
 
 // One room: its process's link, its seats and who may act in it.
 struct Room {
-    Room(Server &owner, asio::io_context &context) : server(owner), link(context) {}
+    Room(Server &owner, asio::io_context &context)
+        : server(owner), link(context), exitWatch(context), endTimer(context)
+    {
+    }
     Server &server;
     std::string code;
     int serial = 0;
@@ -167,6 +174,21 @@ struct Room {
     bool joined = false; // somebody has joined it
     bool ended = false;
     std::string endWhy = "exit";
+    // The seats' tokens or who plays whom changed (rooms.cpp keeps them for
+    // a server after this one); none in the relay's tests.
+    std::function<void()> seatsChanged;
+    // The process: a descriptor that becomes readable when it has ended
+    // (rooms a server before this one started are not its children), the
+    // room's own folder, and what it runs, from its hello on the link.
+    asio::posix::stream_descriptor exitWatch;
+    bool child = false;
+    std::string folder;
+    std::string program;
+    bool installedProgram = true;
+    // The room said it ends, with its status; the end request's escalation.
+    bool saidEnd = false;
+    int endStatus = 0;
+    asio::steady_timer endTimer;
 };
 using RoomPtr = std::shared_ptr<Room>;
 
@@ -174,6 +196,14 @@ struct Server {
     asio::io_context io;
     Settings settings;
     std::map<std::string, RoomPtr> rooms;
+    // Rooms that ended lately, by code, and why: a seat that comes back to
+    // one is told, as the seats that were there were.
+    std::map<std::string, std::pair<std::string, SteadyClock::time_point>> endedRooms;
+    // The rooms' folder of this server (one folder a room in it), and the
+    // room program's file as it was when the server started.
+    std::string roomsFolder;
+    dev_t roomProgramDevice = 0;
+    ino_t roomProgramInode = 0;
     // Every WebSocket, greeted or not.
     std::map<uint32_t, ConnectionPtr> connections;
     // Open TCP connections (HTTP and WebSocket), overall and by address.

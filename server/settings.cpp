@@ -59,7 +59,7 @@ void usage(std::FILE *to)
         "         [--unjoined-seconds N] [--stand-in-seconds N] [--hello-seconds N]\n"
         "         [--write-seconds N] [--connections N] [--connections-per-address N]\n"
         "         [--rooms-per-address N] [--seat-queue-bytes N] [--queue-bytes N]\n"
-        "         [--watchers N] [--most-lag-ms N]\n");
+        "         [--watchers N] [--most-lag-ms N] [--check]\n");
 }
 
 namespace
@@ -82,6 +82,10 @@ bool readSettings(Settings &settings, int argc, char **argv)
     settings.roomProgram = self + "/korvelin-room";
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--check") {
+            settings.checkOnly = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         std::string value = argv[++i];
         long number = 0;

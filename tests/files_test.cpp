@@ -321,6 +321,8 @@ TEST_F(FilesTest, ALoopOfLinksIsAFileThatCannotBeWritten)
 // Only the game's own temporary names, and only those left for more than
 // an hour: a fresh one may be another game's rewrite in progress. A
 // player's own copies, named as a temporary was before it was marked, stay.
+// The sweep counts whole seconds of a clock that may lag the file times by a
+// tick, so the case just past the hour keeps a few seconds' margin.
 TEST_F(FilesTest, StaleTemporaryFilesOfADataFileAreRemoved)
 {
     const struct {
@@ -329,7 +331,7 @@ TEST_F(FilesTest, StaleTemporaryFilesOfADataFileAreRemoved)
         bool removed;
     } cases[] = {
         {"HALL2.SCR.korvelin-a1B2c3", 2 * 3600, true},
-        {"HALL2.SCR.korvelin-Zz9900", 3601, true},
+        {"HALL2.SCR.korvelin-Zz9900", 3605, true},
         {"HALL2.SCR.korvelin-fresh1", 60, false},
         {"HALL2.SCR.korvelin-x1", 2 * 3600, false},
         {"HALL2.SCR.korvelin-abcdefg", 2 * 3600, false},

@@ -178,6 +178,39 @@
 
   // ---- The keys for fingers --------------------------------------------------------
 
+  // The panel's parts, the same on both pages: the letters, the name
+  // field (shown while a name is typed) and the keys no screen names.
+  function buildKeysPanel(panel) {
+    if (panel.childElementCount > 0) return;
+    var letters = document.createElement('div');
+    letters.id = 'letters';
+    var typing = document.createElement('div');
+    typing.id = 'typing';
+    typing.hidden = true;
+    var field = document.createElement('input');
+    field.id = 'name';
+    field.type = 'text';
+    field.maxLength = 10;
+    field.placeholder = 'Name';
+    field.spellcheck = false;
+    field.enterKeyHint = 'next';
+    var attributes = { autocomplete: 'off', autocorrect: 'off', autocapitalize: 'characters',
+      'aria-label': "Player's name" };
+    for (var name in attributes) field.setAttribute(name, attributes[name]);
+    typing.appendChild(field);
+    var more = document.createElement('details');
+    more.id = 'more-keys';
+    var summary = document.createElement('summary');
+    summary.textContent = 'More keys';
+    var list = document.createElement('div');
+    list.id = 'more-keys-list';
+    more.appendChild(summary);
+    more.appendChild(list);
+    panel.appendChild(letters);
+    panel.appendChild(typing);
+    panel.appendChild(more);
+  }
+
   // The keys a keyboard has and the screens do not name: [label, code, scan code].
   var moreKeys = [['Enter', 13, 0], ['\u232b', 8, 0], ['Esc', 27, 0],
     ['\u2190', 0, 75], ['\u2191', 0, 72], ['\u2193', 0, 80], ['\u2192', 0, 77]];
@@ -224,6 +257,7 @@
     var keys = this;
     var panel = document.getElementById('keys');
     if (!panel) return;
+    buildKeysPanel(panel);
     var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
     this.on = navigator.maxTouchPoints > 0 || coarse;
     document.documentElement.classList.toggle('finger-keys', this.on);

@@ -7,6 +7,7 @@
 // that arrives ends a wait at once.
 #include "platform/room/room_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -22,12 +23,16 @@
 
 #include "platform/backend.h"
 #include "platform/console_model.h"
+#include "platform/files.h"
 #include "platform/pacing.h"
 #include "platform/room/link.h"
 #include "platform/system.h"
 
 namespace
 {
+
+// What a server is told the room runs, on every link.
+constexpr const char *roomProgramVersion = KORVELIN_ROOM_VERSION;
 
 // More separate changed bands than this go out as one rectangle.
 constexpr size_t mostBands = 16;
@@ -53,9 +58,19 @@ struct Display {
 };
 Display display;
 
+// The link to the server that holds the room; -1 while none does.
 int roomLink = -1;
-// Told to end (the server stops, or ends a room nobody sits in): the room
-// ends at its next look at the roomLink, never in the middle of a file.
+// Where the next server finds the room (-1: nowhere, the room ends with its
+// server, as a room started by hand does).
+int linkListener = -1;
+// Since when no server has held the room, and how long it waits for one.
+uint64_t linkLostUs = 0;
+uint64_t serverlessIdleUs = 300000000;
+// Who may act, as last told: a new server is told it again.
+std::string lastActor;
+// Told to end (the server ends a room nobody sits in, or the machine
+// stops): the room ends at its next look at the link or wait for input,
+// never in the middle of a file.
 volatile sig_atomic_t endAsked = 0;
 
 void askEnd(int)
@@ -63,22 +78,59 @@ void askEnd(int)
     endAsked = 1;
 }
 
-// ---- The roomLink ----------------------------------------------------------------
+// ---- The link ------------------------------------------------------------------
 
-// The server has gone: nobody is left to play, the room ends.
-[[noreturn]] void serverGone()
+[[noreturn]] void endNow()
 {
     std::fflush(nullptr);
     _exit(0);
+}
+
+// Ends the room when it was told to, or when no server came back for its
+// idle time.
+void endIfDue()
+{
+    if (endAsked) endNow();
+    if (roomLink < 0 && linkLostUs != 0 && roomMicroseconds() - linkLostUs >= serverlessIdleUs)
+        endNow();
+}
+
+// The server has gone: the game goes on where it is, for the next server.
+// A button held from before goes up, so that no click is held on through
+// the time without a server.
+void loseLink()
+{
+    close(roomLink);
+    roomLink = -1;
+    linkLostUs = roomMicroseconds();
+    if (linkListener < 0) endNow();
+    if (input.buttons != 0) inputButtonsReleased(input.buttons);
 }
 
 void sendToLink(const std::string &message)
 {
     if (roomLink < 0) return;
     while (send(roomLink, message.data(), message.size(), MSG_NOSIGNAL) < 0) {
-        if (errno == EINTR) continue;
-        serverGone();
+        if (errno != EINTR) return loseLink();
+        endIfDue();
     }
+}
+
+// A server connected: it becomes the room's link (a server that is still
+// linked has stopped answering, or it could not have been replaced on its
+// port), and hears first what the room speaks and who may act.
+void takeNewLink()
+{
+    int link = accept4(linkListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (link < 0) return;
+    if (roomLink >= 0) close(roomLink);
+    roomLink = link;
+    linkLostUs = 0;
+    int buffer = 4 << 20;
+    setsockopt(link, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    setsockopt(link, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sendToLink(std::string{linkHello, static_cast<char>(roomLinkVersion)} + roomProgramVersion);
+    if (!lastActor.empty()) sendToLink(lastActor);
 }
 
 void broadcast(const std::string &message)
@@ -335,16 +387,18 @@ void handleMessage(const uint8_t *message, size_t size)
     }
 }
 
-// Takes every message waiting on the roomLink; true when there was one.
+// Takes a new server and every message waiting on the link; true when
+// there was one.
 bool takeMessages()
 {
-    if (endAsked) serverGone();
+    endIfDue();
+    if (linkListener >= 0) takeNewLink();
     if (roomLink < 0) return false;
     // Room for the longest message the server sends; a longer one, which it
     // never sends, is cut by the kernel, told by its whole length, and dropped.
     uint8_t buffer[roomLinkLargestIn + 1];
     bool any = false;
-    for (;;) {
+    while (roomLink >= 0) {
         ssize_t got = recv(roomLink, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
         if (got > 0) {
             if (static_cast<size_t>(got) <= sizeof buffer)
@@ -352,26 +406,28 @@ bool takeMessages()
             any = true;
             continue;
         }
-        if (got == 0) serverGone();
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return any;
-        serverGone();
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return any;
+        loseLink();
     }
+    return any;
 }
 
-// Sleeps until the roomLink has something or the time is up; true when it has.
+// Sleeps until the link or a new server has something, a signal comes, or
+// the time is up; true unless the time ran out. A signal (the end request)
+// ends the wait too, so that the messages are taken, and the request seen,
+// at once.
 bool waitForLink(int ms)
 {
-    if (roomLink < 0) {
+    pollfd wanted[2];
+    nfds_t count = 0;
+    if (roomLink >= 0) wanted[count++] = pollfd{roomLink, POLLIN, 0};
+    if (linkListener >= 0) wanted[count++] = pollfd{linkListener, POLLIN, 0};
+    if (count == 0) {
         timespec pause{ms / 1000, (ms % 1000) * 1000000L};
-        nanosleep(&pause, nullptr);
-        return false;
+        return nanosleep(&pause, nullptr) != 0;
     }
-    pollfd wanted{roomLink, POLLIN, 0};
-    int ready = poll(&wanted, 1, ms);
-    // A signal (the end request) ends the wait too, so that the messages
-    // are taken, and the request seen, at once.
-    return ready != 0;
+    return poll(wanted, count, ms) != 0;
 }
 
 // ---- The pacing's primitives ---------------------------------------------------
@@ -408,6 +464,7 @@ void handleGameEvent(const GameEvent &event)
     case GameEventKind::gameEnded: actor += {static_cast<char>(actorHost), '\0', '\0'}; break;
     case GameEventKind::playersEntered: return;
     }
+    lastActor = actor;
     sendToLink(actor);
 }
 
@@ -421,10 +478,15 @@ uint64_t roomMicroseconds()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void roomStartBackend(int linkDescriptor)
+void roomStartBackend(int linkDescriptor, int listenDescriptor, int idleSeconds)
 {
     roomLink = linkDescriptor;
+    linkListener = listenDescriptor;
+    if (linkListener >= 0) fcntl(linkListener, F_SETFL, fcntl(linkListener, F_GETFL) | O_NONBLOCK);
+    if (roomLink < 0 && linkListener >= 0) linkLostUs = roomMicroseconds();
+    serverlessIdleUs = static_cast<uint64_t>(std::max(idleSeconds, 1)) * 1000000;
     backendGameEvent = handleGameEvent;
+    lockWaitInterrupted = endIfDue;
     PacingDriver driver;
     driver.now = roomMicroseconds;
     driver.waitForInput = waitForInput;
@@ -476,6 +538,9 @@ void backendCloseDisplay()
 
 void backendPoll(ReadKind kind)
 {
+    // Looked at on every read, so that a tight polling loop that waits on
+    // nothing still ends when it should.
+    endIfDue();
     pacingPoll(kind);
 }
 
@@ -563,11 +628,12 @@ bool backendConsoleReadLine(std::string &)
 
 // The last of the picture and the console (the closing "Good bye") go out
 // before the process ends; the server tells the seats the room has ended.
-void backendExit(int)
+void backendExit(int status)
 {
     if (display.tone != 0) backendToneOff();
     display.open = false;
     sendFrameNow();
+    sendToLink(std::string{linkEnds, static_cast<char>(status & 0xFF)});
 }
 
 void backendFileReplaced(const std::string &) {}

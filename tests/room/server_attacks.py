@@ -297,11 +297,12 @@ async def stop_sends_close_frames():
     watcher = await roomclient.Seat(server.base, code).join()
     started = time.monotonic()
     server.process.send_signal(signal.SIGTERM)
+    # The room outlives its server: its seats get the close frame of a
+    # restart (1012), not the room's end.
     for seat in (host, watcher):
         await seat.wait_for(lambda: seat.closed, 5)
-        check(seat.ended and seat.ended.get("why") == "stopped",
-              "seat %d was not told the server stopped: %r" % (seat.seat, seat.ended))
-        check(seat.closed and seat.closed[0] == 1000, "seat %d was closed with %r" % (seat.seat, seat.closed))
+        check(seat.ended is None, "seat %d was told the room ended: %r" % (seat.seat, seat.ended))
+        check(seat.closed and seat.closed[0] == 1012, "seat %d was closed with %r" % (seat.seat, seat.closed))
     try:
         server.process.wait(5)
     except Exception:
