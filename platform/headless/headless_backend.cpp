@@ -149,7 +149,7 @@ struct Presented {
 Presented presented;
 
 uint64_t virtualMicroseconds();
-void presentFrame();
+bool presentFrame();
 bool pictureStale();
 
 // The twin's primitives for the pacing: the virtual clock and frames; it
@@ -201,7 +201,9 @@ bool pictureStale()
     return pointerShown() && (input.x != presented.x || input.y != presented.y);
 }
 
-void presentFrame()
+// Every frame counts as one that went out: the twin does not compare the
+// picture with the last frame's.
+bool presentFrame()
 {
     presented.changes = surface.changes;
     presented.pointer = pointerShown();
@@ -209,6 +211,7 @@ void presentFrame()
     presented.y = input.y;
     presented.frames += 1;
     if (headlessOnPresent) headlessOnPresent();
+    return true;
 }
 
 // The twin paces from the start, for the sim and for tests that never reset.

@@ -267,10 +267,13 @@ bool pictureStale()
     return pointerShown() && (input.x != display.shownX || input.y != display.shownY);
 }
 
-void sendFrame()
+// What changed goes to the seats; false when nothing had changed.
+bool sendFrame()
 {
+    bool sent = false;
     if (display.open != display.shownOpen) {
         broadcast(displayMessage(display.open));
+        sent = true;
         display.shownOpen = display.open;
     }
     if (display.open) {
@@ -278,6 +281,7 @@ void sendFrame()
         surfaceEntryColours(colours);
         if (std::memcmp(colours, display.shownColours, sizeof colours) != 0) {
             broadcast(paletteMessage(colours));
+            sent = true;
             std::memcpy(display.shownColours, colours, sizeof colours);
         }
         surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
@@ -286,6 +290,7 @@ void sendFrame()
                 std::memcpy(&display.shownPixels[static_cast<size_t>(y) * screenWidth],
                             surface.pixels[y], screenWidth);
             broadcast(frameMessage(display.bands, display.shownPixels.data()));
+            sent = true;
         }
         display.shownChanges = surface.changes;
     }
@@ -293,12 +298,14 @@ void sendFrame()
     if (shown != display.shownPointer ||
         (shown && (input.x != display.shownX || input.y != display.shownY))) {
         broadcast(pointerMessage(input.x, input.y, shown));
+        sent = true;
         display.shownPointer = shown;
         display.shownX = input.x;
         display.shownY = input.y;
     }
     if (display.keys != display.shownKeys) {
         broadcast(display.keys);
+        sent = true;
         display.shownKeys = display.keys;
     }
     if (display.consoleChanged) {
@@ -307,8 +314,10 @@ void sendFrame()
         if (text != display.shownConsole) {
             display.shownConsole = text;
             broadcast(std::string(1, static_cast<char>(pictureConsole)) + text);
+            sent = true;
         }
     }
+    return sent;
 }
 
 // A frame now, outside the pacing's times (a display opened or closed, the

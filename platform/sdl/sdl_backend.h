@@ -29,8 +29,9 @@ SDL_Window *sdlWindow();
 // The whole picture scale of the window when it was opened (1, 2, ...).
 int sdlOpeningScale();
 // Puts the picture and the pointer on the screen now, due or not: the
-// pacing's primitive (platform/pacing.h), which decides when.
-void sdlPresentFrame();
+// pacing's primitive (platform/pacing.h), which decides when. False when
+// the window showed it all already and nothing was sent.
+bool sdlPresentFrame();
 // Counts the frames presented since the start, for tests and benchmarks.
 uint64_t sdlFramesPresented();
 // True when the window shows less than the picture and the pointer are.

@@ -403,12 +403,12 @@ uint64_t sdlFramesPresented()
     return display.framesPresented;
 }
 
-void sdlPresentFrame()
+bool sdlPresentFrame()
 {
     const uint64_t startUs = sdlMicroseconds();
-    if (display.window == nullptr || !takeTarget()) return;
+    if (display.window == nullptr || !takeTarget()) return false;
     SDL_Surface *target = display.target;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     uint32_t colours[16];
     entryColours(target->format, colours);
     const bool repaint =
@@ -423,7 +423,9 @@ void sdlPresentFrame()
     rememberFrame(colours, shown);
     const bool whole = display.stale;
     display.stale = false;
-    if (!display.updates.empty()) sendFrame(whole, startUs);
+    if (display.updates.empty()) return false;
+    sendFrame(whole, startUs);
+    return true;
 }
 
 bool sdlWindowStale()

@@ -104,6 +104,13 @@ void presentFrame()
     display.presentedChanges = surface.changes;
 }
 
+// The pacing's frame: the canvas is put whole.
+bool presentCanvas()
+{
+    presentFrame();
+    return true;
+}
+
 bool pictureStale()
 {
     return display.open && (!display.presented || surface.changes != display.presentedChanges);
@@ -243,7 +250,7 @@ void webStartBackend()
     driver.now = pageMicroseconds;
     driver.waitForInput = waitForInput;
     driver.takeInput = yieldIfLong;
-    driver.present = presentFrame;
+    driver.present = presentCanvas;
     driver.stale = pictureStale;
     driver.rest = webRestSpeaker;
     pacingUse(driver);
