@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game record: one JSON line for each event of a game, written from the
 // global records as they stand, so that a referee outside the program can
 // check every move. Each line is flushed at once: a run that is stopped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The relay between a room and its seats: each seat's queue of messages
 // (bounded per seat and for the server), the room's state text, who may
 // act (the host stands in for a player who is away), the hello that gives a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's shared records: its settings, the rooms it runs, the seats'
 // connections and the one io_context they all run on. Every other file of
 // the server is given a Server and works on these records; nothing else is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless machine: its virtual clock, input, logs, console, picture
 // files and script, and the game record written beside it.
 #include "game/record.h"

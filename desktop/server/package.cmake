@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The second Debian package of the project: korvelin-server, the online
 # rooms' server with its room program, its pages and the data files, a
 # manual page and a systemd unit. Its install rules belong to the component

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless backend: a machine with a virtual clock, input from a script
 // or from in-process tests, the trace, and a plain 80 x 25 text console.
 // No wall clock, no randomness, no threads: the same start and script give

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link between a room process and the server that holds it: one
 // AF_UNIX SOCK_SEQPACKET socket, so every send is one whole message and
 // the kernel keeps their order and bounds. The first byte of a message says

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room backend: the whole program for players in browsers, through the
 // server that started this process. The picture goes out as the rectangles
 // that changed since the last frame, compressed, at most a frame at a time;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the SDL backend's files share among themselves and show to its own
 // tests and benchmarks. The program never includes this header.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window of the SDL backend and presenting the picture in it, with the
 // pointer over it. Everything here runs on the program's one thread, which
 // is SDL's main thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend: the picture on a canvas, input from the page's
 // events, and waits that hand the thread back to the browser. The program
 // runs on the page's one thread; every wait unwinds its stack (Asyncify)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package: built by tools/build_deb.sh from the game's install
 rules, looked at with Debian's own tools, unpacked into a scratch root, and
 the installed launcher started there under Xvfb: the title, E, Good bye,

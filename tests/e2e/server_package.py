@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The server's Debian package: built by tools/build_server_deb.sh with the
 game package's Debian flags, looked at with lintian, its unit checked with
 systemd-analyze (verified; an exposure of at most 2.0 offline), unpacked

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs korvelin-sim on a script in a fresh play folder and reads back what
 it wrote: exit status, trace events, record events, standard output."""
 import json

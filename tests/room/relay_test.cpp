@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's relay between a room and its seats, driven with no sockets:
 // slow seats, seats that leave and come back, watchers, the host standing in
 // for an absent player, and what the seats are told.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Room pages through a restart and a crash of their server, in Debian's
 // chromium (playwright-core) against korvelin-server on loopback: a human
 // game of two seats in its first turn; the server stopped (SIGTERM) and a

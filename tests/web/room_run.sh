@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The room page in chromium: korvelin-server on a free loopback port, with a
 # scratch play folder whose halls of fame any score enters and a short grace
 # before the host stands in for a seat that left, and the browser

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The browser test of the web build. Builds the page into build-web, installs
 # playwright-core (npm, never a browser) beside it, serves the page on a free
 # loopback port and runs the test in Debian's chromium.
