@@ -9,6 +9,8 @@
 // tells the others; so every loop over a room's connections walks a copy.
 #include "server/relay.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <sstream>
 #include <vector>
@@ -24,10 +26,13 @@ constexpr auto stateInterval = std::chrono::milliseconds(250);
 // A connection that is closing gets this long for its last write.
 constexpr auto closingWriteTime = std::chrono::seconds(2);
 
-std::vector<ConnectionPtr> connectionsOf(const Room &room)
+// A room's seats and a few watchers fit without an allocation: this copy
+// is made for every picture message.
+using ConnectionList = boost::container::small_vector<ConnectionPtr, 8>;
+
+ConnectionList connectionsOf(const Room &room)
 {
-    std::vector<ConnectionPtr> out;
-    out.reserve(room.connections.size());
+    ConnectionList out;
     for (const auto &[id, connection] : room.connections)
         out.push_back(connection);
     return out;

@@ -102,6 +102,10 @@ void startWebSocket(Server &server, tcp::socket &&tcpSocket, const Request &requ
         }
     };
     server.connections[connection->id] = connection;
+    // A pointer message is a few bytes, sent at once: it must not wait for
+    // the browser to acknowledge the one before.
+    ErrorCode ignored;
+    beast::get_lowest_layer(socket->ws).socket().set_option(tcp::no_delay(true), ignored);
     socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     socket->ws.read_message_max(browserLargest);
     socket->ws.async_accept(request, [socket](ErrorCode error) {
