@@ -180,9 +180,10 @@ async def moving_hand(base, seconds, result, rate=60):
     await other.leave()
 
 
-async def pointer_latency(base, samples=200):
-    """The acting hand's move to the pointer at the other seat, in ms."""
-    pair = await human_game(base)
+async def pointer_latency(base, samples=200, pair=None):
+    """The acting hand's move to the pointer at the other seat, in ms; in a
+    game of its own, or in pair's (mover, other), begun before."""
+    pair = pair or await human_game(base)
     if pair is None:
         return []
     mover, other = pair

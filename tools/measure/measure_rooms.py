@@ -164,15 +164,19 @@ async def measure_human(args, server):
     answers = multiprocessing.Queue()
     clients = [multiprocessing.Process(target=human_process, args=(base, n, seconds, spread, answers))
                for n in shares if n > 0]
+    # The probe's own game is begun first: a server that falls behind
+    # refuses new rooms, and the probe is there to say how far behind.
+    probe = await roomload.human_game(base)
     for c in clients:
         c.start()
-    # The rooms are made and their games begun (each takes some seconds).
-    await asyncio.sleep(args.rooms * 0.05 / processes + 12)
+    # The rooms are made (each client process makes one every `spread`
+    # seconds, so all of them in rooms * 0.05 s) and their games begun.
+    await asyncio.sleep(args.rooms * 0.05 + 12)
     server_cpu = roomload.cpu_seconds(server.process.pid)
     main_cpu = own_cpu()
     window = time.monotonic()
     rooms_open = len(roomload.room_processes(server.process.pid))
-    times = await roomload.pointer_latency(base)
+    times = await roomload.pointer_latency(base, pair=probe) if probe else []
     window = time.monotonic() - window
     figures["rooms at once"] = args.rooms
     figures["rooms open when measured"] = rooms_open
@@ -182,7 +186,7 @@ async def measure_human(args, server):
         100 * (roomload.cpu_seconds(server.process.pid) - server_cpu) / window)
     figures["latency probe's own CPU in the window, % of a core"] = 100 * (own_cpu() - main_cpu) / window
     figures["move to the pointer at another seat, rooms playing, ms (p50, p99, samples)"] = (
-        percentile(times, 50), percentile(times, 99), len(times))
+        (percentile(times, 50), percentile(times, 99), len(times)) if times else ("none", "none", 0))
     results, client_cpu = [], []
     for _ in clients:
         got, cpu, wall = await asyncio.get_running_loop().run_in_executor(None, answers.get, True, seconds + 600)
