@@ -6,17 +6,37 @@
 // Relies on relay.h for everything about rooms and on limits.h for its slot.
 #include "server/seats.h"
 
+#include <unistd.h>
+
 #include "server/relay.h"
 
 namespace
 {
 
+// A seat's stream names the io_context's own executor: the type-erased
+// executor of a plain tcp::socket is copied and destroyed in every read
+// and write, for every message.
+using SeatStream = beast::basic_stream<tcp, asio::io_context::executor_type>;
+
+// The accepted socket, taken over by the seat's own kind of socket.
+bool takeOver(tcp::socket &from, SeatStream::socket_type &to)
+{
+    ErrorCode error;
+    const tcp protocol = from.local_endpoint(error).protocol();
+    if (error) return false;
+    const int descriptor = from.release(error);
+    if (error) return false;
+    to.assign(protocol, descriptor, error);
+    if (error) ::close(descriptor);
+    return !error;
+}
+
 struct SeatSocket : std::enable_shared_from_this<SeatSocket> {
-    SeatSocket(tcp::socket &&socket, ConnectionPtr record, ConnectionSlotPtr held)
+    SeatSocket(SeatStream::socket_type &&socket, ConnectionPtr record, ConnectionSlotPtr held)
         : ws(std::move(socket)), connection(std::move(record)), slot(std::move(held))
     {
     }
-    websocket::stream<beast::tcp_stream> ws;
+    websocket::stream<SeatStream> ws;
     beast::flat_buffer buffer;
     ConnectionPtr connection;
     ConnectionSlotPtr slot;
@@ -84,12 +104,21 @@ void readBrowser(const SeatSocketPtr &socket)
 void startWebSocket(Server &server, tcp::socket &&tcpSocket, const Request &request,
                     const std::string &code, ConnectionSlotPtr slot, const std::string &peer)
 {
+    // A pointer message is a few bytes, sent at once: it must not wait for
+    // the browser to acknowledge the one before.
+    ErrorCode unset;
+    tcpSocket.set_option(tcp::no_delay(true), unset);
+    SeatStream::socket_type own(server.io.get_executor());
+    if (!takeOver(tcpSocket, own)) {
+        tcpSocket.close(unset);
+        return;
+    }
     auto connection = std::make_shared<Connection>(server);
     connection->id = server.nextConnectionId++;
     connection->peer = peer;
     connection->tokens = server.settings.rateBurst;
     connection->lastRefill = connection->openedAt = server.now();
-    auto socket = std::make_shared<SeatSocket>(std::move(tcpSocket), connection, std::move(slot));
+    auto socket = std::make_shared<SeatSocket>(std::move(own), connection, std::move(slot));
     socket->code = code;
     std::weak_ptr<SeatSocket> weak = socket;
     connection->wake = [weak] {
@@ -102,10 +131,6 @@ void startWebSocket(Server &server, tcp::socket &&tcpSocket, const Request &requ
         }
     };
     server.connections[connection->id] = connection;
-    // A pointer message is a few bytes, sent at once: it must not wait for
-    // the browser to acknowledge the one before.
-    ErrorCode ignored;
-    beast::get_lowest_layer(socket->ws).socket().set_option(tcp::no_delay(true), ignored);
     socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     socket->ws.read_message_max(browserLargest);
     socket->ws.async_accept(request, [socket](ErrorCode error) {
