@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What one client may cost the server. Relies on the settings' limits and
-// the counts kept in the Server record.
+// the counts kept in the registry.
 #include "server/limits.h"
 
 #include <sys/resource.h>
@@ -19,31 +19,34 @@ bool withinRate(Connection &connection, const Settings &settings, SteadyClock::t
     return true;
 }
 
-ConnectionSlot::ConnectionSlot(Server &owner, std::string from)
-    : server(owner), address(std::move(from))
+ConnectionSlot::ConnectionSlot(std::shared_ptr<Registry> owner, std::string from)
+    : registry(std::move(owner)), address(std::move(from))
 {
-    server.openConnections += 1;
-    server.openByAddress[address] += 1;
 }
 
 ConnectionSlot::~ConnectionSlot()
 {
-    server.openConnections -= 1;
-    auto found = server.openByAddress.find(address);
-    if (found != server.openByAddress.end() && --found->second == 0)
-        server.openByAddress.erase(found);
+    std::lock_guard lock(registry->mutex);
+    registry->openConnections -= 1;
+    auto found = registry->openByAddress.find(address);
+    if (found != registry->openByAddress.end() && --found->second == 0)
+        registry->openByAddress.erase(found);
 }
 
 ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address)
 {
     const Settings &settings = server.settings;
-    if (settings.mostConnections != 0 && server.openConnections >= settings.mostConnections)
+    Registry &registry = *server.registry;
+    std::lock_guard lock(registry.mutex);
+    if (settings.mostConnections != 0 && registry.openConnections >= settings.mostConnections)
         return nullptr;
-    auto found = server.openByAddress.find(address);
-    if (found != server.openByAddress.end() && found->second >= settings.mostPerAddress &&
+    auto found = registry.openByAddress.find(address);
+    if (found != registry.openByAddress.end() && found->second >= settings.mostPerAddress &&
         !fromProxy(settings, address))
         return nullptr;
-    return std::make_shared<ConnectionSlot>(server, address);
+    registry.openConnections += 1;
+    registry.openByAddress[address] += 1;
+    return std::make_shared<ConnectionSlot>(server.registry, address);
 }
 
 bool fromProxy(const Settings &settings, const std::string &address)
@@ -53,14 +56,37 @@ bool fromProxy(const Settings &settings, const std::string &address)
     return false;
 }
 
+Server *roomShard(const Server &server)
+{
+    const Registry &registry = *server.registry;
+    // Without shards (the relay's tests), the server is its own.
+    std::vector<const Server *> shards(registry.shards.begin(), registry.shards.end());
+    if (shards.empty()) shards.push_back(&server);
+    const Server *best = nullptr;
+    size_t fewest = 0;
+    for (const Server *shard : shards) {
+        if (shard->lagMilliseconds > shard->settings.mostLagMilliseconds) continue;
+        size_t count = 0;
+        for (const auto &[code, listed] : registry.rooms)
+            if (listed.shard == shard) count += 1;
+        if (!best || count < fewest) {
+            best = shard;
+            fewest = count;
+        }
+    }
+    return const_cast<Server *>(best);
+}
+
 std::string roomRefusal(const Server &server, const std::string &address)
 {
     const Settings &settings = server.settings;
-    if (server.rooms.size() >= settings.mostRooms) return "full";
-    if (server.lagMilliseconds > settings.mostLagMilliseconds) return "behind";
+    std::lock_guard lock(server.registry->mutex);
+    const auto &rooms = server.registry->rooms;
+    if (rooms.size() >= settings.mostRooms) return "full";
+    if (!roomShard(server)) return "behind";
     size_t fromAddress = 0;
-    for (const auto &[code, room] : server.rooms)
-        if (room->maker == address) fromAddress += 1;
+    for (const auto &[code, listed] : rooms)
+        if (listed.room->maker == address) fromAddress += 1;
     if (fromAddress >= settings.mostRoomsPerAddress) return "address";
     return "";
 }

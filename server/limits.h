@@ -13,14 +13,15 @@
 // A token bucket: true while the connection keeps to its rate.
 bool withinRate(Connection &connection, const Settings &settings, SteadyClock::time_point now);
 
-// One open TCP connection, counted overall and by its address for as long
-// as the slot lives.
+// One open TCP connection, counted overall and by its address in the
+// registry for as long as the slot lives (released on whichever thread
+// holds it last).
 struct ConnectionSlot {
-    ConnectionSlot(Server &owner, std::string from);
+    ConnectionSlot(std::shared_ptr<Registry> owner, std::string from);
     ~ConnectionSlot();
     ConnectionSlot(const ConnectionSlot &) = delete;
     ConnectionSlot &operator=(const ConnectionSlot &) = delete;
-    Server &server;
+    std::shared_ptr<Registry> registry;
     std::string address;
 };
 using ConnectionSlotPtr = std::shared_ptr<ConnectionSlot>;
@@ -30,7 +31,11 @@ ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address)
 bool fromProxy(const Settings &settings, const std::string &address);
 
 // Why no new room may be made for the address now; empty when one may.
+// Locks the registry.
 std::string roomRefusal(const Server &server, const std::string &address);
+// The shard a new room goes to: of those whose loop keeps up, the one with
+// the fewest rooms; null when every one lags. The registry is locked.
+Server *roomShard(const Server &server);
 
 // At start: the soft open-file limit goes up to the hard one, and the
 // rooms and connections are fitted into it. Says what it did in the log.

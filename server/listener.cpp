@@ -6,6 +6,11 @@
 // answered by pages.h, an upgrade to /r/CODE/ws from an allowed page goes
 // to seats.h, any other upgrade is refused. Accept errors (out of
 // descriptors) back off instead of spinning.
+//
+// All of it runs on the listener's thread, with the listener's Server
+// record (which has no rooms). An upgraded socket is let go by the
+// listener's io_context and handed to the shard of its room (of the least
+// loaded shard when the room is not there: it is told there is no room).
 #include "server/listener.h"
 
 #include <optional>
@@ -70,6 +75,36 @@ std::string clientAddress(const Settings &settings, const Request &request, cons
     return error ? peer : address.to_string();
 }
 
+// The shard of the room with the code, else the least loaded one.
+Server &shardOf(Server &server, const std::string &code)
+{
+    Registry &registry = *server.registry;
+    std::lock_guard lock(registry.mutex);
+    auto listed = registry.rooms.find(code);
+    if (listed != registry.rooms.end()) return *listed->second.shard;
+    Server *least = roomShard(server);
+    if (least) return *least;
+    return registry.shards.empty() ? server : *registry.shards.front();
+}
+
+// The upgrade goes on on the room's shard. The browser sends nothing past
+// its request before the answer to it, so the session's buffer is left.
+void handOver(const HttpSessionPtr &session, Request &&request, const std::string &code,
+              const std::string &peer)
+{
+    Server &shard = shardOf(session->server, code);
+    ErrorCode error;
+    tcp::socket &socket = session->stream.socket();
+    HandedSocket handed;
+    handed.protocol = socket.local_endpoint(error).protocol();
+    if (!error) handed.descriptor = socket.release(error);
+    if (error) return;
+    auto upgrade = std::make_shared<Request>(std::move(request));
+    asio::post(shard.io, [&shard, handed, upgrade, code, slot = std::move(session->slot), peer] {
+        startWebSocket(shard, handed, *upgrade, code, slot, peer);
+    });
+}
+
 void handleRequest(const HttpSessionPtr &session)
 {
     Request request = session->parser->release();
@@ -87,8 +122,7 @@ void handleRequest(const HttpSessionPtr &session)
             return writeAnswer(session, response);
         }
         session->stream.expires_never();
-        return startWebSocket(server, session->stream.release_socket(), request, code,
-                              std::move(session->slot), peer);
+        return handOver(session, std::move(request), code, peer);
     }
     Answer answer = answerRequest(server, request, peer);
     if (answer.file) return writeAnswer(session, answer.file);

@@ -4,9 +4,12 @@
 // share the data files and the halls of fame), relays the picture out to the
 // seats and the input of the seat that may act in, and ends rooms.
 //
-// Everything runs on one thread: Boost.Beast's HTTP and WebSocket over
-// Boost.Asio, every operation asynchronous. A room is a process of its own,
-// so a fault in one ends that room and nothing else.
+// Boost.Beast's HTTP and WebSocket over Boost.Asio, every operation
+// asynchronous. The main thread is the listener's: it accepts, answers HTTP
+// and starts rooms. The rooms are shared out among shards, each a thread
+// with its own io_context that runs its rooms and their seats wholly (see
+// server.h). A room is a process of its own, so a fault in one ends that
+// room and nothing else.
 //
 // The files: server.h the shared records; settings the command line;
 // listener the accepting and the HTTP sessions; pages the static pages and
@@ -20,6 +23,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "server/limits.h"
 #include "server/listener.h"
@@ -69,6 +74,30 @@ void drainThenStop(Server &server, SteadyClock::time_point until)
     server.tickTimer.async_wait([&server, until](ErrorCode) { drainThenStop(server, until); });
 }
 
+// The listener stops once every shard has.
+void stopWhenShardsHave(Server &listener, const std::shared_ptr<asio::steady_timer> &timer)
+{
+    for (const Server *shard : listener.registry->shards)
+        if (!shard->io.stopped()) {
+            timer->expires_after(std::chrono::milliseconds(20));
+            timer->async_wait(
+                [&listener, timer](ErrorCode) { stopWhenShardsHave(listener, timer); });
+            return;
+        }
+    listener.io.stop();
+}
+
+// Shards: as many as the processors, at most 8. A shard's work is almost
+// all the kernel's (waking room processes, loopback TCP), so more threads
+// than cores only take turns; eight carry the rooms one address may be
+// expected to hold, and leave processors to the rooms' own processes.
+int shardCount(const Settings &settings)
+{
+    if (settings.threads > 0) return settings.threads;
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors, 1, 8);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,6 +111,7 @@ int main(int argc, char **argv)
         usage(stdout);
         return 0;
     }
+    // The listener's record; the shards' are made once the settings are.
     auto server = std::make_unique<Server>();
     Settings &settings = server->settings;
     if (!readSettings(settings, argc, argv)) {
@@ -132,14 +162,35 @@ int main(int argc, char **argv)
         logLine("no rooms' folder in " + settings.playFolder);
         return 1;
     }
+    std::vector<std::unique_ptr<Server>> shards;
+    for (int i = 0; i < shardCount(settings); ++i) {
+        auto shard = std::make_unique<Server>();
+        shard->settings = settings;
+        shard->registry = server->registry;
+        shard->codeKey = server->codeKey;
+        shard->roomsFolder = server->roomsFolder;
+        shard->roomProgramDevice = server->roomProgramDevice;
+        shard->roomProgramInode = server->roomProgramInode;
+        server->registry->shards.push_back(shard.get());
+        shards.push_back(std::move(shard));
+    }
     adoptRooms(*server);
     std::string shown =
         endpoint.address().is_v6() ? "[" + settings.address + "]" : settings.address;
     std::printf("korvelin-server: open http://%s:%u/\n", shown.c_str(), port);
     std::fflush(stdout);
     acceptNext(*server, acceptor);
-    sweepRooms(*server);
-    tick(*server);
+    std::vector<std::thread> threads;
+    for (auto &shard : shards) {
+        sweepRooms(*shard);
+        tick(*shard);
+        // Kept running while it has nothing to do, until it is stopped.
+        threads.emplace_back([&io = shard->io] {
+            auto work = asio::make_work_guard(io);
+            io.run();
+        });
+    }
+    logLine(std::to_string(shards.size()) + " shards");
     notifyService("READY=1");
 
     // Stopped: the rooms go on, for the next server; their seats are told
@@ -150,11 +201,21 @@ int main(int argc, char **argv)
         notifyService("STOPPING=1");
         ErrorCode ignored;
         acceptor.close(ignored);
-        stopRooms(*server);
-        closeWebSockets(*server);
-        server->tickTimer.cancel();
-        drainThenStop(*server, SteadyClock::now() + drainTime);
+        const auto until = SteadyClock::now() + drainTime;
+        for (auto &shard : shards)
+            asio::post(shard->io, [&shard = *shard, until] {
+                shard.stopping = true;
+                stopRooms(shard);
+                closeWebSockets(shard);
+                shard.tickTimer.cancel();
+                drainThenStop(shard, until);
+            });
+        stopWhenShardsHave(*server, std::make_shared<asio::steady_timer>(server->io));
     });
     server->io.run();
+    for (std::thread &thread : threads)
+        thread.join();
+    // The rooms go with their shards, before the registry.
+    server->registry->rooms.clear();
     return 0;
 }

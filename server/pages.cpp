@@ -201,6 +201,17 @@ bool roomPath(const std::string &target, std::string &code, std::string &rest)
     return isSecret(code);
 }
 
+namespace
+{
+
+bool roomListed(const Server &server, const std::string &code)
+{
+    std::lock_guard lock(server.registry->mutex);
+    return server.registry->rooms.count(code) != 0;
+}
+
+} // namespace
+
 Answer answerRequest(Server &server, const Request &request, const std::string &peer)
 {
     const Settings &settings = server.settings;
@@ -227,7 +238,7 @@ Answer answerRequest(Server &server, const Request &request, const std::string &
                 return text(page(request, http::status::forbidden, "Refused",
                                  "Not a room code of this server."));
             }
-            if (server.rooms.count(code) != 0)
+            if (roomListed(server, code))
                 return text(respond(request, http::status::conflict, "application/json",
                                     "{\"error\":\"exists\"}"));
             const std::string why = roomRefusal(server, peer);
@@ -237,21 +248,23 @@ Answer answerRequest(Server &server, const Request &request, const std::string &
                                  "You have made as many rooms as you may for now. Please use one "
                                  "of them, or try again later."));
             }
-            if (!why.empty()) {
-                logRefusal(server, "server full (" + why + ", 503)", 0, peer);
+            Server *shard = nullptr;
+            if (why.empty()) {
+                std::lock_guard lock(server.registry->mutex);
+                shard = roomShard(server);
+            }
+            if (!shard) {
+                logRefusal(server, "server full (" + (why.empty() ? "behind" : why) + ", 503)", 0,
+                           peer);
                 return text(page(request, http::status::service_unavailable, "Server full",
                                  "Every room of this server is in use. Please try again later."));
             }
-            RoomPtr room = startRoom(server, code);
-            if (!room)
+            const std::string token = startRoom(*shard, code, peer);
+            if (token.empty())
                 return text(page(request, http::status::service_unavailable, "No room",
                                  "A room could not be started. Please try again later."));
-            room->maker = peer;
-            room->seats[1].taken = true;
-            room->seats[1].token = newSecret();
-            keepSeats(*room);
             return text(respond(request, http::status::ok, "application/json",
-                                "{\"token\":\"" + room->seats[1].token + "\"}"));
+                                "{\"token\":\"" + token + "\"}"));
         }
         return text(page(request, http::status::not_found, "Not found", "There is nothing here."));
     }
@@ -263,7 +276,7 @@ Answer answerRequest(Server &server, const Request &request, const std::string &
         // The game's own page when the site has it (it offers "Play online").
         name = pageFileExists(settings, "index.html") ? "index.html" : "room.html";
     } else if (inRoom && rest.empty()) {
-        if (server.rooms.count(code) == 0)
+        if (!roomListed(server, code))
             return text(
                 page(request, http::status::not_found, "No such room",
                      "This room does not exist, or it has ended. Ask for a new invitation."));

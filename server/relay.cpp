@@ -47,6 +47,7 @@ void forget(Connection &connection, size_t bytes)
 {
     connection.queuedBytes -= bytes;
     connection.server.queuedBytes -= bytes;
+    connection.server.registry->queuedBytes -= bytes;
 }
 
 // Everything queued but the message being written.
@@ -267,7 +268,7 @@ void send(const ConnectionPtr &connection, const OutgoingPtr &message)
     // as is one that is far behind on its own.
     const bool behind = connection->queue.size() > (connection->writing ? 1u : 0u);
     if (connection->queuedBytes + size > server.settings.mostQueuedBytes ||
-        (behind && server.queuedBytes + size > server.settings.mostServerQueuedBytes)) {
+        (behind && server.registry->queuedBytes + size > server.settings.mostServerQueuedBytes)) {
         const int serial = connection->room ? connection->room->serial : 0;
         logRefusal(server, "a seat fell behind (4408)", serial, connection->peer);
         closeConnection(connection, closeTooSlow, "too slow", Backlog::drop);
@@ -276,6 +277,7 @@ void send(const ConnectionPtr &connection, const OutgoingPtr &message)
     connection->queue.push_back(message);
     connection->queuedBytes += size;
     server.queuedBytes += size;
+    server.registry->queuedBytes += size;
     wake(connection);
 }
 
@@ -301,6 +303,7 @@ void closeConnection(const ConnectionPtr &connection, uint16_t code, const std::
     connection->queue.push_back(message);
     connection->queuedBytes += reason.size();
     connection->server.queuedBytes += reason.size();
+    connection->server.registry->queuedBytes += reason.size();
     wake(connection);
 }
 
@@ -450,13 +453,17 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
     }
     if (message.kind == BrowserKind::hello) {
         if (connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
+        // The listener gave the connection to the room's shard.
         auto found = server.rooms.find(code);
-        auto ended = server.endedRooms.find(code);
-        if ((found == server.rooms.end() || found->second->ended) &&
-            ended != server.endedRooms.end()) {
+        std::string endedWhy;
+        if (found == server.rooms.end() || found->second->ended) {
+            std::lock_guard lock(server.registry->mutex);
+            auto ended = server.registry->endedRooms.find(code);
+            if (ended != server.registry->endedRooms.end()) endedWhy = ended->second.first;
+        }
+        if (!endedWhy.empty()) {
             // A seat back after its room ended (while no server held it, say).
-            sendText(connection,
-                     "{\"t\":\"end\",\"why\":\"" + ended->second.first + "\",\"status\":0}");
+            sendText(connection, "{\"t\":\"end\",\"why\":\"" + endedWhy + "\",\"status\":0}");
             return closeConnection(connection, closeRoomEnded, "room ended");
         }
         if (found == server.rooms.end() || found->second->ended)

@@ -7,6 +7,11 @@
 // blocking the loop, and the sweep that ends rooms nobody sits in. Relies
 // on the records of server.h and on relay.h.
 //
+// A room is started on the listener's thread (its process, its folder, its
+// place in the registry) and then handed to its shard, which runs
+// everything else of it; it leaves the registry on its shard's thread when
+// it ends.
+//
 // A room outlives its server: when a server stops or dies, its rooms keep
 // their games where they are, and the next server on the same play folder
 // and port finds them in its rooms' folder and takes them over. Each room
@@ -34,6 +39,7 @@
 #include <sstream>
 #include <vector>
 
+#include "server/limits.h"
 #include "server/relay.h"
 #include "server/secrets.h"
 
@@ -214,9 +220,9 @@ void removeRoomFolder(const std::string &folder)
 
 // The next serial number, kept beside the rooms so that a server after this
 // one never gives a room the number (and the record) of an earlier one.
-void keepNextSerial(const Server &server)
+void keepNextSerial(const Server &server, int next)
 {
-    writeWhole(server.roomsFolder + "/next-serial", std::to_string(server.nextRoomSerial) + "\n");
+    writeWhole(server.roomsFolder + "/next-serial", std::to_string(next) + "\n");
 }
 
 // ---- The link ----------------------------------------------------------------------
@@ -311,13 +317,15 @@ bool assignLink(Room &room, int descriptor)
 
 // ---- Ending ------------------------------------------------------------------------
 
-void rememberEnded(Server &server, const std::string &code, const std::string &why)
+// The registry is locked.
+void rememberEnded(Registry &registry, const std::string &code, const std::string &why)
 {
     auto now = SteadyClock::now();
-    for (auto at = server.endedRooms.begin(); at != server.endedRooms.end();)
-        at = now - at->second.second >= endedRemembered ? server.endedRooms.erase(at) : ++at;
-    if (server.endedRooms.size() >= mostEndedRemembered) server.endedRooms.clear();
-    server.endedRooms[code] = {why, now};
+    auto &ended = registry.endedRooms;
+    for (auto at = ended.begin(); at != ended.end();)
+        at = now - at->second.second >= endedRemembered ? ended.erase(at) : ++at;
+    if (ended.size() >= mostEndedRemembered) ended.clear();
+    ended[code] = {why, now};
 }
 
 void finishRoom(const RoomPtr &room, int status, bool statusKnown)
@@ -336,8 +344,12 @@ void finishRoom(const RoomPtr &room, int status, bool statusKnown)
     removeRoomFolder(room->folder);
     // A room ended before it was taken over has no code here.
     if (room->code.empty()) return;
-    rememberEnded(room->server, room->code, why);
     room->server.rooms.erase(room->code);
+    Registry &registry = *room->server.registry;
+    std::lock_guard lock(registry.mutex);
+    rememberEnded(registry, room->code, why);
+    auto listed = registry.rooms.find(room->code);
+    if (listed != registry.rooms.end() && listed->second.room == room) registry.rooms.erase(listed);
 }
 
 // ---- Starting ----------------------------------------------------------------------
@@ -462,13 +474,19 @@ pid_t peerProcess(int link)
 // code remembered as ended.
 void adoptRoom(Server &server, const fs::path &folder, int serial)
 {
+    Registry &registry = *server.registry;
     auto room = std::make_shared<Room>(server, server.io);
     room->serial = serial;
     room->folder = folder.string();
     bool seats = readSeats((folder / seatsName).string(), *room);
     int link = connectToRoom((folder / linkName).string());
     pid_t pid = link >= 0 ? peerProcess(link) : -1;
-    if (pid > 0 && (!seats || server.rooms.count(room->code) != 0)) {
+    bool twice = false;
+    {
+        std::lock_guard lock(registry.mutex);
+        twice = registry.rooms.count(room->code) != 0;
+    }
+    if (pid > 0 && (!seats || twice)) {
         // Seats that are not the ones a server wrote: nobody may have the
         // room, which is ended (and its folder removed when it has).
         close(link);
@@ -481,7 +499,10 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
     }
     if (pid <= 0 || !assignLink(*room, link)) {
         if (link >= 0) close(link);
-        if (seats) rememberEnded(server, room->code, "died");
+        if (seats) {
+            std::lock_guard lock(registry.mutex);
+            rememberEnded(registry, room->code, "died");
+        }
         logLine("room " + std::to_string(serial) + " was gone; its folder is removed");
         removeRoomFolder(room->folder);
         return;
@@ -490,6 +511,10 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
     room->createdAt = room->emptySince = server.now();
     linkInput(room);
     server.rooms[room->code] = room;
+    {
+        std::lock_guard lock(registry.mutex);
+        registry.rooms[room->code] = {&server, room};
+    }
     watchForEnd(room, pid);
     logLine("room " + std::to_string(serial) + " adopted");
     readRoom(room);
@@ -525,9 +550,10 @@ bool roomsFolderFits(const Settings &settings)
 
 void adoptRooms(Server &server)
 {
+    Registry &registry = *server.registry;
     std::ifstream next(server.roomsFolder + "/next-serial");
     int serial = 0;
-    if (next >> serial && serial > server.nextRoomSerial) server.nextRoomSerial = serial;
+    if (next >> serial && serial > registry.nextRoomSerial) registry.nextRoomSerial = serial;
     std::error_code error;
     std::vector<std::pair<int, fs::path>> found;
     for (const fs::directory_entry &entry : fs::directory_iterator(server.roomsFolder, error)) {
@@ -538,31 +564,45 @@ void adoptRooms(Server &server)
         found.emplace_back(std::atoi(name.c_str()), entry.path());
     }
     for (const auto &[number, folder] : found) {
-        if (number >= server.nextRoomSerial) server.nextRoomSerial = number + 1;
-        adoptRoom(server, folder, number);
+        if (number >= registry.nextRoomSerial) registry.nextRoomSerial = number + 1;
+        Server *shard = nullptr;
+        {
+            std::lock_guard lock(registry.mutex);
+            shard = roomShard(server);
+        }
+        adoptRoom(shard ? *shard : server, folder, number);
     }
-    keepNextSerial(server);
+    keepNextSerial(server, registry.nextRoomSerial);
 }
 
-RoomPtr startRoom(Server &server, const std::string &code)
+std::string startRoom(Server &shard, const std::string &code, const std::string &maker)
 {
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return "";
     int buffer = 4 << 20;
     for (int end : pair) {
         setsockopt(end, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
         setsockopt(end, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     }
-    auto room = std::make_shared<Room>(server, server.io);
+    Registry &registry = *shard.registry;
+    auto room = std::make_shared<Room>(shard, shard.io);
     room->code = code;
-    room->serial = server.nextRoomSerial++;
-    room->folder = roomFolderOf(server, room->serial);
-    keepNextSerial(server);
+    room->maker = maker;
+    room->seats[1].taken = true;
+    room->seats[1].token = newSecret();
+    int next = 0;
+    {
+        std::lock_guard lock(registry.mutex);
+        room->serial = registry.nextRoomSerial++;
+        next = registry.nextRoomSerial;
+    }
+    room->folder = roomFolderOf(shard, room->serial);
+    keepNextSerial(shard, next);
     removeRoomFolder(room->folder);
     pid_t pid = -1;
     if (mkdir(room->folder.c_str(), 0700) == 0 &&
         writeWhole(room->folder + "/" + seatsName, seatsText(*room)))
-        pid = spawnRoom(server, pair[1], room->folder, room->serial);
+        pid = spawnRoom(shard, pair[1], room->folder, room->serial);
     close(pair[1]);
     if (pid < 0 || !assignLink(*room, pair[0])) {
         close(pair[0]);
@@ -571,16 +611,24 @@ RoomPtr startRoom(Server &server, const std::string &code)
             waitpid(pid, nullptr, 0);
         }
         removeRoomFolder(room->folder);
-        return nullptr;
+        return "";
     }
     room->child = true;
-    room->createdAt = room->emptySince = server.now();
-    linkInput(room);
-    server.rooms[code] = room;
-    watchForEnd(room, pid);
-    logLine("room " + std::to_string(room->serial) + " started");
-    readRoom(room);
-    return room;
+    room->createdAt = room->emptySince = SteadyClock::now();
+    {
+        std::lock_guard lock(registry.mutex);
+        registry.rooms[code] = {&shard, room};
+    }
+    const std::string token = room->seats[1].token;
+    // From here on the room is its shard's: the posting hands it over.
+    asio::post(shard.io, [room, pid] {
+        linkInput(room);
+        room->server.rooms[room->code] = room;
+        watchForEnd(room, pid);
+        logLine("room " + std::to_string(room->serial) + " started");
+        readRoom(room);
+    });
+    return token;
 }
 
 void keepSeats(const Room &room)

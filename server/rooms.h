@@ -14,11 +14,14 @@
 bool openRoomsFolder(Server &server);
 // False when the play folder's path leaves a room's socket no room.
 bool roomsFolderFits(const Settings &settings);
-// Once the server listens: every room left running in the rooms' folder is
-// taken over; the leftovers of rooms whose process is gone are removed.
+// Once the server listens, before the shards' threads start: every room
+// left running in the rooms' folder is taken over by one of the shards;
+// the leftovers of rooms whose process is gone are removed.
 void adoptRooms(Server &server);
-// A new room with the code, its process started; null when it could not be.
-RoomPtr startRoom(Server &server, const std::string &code);
+// On the listener's thread: a new room with the code, made by the address,
+// its process started, listed and handed to the shard; its host's seat
+// token, or empty when it could not be started.
+std::string startRoom(Server &shard, const std::string &code, const std::string &maker);
 // The room's seats (tokens, who plays whom) changed: they are kept for a
 // server after this one.
 void keepSeats(const Room &room);

@@ -3,6 +3,8 @@
 // checked by protocol.h before the relay acts on it, and writes one queued
 // message at a time (the relay's queue, through Connection::wake); a
 // connection's record outlives its socket only until the socket is done.
+// A seat runs on its room's shard: the listener hands the socket over as a
+// descriptor, which becomes a socket of the shard's io_context here.
 // Relies on relay.h for everything about rooms and on limits.h for its slot.
 #include "server/seats.h"
 
@@ -17,19 +19,6 @@ namespace
 // executor of a plain tcp::socket is copied and destroyed in every read
 // and write, for every message.
 using SeatStream = beast::basic_stream<tcp, asio::io_context::executor_type>;
-
-// The accepted socket, taken over by the seat's own kind of socket.
-bool takeOver(tcp::socket &from, SeatStream::socket_type &to)
-{
-    ErrorCode error;
-    const tcp protocol = from.local_endpoint(error).protocol();
-    if (error) return false;
-    const int descriptor = from.release(error);
-    if (error) return false;
-    to.assign(protocol, descriptor, error);
-    if (error) ::close(descriptor);
-    return !error;
-}
 
 struct SeatSocket : std::enable_shared_from_this<SeatSocket> {
     SeatSocket(SeatStream::socket_type &&socket, ConnectionPtr record, ConnectionSlotPtr held)
@@ -101,18 +90,19 @@ void readBrowser(const SeatSocketPtr &socket)
 
 } // namespace
 
-void startWebSocket(Server &server, tcp::socket &&tcpSocket, const Request &request,
+void startWebSocket(Server &server, HandedSocket handed, const Request &request,
                     const std::string &code, ConnectionSlotPtr slot, const std::string &peer)
 {
-    // A pointer message is a few bytes, sent at once: it must not wait for
-    // the browser to acknowledge the one before.
-    ErrorCode unset;
-    tcpSocket.set_option(tcp::no_delay(true), unset);
     SeatStream::socket_type own(server.io.get_executor());
-    if (!takeOver(tcpSocket, own)) {
-        tcpSocket.close(unset);
+    ErrorCode unset;
+    own.assign(handed.protocol, handed.descriptor, unset);
+    if (unset) {
+        ::close(handed.descriptor);
         return;
     }
+    // A pointer message is a few bytes, sent at once: it must not wait for
+    // the browser to acknowledge the one before.
+    own.set_option(tcp::no_delay(true), unset);
     auto connection = std::make_shared<Connection>(server);
     connection->id = server.nextConnectionId++;
     connection->peer = peer;

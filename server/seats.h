@@ -11,8 +11,15 @@
 
 using Request = http::request<http::string_body>;
 
-// The upgrade is accepted; the connection then waits for its hello.
-void startWebSocket(Server &server, tcp::socket &&socket, const Request &request,
+// An accepted socket let go by the listener's io_context, for a shard's.
+struct HandedSocket {
+    tcp protocol = tcp::v4();
+    int descriptor = -1;
+};
+
+// On the shard's thread: the socket becomes the shard's and the upgrade is
+// accepted; the connection then waits for its hello.
+void startWebSocket(Server &shard, HandedSocket socket, const Request &request,
                     const std::string &code, ConnectionSlotPtr slot, const std::string &peer);
 // The server stops: every WebSocket not in a room is closed.
 void closeWebSockets(Server &server);

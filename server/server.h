@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The server's shared records: its settings, the rooms it runs, the seats'
-// connections and the one io_context they all run on. Every other file of
-// the server is given a Server and works on these records; nothing else is
-// shared between them. Everything runs on the io_context's one thread.
+// The server's records. The server runs on several threads: the listener's,
+// which accepts and answers HTTP, and one thread a shard, each shard a
+// Server record with its own io_context, its rooms, their seats'
+// connections, ticks and sweep. Everything of one room runs on its shard's
+// thread, so the relay is single-threaded for each room. What is
+// server-wide (which shard has a room, the room and connection counts, the
+// rooms that ended lately, the serial numbers, the bytes queued) is the
+// Registry's, under its mutex; the Server records share one.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,12 +21,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,8 +88,11 @@ struct Settings {
     size_t mostRoomsPerAddress = 8;
     // Watchers of one room.
     int mostWatchers = 16;
-    // Past this lag of its loop, the server makes no new rooms.
+    // Past this lag of its loop, a shard takes no new rooms.
     int mostLagMilliseconds = 250;
+    // Shards, each on a thread of its own (0: as many as processors, at
+    // most 8).
+    int threads = 0;
 };
 
 struct Server;
@@ -196,26 +205,46 @@ struct Room {
 };
 using RoomPtr = std::shared_ptr<Room>;
 
-struct Server {
-    asio::io_context io;
-    Settings settings;
-    std::map<std::string, RoomPtr> rooms;
+// A room that the server runs, and the shard that runs it. The room's maker
+// is set before it is listed and never changes; nothing else of the room is
+// touched off its shard's thread.
+struct Listed {
+    Server *shard = nullptr;
+    RoomPtr room;
+};
+
+// What is server-wide; everything but queuedBytes under the mutex.
+struct Registry {
+    std::mutex mutex;
+    // Every shard; fixed before the threads start.
+    std::vector<Server *> shards;
+    std::map<std::string, Listed> rooms;
     // Rooms that ended lately, by code, and why: a seat that comes back to
     // one is told, as the seats that were there were.
     std::map<std::string, std::pair<std::string, SteadyClock::time_point>> endedRooms;
+    // Open TCP connections (HTTP and WebSocket), overall and by address.
+    size_t openConnections = 0;
+    std::map<std::string, size_t> openByAddress;
+    int nextRoomSerial = 1;
+    // The bytes queued for every seat of every shard together.
+    std::atomic<size_t> queuedBytes{0};
+};
+
+struct Server {
+    asio::io_context io;
+    Settings settings;
+    // This shard's rooms (the listener's record has none).
+    std::map<std::string, RoomPtr> rooms;
+    std::shared_ptr<Registry> registry = std::make_shared<Registry>();
     // The rooms' folder of this server (one folder a room in it), and the
     // room program's file as it was when the server started.
     std::string roomsFolder;
     dev_t roomProgramDevice = 0;
     ino_t roomProgramInode = 0;
-    // Every WebSocket, greeted or not.
+    // Every WebSocket of the shard, greeted or not.
     std::map<uint32_t, ConnectionPtr> connections;
-    // Open TCP connections (HTTP and WebSocket), overall and by address.
-    size_t openConnections = 0;
-    std::map<std::string, size_t> openByAddress;
-    // The bytes queued for every seat together.
+    // The bytes queued for the shard's seats together.
     size_t queuedBytes = 0;
-    int nextRoomSerial = 1;
     uint32_t nextConnectionId = 1;
     // The key that room codes are made and checked with (shared by the
     // servers of one play folder).
@@ -225,8 +254,9 @@ struct Server {
     // The relay's tick: late states, stand-ins, stalled writes, the lag.
     asio::steady_timer tickTimer{io};
     SteadyClock::time_point tickDue;
-    double lagMilliseconds = 0; // the loop's recent lag, decaying
-    bool stopping = false;
+    // The loop's recent lag, decaying; read by the listener.
+    std::atomic<double> lagMilliseconds{0};
+    std::atomic<bool> stopping{false};
     // Refusals logged in this second, and how many were left out.
     SteadyClock::time_point refusalSecond;
     int refusalsLogged = 0, refusalsLeftOut = 0;

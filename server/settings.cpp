@@ -60,7 +60,7 @@ void usage(std::FILE *to)
         "         [--unjoined-seconds N] [--stand-in-seconds N] [--hello-seconds N]\n"
         "         [--write-seconds N] [--connections N] [--connections-per-address N]\n"
         "         [--rooms-per-address N] [--seat-queue-bytes N] [--queue-bytes N]\n"
-        "         [--watchers N] [--most-lag-ms N] [--check]\n");
+        "         [--watchers N] [--most-lag-ms N] [--threads N] [--check]\n");
 }
 
 namespace
@@ -137,6 +137,8 @@ bool readSettings(Settings &settings, int argc, char **argv)
             settings.mostWatchers = static_cast<int>(number);
         else if (name == "--most-lag-ms" && numeric && number > 0)
             settings.mostLagMilliseconds = static_cast<int>(number);
+        else if (name == "--threads" && numeric && number > 0 && number <= 64)
+            settings.threads = static_cast<int>(number);
         else
             return false;
     }

@@ -161,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             room->ended = true;
             tellEnd(*room, in.byte() & 1 ? "stopped" : "exit", 0);
             f.server.rooms.erase(room->code);
+            f.server.registry->rooms.erase(room->code);
             break;
         }
         case 9: { // the server lets a connection go

@@ -40,7 +40,7 @@ struct RelayFixture {
     {
         auto room = std::make_shared<Room>(server, server.io);
         room->code = newRoomCode(server.codeKey);
-        room->serial = server.nextRoomSerial++;
+        room->serial = server.registry->nextRoomSerial++;
         room->createdAt = room->emptySince = server.now();
         room->seats[1].taken = true;
         room->seats[1].token = newSecret();
@@ -48,6 +48,7 @@ struct RelayFixture {
             input[serial].push_back(message);
         };
         server.rooms[room->code] = room;
+        server.registry->rooms[room->code] = {&server, room};
         return room;
     }
 
