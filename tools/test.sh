@@ -4,8 +4,8 @@
 # layout of the code, the normal build, the web build in a real browser,
 # then the tests again under
 # the address and undefined-behaviour sanitizers, then the SDL backend's
-# tests under the thread sanitizer, then a short fuzzing of every reader of
-# outside data (clang and libFuzzer).
+# and the rooms' server's tests under the thread sanitizer, then a short
+# fuzzing of every reader of outside data (clang and libFuzzer).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -46,11 +46,11 @@ cmake --build "$root/build-asan"
 # is tested once, in the normal build.
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -LE 'sdl|package')
 
-echo "== thread sanitizer, SDL backend"
+echo "== thread sanitizer, SDL backend and the rooms' server"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKORVELIN_SANITIZE=thread -DKORVELIN_BENCHMARKS=OFF >/dev/null
 cmake --build "$root/build-tsan"
-(cd "$root/build-tsan" && ctest --output-on-failure -j "$jobs" -L sdl)
+(cd "$root/build-tsan" && ctest --output-on-failure -j "$jobs" -L 'sdl|server')
 
 echo "== fuzzing of the data-file readers, 20 s a reader"
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
