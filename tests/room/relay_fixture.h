@@ -28,6 +28,7 @@ struct RelayFixture {
             for (Seat &seat : room->seats)
                 seat.connection.reset();
         }
+        server.registry->rooms.clear();
     }
 
     Server server;

@@ -417,4 +417,35 @@ TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
     }
 }
 
+// Rooms go to the shard with the fewest of them, passing over a shard whose
+// loop lags; when every shard lags, none is made.
+TEST(NewRooms, GoToTheLeastLoadedShardWhoseLoopKeepsUp)
+{
+    RelayFixture f;
+    Registry &registry = *f.server.registry;
+    Server second, third;
+    for (Server *shard : {&second, &third}) {
+        shard->registry = f.server.registry;
+        shard->settings = f.server.settings;
+    }
+    registry.shards = {&f.server, &second, &third};
+    auto shardOfNext = [&] {
+        std::lock_guard lock(registry.mutex);
+        return roomShard(f.server);
+    };
+    f.makeRoom();
+    f.makeRoom();
+    registry.rooms[f.makeRoom()->code].shard = &second;
+    EXPECT_EQ(shardOfNext(), &third);
+    registry.rooms[f.makeRoom()->code].shard = &third;
+    EXPECT_EQ(shardOfNext(), &second) << "the first of the least loaded";
+    second.lagMilliseconds = 400;
+    EXPECT_EQ(shardOfNext(), &third);
+    third.lagMilliseconds = 400;
+    EXPECT_EQ(shardOfNext(), &f.server) << "the one that keeps up, though it has the most";
+    f.server.lagMilliseconds = 400;
+    EXPECT_EQ(shardOfNext(), nullptr);
+    EXPECT_EQ(roomRefusal(f.server, "127.0.0.9"), "behind");
+}
+
 } // namespace
