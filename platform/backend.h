@@ -102,6 +102,9 @@ void backendPointerCarries(int dx, int dy);
 // typingLength characters; neither when both are empty. A backend without
 // keys of its own ignores it.
 void backendKeysOffered(const std::string &letters, int typingLength);
+// The captions of the letters of the offer being made, one for each letter;
+// empty when it has none. Set before backendKeysOffered is called.
+extern std::vector<std::string> offeredCaptions;
 
 // How long a backend's waits for input may last: longer the longer the
 // program has idled in its polling loop or in getKey. Input ends any wait

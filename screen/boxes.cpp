@@ -78,7 +78,7 @@ std::string askYesNo(const std::string &question)
                 buttons[yesButton].rect.y2);
     soundEffect(6);
     bool yes = false, no = false;
-    offerLetters(buttons[yesButton].hotKey + buttons[noButton].hotKey);
+    offerButtonKeys({yesButton, noButton});
     do {
         readKeyText(false);
         yes = buttonActivated(yesButton, keyText);

@@ -45,6 +45,7 @@ void exchangeTiles()
     int given = 0;
     showExchangeDisplay();
     for (;;) {
+        offerButtonKeys({hallOfFameButton, tilesLeftButton, passButton(gameState.currentPlayer)});
         readKeyText(true);
         if (buttonActivated(hallOfFameButton, keyText)) {
             showHallOfFame();
@@ -62,6 +63,7 @@ void exchangeTiles()
             given += 1;
         }
         if (buttonActivated(passButton(gameState.currentPlayer), keyText) || given == 7) {
+            offerButtonKeys({});
             showTilesLeft();
             return;
         }

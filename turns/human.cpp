@@ -219,18 +219,25 @@ void playTurn()
             playComputerTurn();
             return;
         }
+        offerButtonKeys({hallOfFameButton, tilesLeftButton, exchangeButton, quitButton, hintButton,
+                         optionsButton, passButton(gameState.currentPlayer)});
         int slot = clickedRackSlot();
         if (slot > 0) {
+            offerButtonKeys({});
             dragTileToBoard(slot);
             // A key typed while the tile was carried is read in this pass.
             barExchangeAfterPlacement();
         }
         readKeyText(true);
         TurnOutcome outcome = testCommands();
-        if (outcome == TurnOutcome::gameOver) return;
+        if (outcome == TurnOutcome::gameOver) {
+            offerButtonKeys({});
+            return;
+        }
         if (outcome == TurnOutcome::endTurn) break;
         if (outcome == TurnOutcome::restoreBar) restoreCommandBar();
     }
+    offerButtonKeys({});
     refillRack();
     recordTurnEnd();
     markCurrentPlayer(markerOff);
