@@ -98,6 +98,12 @@ void backendPointerVisibilityChanged();
 // What the program carries at the pointer lies with its middle at (dx, dy)
 // from it; (0, 0) for nothing. Only a backend with touch uses it.
 void backendPointerCarries(int dx, int dy);
+// The grid of cells what is carried goes down on (mouseCarriesOnto), read by
+// backendPointerCarries; columns 0 for none.
+struct CarryGrid {
+    int x = 0, y = 0, size = 0, pitch = 0, columns = 0, rows = 0;
+};
+extern CarryGrid carryGrid;
 // What the program waits for now: these letters, or a line of text of up to
 // typingLength characters; neither when both are empty. A backend without
 // keys of its own ignores it.
@@ -157,3 +163,6 @@ void backendFileReplaced(const std::string &path);
 // A backend that follows the game sets this at its start: every line of the
 // game's record comes to it as it happens. Null (the others) asks for none.
 extern void (*backendGameEvent)(const std::string &line);
+// Set the same way by a backend that puts the picture's messages in words
+// (pictureSays); null asks for none.
+extern void (*backendPictureSays)(const std::string &text);

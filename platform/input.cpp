@@ -10,6 +10,7 @@
 
 InputState input;
 std::vector<std::string> offeredCaptions;
+CarryGrid carryGrid;
 
 namespace
 {
@@ -115,8 +116,14 @@ int mouseVisibility()
     return input.visibility;
 }
 
+void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows)
+{
+    carryGrid = CarryGrid{x, y, size, pitch, columns, rows};
+}
+
 void mouseCarries(int dx, int dy)
 {
+    if (dx == 0 && dy == 0) carryGrid = CarryGrid{};
     backendPointerCarries(dx, dy);
 }
 

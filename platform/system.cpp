@@ -22,6 +22,12 @@ char directorySeparator()
 }
 
 void (*backendGameEvent)(const std::string &line) = nullptr;
+void (*backendPictureSays)(const std::string &text) = nullptr;
+
+void pictureSays(const std::string &text)
+{
+    if (backendPictureSays != nullptr) backendPictureSays(text);
+}
 
 bool gameEventsWanted()
 {

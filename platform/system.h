@@ -15,3 +15,6 @@ char directorySeparator();
 // written for it.
 bool gameEventsWanted();
 void gameEventHappened(const std::string &line);
+// The words the picture's message now shows, for a backend that can also
+// put them in words of its own (a page's text for a screen reader).
+void pictureSays(const std::string &text);

@@ -109,7 +109,11 @@ void dragTileToBoard(int slot)
     captureBlock(sx, sy, tileImage.data());
     clearRackSlot(slot);
     glidePointerToSlot(slot, glideFast);
-    // A finger that taps a square puts the tile's middle there.
+    // A finger that taps a square puts the tile's middle there, on the
+    // nearest of the board's squares.
+    const Rect &first = cellOf(1, 1).rect;
+    mouseCarriesOnto(first.x1, first.y1, first.x2 - first.x1, cellOf(2, 1).rect.x1 - first.x1,
+                     14, 14);
     mouseCarries(-12, -12);
     int mx, my;
     for (;;) {
