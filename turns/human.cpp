@@ -112,8 +112,8 @@ void dragTileToBoard(int slot)
     // A finger that taps a square puts the tile's middle there, on the
     // nearest of the board's squares.
     const Rect &first = cellOf(1, 1).rect;
-    mouseCarriesOnto(first.x1, first.y1, first.x2 - first.x1, cellOf(2, 1).rect.x1 - first.x1,
-                     14, 14);
+    mouseCarriesOnto(first.x1, first.y1, first.x2 - first.x1, cellOf(2, 1).rect.x1 - first.x1, 14,
+                     14);
     mouseCarries(-12, -12);
     int mx, my;
     for (;;) {

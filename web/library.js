@@ -340,9 +340,14 @@ mergeInto(LibraryManager.library, {
       return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0;
     },
 
+    // The program wakes once the handler has queued all it queues (a finger
+    // lands as a position, a press and a release), never inside it.
     queue: function (event, wakeKind) {
       KorvelinPage.events.push(event);
-      if (KorvelinPage.wake && (KorvelinPage.wakeMask & wakeKind) !== 0) KorvelinPage.wake();
+      if (KorvelinPage.wake && (KorvelinPage.wakeMask & wakeKind) !== 0) {
+        var wake = KorvelinPage.wake;
+        Promise.resolve().then(wake);
+      }
     },
 
     isFinger: function (event) {

@@ -150,6 +150,7 @@ async function road(browser, name) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
+  if (process.env.KORVELIN_DEBUG) page.on('console', (m) => console.log('console:', m.text()));
   const session = await context.newCDPSession(page);
   try {
     await page.goto(url + '?test');
@@ -206,9 +207,9 @@ async function road(browser, name) {
       check(clear, `${name}: the target square ${JSON.stringify(t)} is under the finger at ${at}`);
       await touch(session, 'touchEnd', []);
       await page.waitForTimeout(1500);
-      const places = (await record(page)).filter((e) => e.ev === 'place');
+      const places = (await record(page)).filter((e) => e.ev === 'place' && e.player === 1);
       check(places.length === 1 && places[0].col === column && places[0].row === row,
-        `${name}: the drag placed ${JSON.stringify(places)}, not (${column}, ${row})`);
+        `${name}: the drag placed ${JSON.stringify(places.map((e) => [e.col, e.row]))}, not (${column}, ${row})`);
     } else {
       await touch(session, 'touchEnd', []);
     }
@@ -266,7 +267,6 @@ async function road(browser, name) {
       Module.korvelinTexts.includes('<S>tart  <I>nstructions  <A>bout  <E>xit'), null, { timeout: 20000 })
       .then(() => true, () => false);
     check(again, `${name}: Play again did not start the program anew`);
-    console.log(await page.evaluate(() => [document.getElementById('letters').outerHTML, document.documentElement.className, Module.korvelinTexts.slice(-3)]));
     await waitKeys(page, ['S', 'I', 'A', 'E']);
     await tapKey(page, 'S');
     check(await waitText(page, 'Enter Names of Players :'), `${name}: after Play again the keys do not answer`);
