@@ -46,7 +46,6 @@ mergeInto(LibraryManager.library, {
     busyTimer: null,
     exited: false,
     lastFinger: false,
-    landedAt: null,
     speech: null,
     // The keys for fingers, while a touch screen has not shown a keyboard.
     keys: null,
@@ -174,17 +173,22 @@ mergeInto(LibraryManager.library, {
     },
 
     // Squares of at least 48 page pixels (a finger's 44 and a margin); a
-    // tablet whose squares are that large already is not zoomed.
-    beginZoom: function (from) {
+    // tablet whose squares are that large already is not zoomed. The board
+    // grows round the finger, at the page point finger: the picture point
+    // under it stays there, held to the board.
+    beginZoom: function (finger) {
       var g = KorvelinPage.grid;
       if (!g || KorvelinPage.zoom) return;
       var scale = KorvelinPage.pictureScale;
       var factor = Math.max(1, 48 / (g.size * scale));
       var area = document.getElementById('area').getBoundingClientRect();
-      var cx = Math.min(Math.max(from[0], g.x), g.x + g.columns * g.pitch);
-      var cy = Math.min(Math.max(from[1], g.y), g.y + g.rows * g.pitch);
+      var rect = KorvelinPage.canvas.getBoundingClientRect();
+      var fx = (finger[0] - rect.left) * 640 / rect.width, fy = (finger[1] - rect.top) * 480 / rect.height;
+      var cx = Math.min(Math.max(fx, g.x), g.x + g.columns * g.pitch);
+      var cy = Math.min(Math.max(fy, g.y), g.y + g.rows * g.pitch);
       KorvelinPage.zoom = { factor: factor, tx: 0, ty: 0, vx: cx, vy: cy, area: area,
-        lifted: false, downAt: 0, downX: 0, downY: 0, frame: null, target: null };
+        ax: finger[0], ay: finger[1], lifted: false, downAt: performance.now(), downX: finger[0],
+        downY: finger[1], frame: null, target: null };
       KorvelinPage.placeZoom();
       document.documentElement.classList.add('zoomed');
       KorvelinPage.zoom.frame = requestAnimationFrame(KorvelinPage.panZoom);
@@ -202,16 +206,15 @@ mergeInto(LibraryManager.library, {
       document.documentElement.classList.remove('zoomed');
     },
 
-    // The picture point (vx, vy) in the middle of the area.
+    // The picture point (vx, vy) where the finger landed.
     placeZoom: function () {
       var zoom = KorvelinPage.zoom;
       var stage = document.getElementById('stage');
       stage.style.transform = '';
       var base = stage.getBoundingClientRect();
       var s = KorvelinPage.pictureScale * zoom.factor;
-      var area = zoom.area;
-      zoom.tx = area.left + area.width / 2 - base.left - zoom.vx * s;
-      zoom.ty = area.top + area.height / 2 - base.top - zoom.vy * s;
+      zoom.tx = zoom.ax - base.left - zoom.vx * s;
+      zoom.ty = zoom.ay - base.top - zoom.vy * s;
       stage.style.transformOrigin = '0 0';
       stage.style.transform = 'translate(' + zoom.tx + 'px,' + zoom.ty + 'px) scale(' + zoom.factor + ')';
     },
@@ -376,7 +379,8 @@ mergeInto(LibraryManager.library, {
       if (finger) {
         KorvelinPage.touch = event.pointerId;
         KorvelinPage.finger = [event.clientX, event.clientY];
-        KorvelinPage.landedAt = p;
+        // A finger that lands while a tile is carried brings the board.
+        if (KorvelinPage.grid && !KorvelinPage.zoom) KorvelinPage.beginZoom(KorvelinPage.finger);
         var zoom = KorvelinPage.zoom;
         if (zoom) {
           zoom.downAt = performance.now();
@@ -688,20 +692,10 @@ mergeInto(LibraryManager.library, {
       return;
     }
     KorvelinPage.grid = columns > 0 ? { x: x, y: y, size: size, pitch: pitch, columns: columns, rows: rows } : null;
-    if (!KorvelinPage.lastFinger || !KorvelinPage.grid) return;
-    var from = KorvelinPage.landedAt || [320, 240];
-    if (KorvelinPage.finger) {
-      var rect = KorvelinPage.canvas.getBoundingClientRect();
-      from = [(KorvelinPage.finger[0] - rect.left) * 640 / rect.width,
-        (KorvelinPage.finger[1] - rect.top) * 480 / rect.height];
-    }
-    KorvelinPage.beginZoom(from);
-    var zoom = KorvelinPage.zoom;
-    if (zoom && KorvelinPage.finger) {
-      // The finger that picked the tile up carries it on.
-      zoom.downAt = performance.now();
-      zoom.downX = KorvelinPage.finger[0];
-      zoom.downY = KorvelinPage.finger[1];
+    // The finger that picked the tile up and is still down carries it on;
+    // after a tap the board comes when the finger lands again.
+    if (KorvelinPage.lastFinger && KorvelinPage.grid && KorvelinPage.finger) {
+      KorvelinPage.beginZoom(KorvelinPage.finger);
     }
   },
 

@@ -13,7 +13,8 @@
 //  - on a phone and on a tablet, with taps and the page's own keys only: the
 //    title, player entry typed in the name field, a placed tile, QUIT, YES,
 //    the hall of fame, the new-game question and Exit, the record sound to
-//    the referee; the picture as large as fits, no zoom, scroll or menu;
+//    the referee; the picture as large as fits, no zoom, scroll or menu on
+//    it while the page may be zoomed;
 //  - the page installable, starting with no network, a new release taken
 //    at the next load with the hall of fame kept, and the data files the
 //    program only reads refreshed in storage while those it writes stay;
@@ -392,8 +393,7 @@ async function checkScreen(page, name) {
       turnShown: getComputedStyle(document.getElementById('turn')).display !== 'none',
       menuBlocked: !canvas.dispatchEvent(menu),
       // Every element takes the touch actions of its ancestors away too.
-      gestures: [document.documentElement, document.body]
-        .map((element) => getComputedStyle(element).touchAction),
+      gestures: [document.getElementById('frame')].map((element) => getComputedStyle(element).touchAction),
       viewport: document.querySelector('meta[name="viewport"]').content,
     };
   });
@@ -412,10 +412,12 @@ async function checkScreen(page, name) {
     check(look.headerLines === 1 && look.header === 'Tap a tile, then a square.',
       `${name}: the header has ${look.headerLines} lines: ${look.header}`);
   }
-  // The browser is told that no gesture of the page's zooms or scrolls it
-  // (headless chromium's synthetic pinch zooms no page, so it is read here).
-  check(look.gestures.every((g) => g === 'none') && /user-scalable=no/.test(look.viewport),
-    `${name}: gestures may zoom or scroll the page: ${look.gestures} ${look.viewport}`);
+  // The browser is told that no gesture on the picture and its keys zooms
+  // or scrolls them, while the page as a whole may still be zoomed (headless
+  // chromium's synthetic pinch zooms no page, so it is read here).
+  check(look.gestures.every((g) => g === 'none') && !/user-scalable=no|maximum-scale/.test(look.viewport),
+    `${name}: gestures on the picture may zoom or scroll it, or the page may not be zoomed: ` +
+    `${look.gestures} ${look.viewport}`);
 }
 
 // A key of the more keys area, opened first.

@@ -121,9 +121,12 @@ async function slideTo(page, session, start, column, row) {
     if (!aim.area) return null;
     const a = aim.area, band = Math.min(56, (a.right - a.left) / 6, (a.bottom - a.top) / 6) + 4;
     const [x, y] = aim.point;
-    const inside = x > a.left + band && x < a.right - band && y > a.top + band && y < a.bottom - band;
-    const next = inside ? [x, y] : [Math.min(Math.max(x, a.left + 2), a.right - 2),
-      Math.min(Math.max(y, a.top + 2), a.bottom - 2)];
+    // Well clear of the band, where a finger at rest moves nothing.
+    const clear = band + 16;
+    const inside = x > a.left + clear && x < a.right - clear && y > a.top + clear && y < a.bottom - clear;
+    // Into the edge band on the side where the square lies.
+    const edge = (v, low, high) => (v < low + clear ? low + 2 : v > high - clear ? high - 2 : v);
+    const next = inside ? [x, y] : [edge(x, a.left, a.right), edge(y, a.top, a.bottom)];
     // Whole pixels by small steps, as a finger moves.
     const dx = next[0] - at[0], dy = next[1] - at[1];
     const parts = Math.max(1, Math.ceil(Math.hypot(dx, dy) / 20));
@@ -238,7 +241,7 @@ async function road(browser, name) {
     await page.waitForTimeout(1500);
     const later = (await texts(page)).slice(before);
     check(!later.includes('Want to Quit ?'), `${name}: a tap made while the computer played asked to quit`);
-    check(!(await page.evaluate(() => Module.korvelinZoom() && Module.korvelinZoom().zoomed)),
+    check(await page.evaluate(() => Module.korvelinZoom() === null),
       `${name}: a tap made while the computer played picked up a tile`);
     check(busySeen, `${name}: no busy sign while the computer played`);
     check(await waitKeys(page, turnKeys), `${name}: the second turn offers ${await captions(page)}`);
