@@ -359,8 +359,9 @@ async function tapPicture(page, x, y) {
 
 async function offeredLetters(page, letters) {
   try {
+    // A key with its button's caption carries its letter apart.
     await page.waitForFunction((wanted) => [...document.querySelectorAll('#letters button')]
-      .map((b) => b.textContent).join('') === wanted, letters, { timeout: 10000 });
+      .map((b) => b.dataset.letter || b.textContent).join('') === wanted, letters, { timeout: 10000 });
     return true;
   } catch {
     const shown = await page.evaluate(() => document.getElementById('letters').textContent);
@@ -508,7 +509,7 @@ async function fingerRoad(browser, base, name) {
     await tapPicture(page, 38, 401);
     if (!(await expectText(page, 'Want A New Game ?'))) return;
     await offeredLetters(page, 'YN');
-    await tapKey(page, 'N');
+    await tapKey(page, 'NO');
     if (!(await expectText(page, titleText))) return;
     await offeredLetters(page, 'SIAE');
     await tapKey(page, 'E');

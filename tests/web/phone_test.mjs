@@ -10,7 +10,8 @@
 //  - taps on the picture while the computer plays are dropped, with the
 //    busy sign shown meanwhile;
 //  - the message box and whose turn in the page's words;
-//  - QUIT and YES as keys, then Exit, then Play again starts anew.
+//  - QUIT and YES as keys, then Exit, then Play again starts anew;
+//  - axe-core finds nothing serious or critical at the title and in a turn.
 // Arguments: page URL, source folder, node_modules folder.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
@@ -146,6 +147,17 @@ async function slideTo(page, session, start, column, row) {
   return null;
 }
 
+// axe-core's violations of serious or critical impact; the others are told.
+async function accessible(page, name, where) {
+  await page.addScriptTag({ path: path.join(modules, 'axe-core', 'axe.min.js') });
+  const found = await page.evaluate(async () => (await axe.run(document)).violations
+    .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.length })));
+  const grave = found.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+  check(grave.length === 0, `${name}, ${where}: axe-core finds ${JSON.stringify(grave)}`);
+  const others = found.filter((v) => !grave.includes(v));
+  if (others.length > 0) console.log(`${name}, ${where}: axe-core also finds ${JSON.stringify(others)}`);
+}
+
 async function road(browser, name) {
   const size = screens[name];
   const context = await browser.newContext({ viewport: size, deviceScaleFactor: 2, isMobile: true,
@@ -160,6 +172,7 @@ async function road(browser, name) {
     await page.waitForFunction(() => window.Module && Module.korvelinTexts, null, { timeout: 20000 });
     if (!check(await waitText(page, '<S>tart  <I>nstructions  <A>bout  <E>xit'), `${name}: no title`)) return;
     await page.waitForTimeout(300);
+    await accessible(page, name, 'the title');
     await tapKey(page, 'S');
     if (!check(await waitText(page, 'Enter Names of Players :'), `${name}: no entry`)) return;
     // Ten letters, then Enter in the name field: one name, not the end.
@@ -183,6 +196,7 @@ async function road(browser, name) {
     check(small === 0, `${name}: ${small} command keys are smaller than 44 x 44`);
     const said = await page.evaluate(() => document.getElementById('to-move').textContent);
     check(said === 'ABCDEFGHIJ to move', `${name}: the page says "${said}"`);
+    await accessible(page, name, 'a turn');
 
     // A rack tile dragged in one motion.
     const move = chooseMove(await record(page));

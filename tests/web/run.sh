@@ -16,6 +16,10 @@ web_serve "$build/site"
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/browser_test.mjs" \
     "http://127.0.0.1:$web_port/" "$sim" "$root" "$build/npm/node_modules" "$build/site"
 
+# The game page under fingers on five screens.
+CHROMIUM="$(command -v chromium)" node "$root/tests/web/phone_test.mjs" \
+    "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules"
+
 # The room page: three seats in chromium against korvelin-server.
 sim_build="$(dirname "$sim")"
 if [ -x "$sim_build/korvelin-server" ]; then
