@@ -172,6 +172,13 @@ async function road(browser, name) {
     await page.waitForFunction(() => window.Module && Module.korvelinTexts, null, { timeout: 20000 });
     if (!check(await waitText(page, '<S>tart  <I>nstructions  <A>bout  <E>xit'), `${name}: no title`)) return;
     await page.waitForTimeout(300);
+    // The note that the browser may clear the storage: once, and dismissed.
+    const note = page.locator('#storage-kept');
+    const noted = await note.isVisible();
+    if (noted) {
+      await note.locator('button').tap();
+      check(!(await note.isVisible()), `${name}: the storage note stays after Dismiss`);
+    }
     await accessible(page, name, 'the title');
     await tapKey(page, 'S');
     if (!check(await waitText(page, 'Enter Names of Players :'), `${name}: no entry`)) return;
@@ -263,8 +270,16 @@ async function road(browser, name) {
     // QUIT and YES as keys, the questions after the game, Exit, Play again.
     await tapKey(page, 'QUIT');
     check(await waitKeys(page, ['YES', 'NO']), `${name}: the question offers ${await captions(page)}`);
-    const message = await page.evaluate(() => document.getElementById('message').textContent);
-    check(message === 'Want to Quit ?', `${name}: the page's message is "${message}"`);
+    const message = await page.evaluate(() => {
+      const element = document.getElementById('message');
+      return { text: element.textContent, size: parseFloat(getComputedStyle(element).fontSize),
+        height: element.getBoundingClientRect().height };
+    });
+    check(message.text === 'Want to Quit ?', `${name}: the page's message is "${message.text}"`);
+    // In large type on a phone, where the picture's own is a few pixels high.
+    if (!name.startsWith('tablet')) {
+      check(message.size >= 18 && message.height > 0, `${name}: the message is shown at ${message.size} px`);
+    }
     await tapKey(page, 'YES');
     for (let i = 0; i < 40; i++) {
       const shown = await texts(page);
@@ -284,6 +299,7 @@ async function road(browser, name) {
       Module.korvelinTexts.includes('<S>tart  <I>nstructions  <A>bout  <E>xit'), null, { timeout: 20000 })
       .then(() => true, () => false);
     check(again, `${name}: Play again did not start the program anew`);
+    if (noted) check(!(await note.isVisible()), `${name}: the storage note came back on the new run`);
     await waitKeys(page, ['S', 'I', 'A', 'E']);
     await tapKey(page, 'S');
     check(await waitText(page, 'Enter Names of Players :'), `${name}: after Play again the keys do not answer`);
