@@ -2,9 +2,11 @@
 // rounds of turns and the end of a game.
 #include "app/mainloop.h"
 
+#include "base/state.h"
 #include "frontend/options.h"
 #include "frontend/players.h"
 #include "frontend/startup.h"
+#include "frontend/state.h"
 #include "frontend/title.h"
 #include "game/newgame.h"
 #include "game/random.h"
@@ -12,9 +14,11 @@
 #include "game/state.h"
 #include "screen/buttons.h"
 #include "screen/deal.h"
+#include "screen/state.h"
 #include "turns/animation.h"
 #include "turns/endgame.h"
 #include "turns/human.h"
+#include "turns/state.h"
 
 namespace
 {
@@ -38,11 +42,11 @@ void startNewGame()
 }
 
 // A game of computer opponents alone ends after a round in which nobody
-// acted, or when the user terminated it (endChoice already 2).
+// acted, or when the user terminated it.
 void endSoloGameIfDone()
 {
     if (gameState.roundCount == 0 || !gameState.computerSolo) return;
-    bool terminated = gameState.endChoice == 2;
+    bool terminated = gameState.endChoice == soloTerminated;
     finalScoring();
     recordEnd(terminated ? "terminated" : "solo");
 }
@@ -50,14 +54,23 @@ void endSoloGameIfDone()
 Step stepAfterRound()
 {
     switch (gameState.endChoice) {
-    case 1: return Step::entry;
-    case 2: return Step::newGame;
-    case 3: return Step::startUp;
+    case newPlayers: return Step::entry;
+    case samePlayers: return Step::newGame;
+    case backToTitle: return Step::startUp;
     default: return Step::round;
     }
 }
 
 } // namespace
+
+void resetProgramState()
+{
+    resetTurnsLayer();
+    resetFrontendLayer();
+    resetScreenLayer();
+    resetGameLayer();
+    resetBaseLayer();
+}
 
 int roundStartPlayer()
 {
@@ -75,13 +88,13 @@ void playRound(void (*turn)())
     do {
         turn();
         gameState.currentPlayer += 1;
-    } while (gameState.currentPlayer <= gameState.playerCount && gameState.endChoice == 0);
+    } while (gameState.currentPlayer <= gameState.playerCount && gameState.endChoice == playOn);
     if (!gameState.turnActed) gameState.roundCount += 1;
 }
 
 [[noreturn]] void mainLoop()
 {
-    gameState.endChoice = 0;
+    gameState.endChoice = playOn;
     calibrateDelay();
     Step step = Step::startUp;
     for (;;) {

@@ -6,6 +6,12 @@
 // The whole program after the platform's own start-up; never returns.
 [[noreturn]] void mainLoop();
 
+// Every layer's state back to where a run starts, top layer first: what a
+// second run in the same process begins with. The platform's machine has a
+// reset of its own (the headless twin's headlessReset); the main loop
+// itself keeps nothing between calls.
+void resetProgramState();
+
 // The player who opens a round: drawn at random in a game's first round
 // (clearing firstRound), player 1 in every later round.
 int roundStartPlayer();

@@ -12,9 +12,6 @@
 #include "platform/files.h"
 #include "platform/system.h"
 
-TextFile dataFile;
-std::string dataDirectory;
-
 namespace
 {
 

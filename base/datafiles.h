@@ -19,6 +19,9 @@ struct TextFile {
     bool writing = false; // the last open was for writing
 };
 
+// The two records below are defined in base/state.cpp and reset by
+// resetBaseLayer (base/state.h).
+
 // The one file object that every data file goes through in turn; lives for
 // the whole run, each user opens, reads or writes and closes it before the
 // next.

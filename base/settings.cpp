@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-std::string speedName;
-bool soundOn = true;
-Pacing pacing;
-
 namespace
 {
 

@@ -14,6 +14,9 @@ inline constexpr const char *fastSpeed = "FAST";
 inline constexpr const char *soundOnWord = "ON";
 inline constexpr const char *soundOffWord = "OFF";
 
+// The records below are defined in base/state.cpp and reset by
+// resetBaseLayer (base/state.h).
+
 // "SLOW", "NORMAL" or "FAST", or any other word of up to 6 characters as the
 // settings file gave it. Read at every start-up pass, stepped by the options
 // box; lives for the whole run.

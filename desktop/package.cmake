@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page, the AppStream metadata and the Debian package, from the
 # game's own install rules: cpack -G DEB in a build configured with
 # KORVELIN_GAMES_LAYOUT gives korvelin_<version>_amd64.deb.
@@ -19,29 +20,17 @@ else()
   set(KORVELIN_MANUAL_DATA_WHERE " under the installation's prefix")
 endif()
 
-# The change log's date line: the release day at noon, in the form of mail.
-# The day is counted from 1970-01-01 in years that begin with March, so that
-# the leap day comes last.
-string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" release_day "${KORVELIN_RELEASE_DATE}")
-set(year ${CMAKE_MATCH_1})
-set(month ${CMAKE_MATCH_2})
-set(day ${CMAKE_MATCH_3})
-if(month LESS_EQUAL 2)
-  math(EXPR year "${year} - 1")
-  math(EXPR month "${month} + 9")
-else()
-  math(EXPR month "${month} - 3")
-endif()
-math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
-set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-math(EXPR noon "${days} * 86400 + 43200")
-set(ENV{SOURCE_DATE_EPOCH} ${noon})
-string(TIMESTAMP KORVELIN_RELEASE_STAMP "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+# The change log and the AppStream release list: every release of NEWS.md
+# (read by the top-level CMakeLists.txt, desktop/releases.cmake).
+korvelin_debian_changelog(KORVELIN_RELEASES "${KORVELIN_MAINTAINER}" KORVELIN_CHANGELOG)
+korvelin_appstream_releases(KORVELIN_RELEASES KORVELIN_APPSTREAM_RELEASES)
 
 set(stage ${CMAKE_BINARY_DIR}/desktop)
 configure_file(desktop/korvelin.6.in ${stage}/korvelin.6 @ONLY)
-configure_file(desktop/changelog.in ${stage}/changelog @ONLY)
+# Written afresh, replaced only when it changed, so that it is compressed
+# again only then.
+file(WRITE ${stage}/changelog.new "${KORVELIN_CHANGELOG}")
+configure_file(${stage}/changelog.new ${stage}/changelog COPYONLY)
 configure_file(desktop/korvelin.metainfo.xml.in
   ${stage}/${KORVELIN_APPSTREAM_ID}.metainfo.xml @ONLY)
 
@@ -53,6 +42,9 @@ foreach(file korvelin.6 changelog)
   list(APPEND compressed ${stage}/${file}.gz)
 endforeach()
 add_custom_target(korvelin-documents ALL DEPENDS ${compressed})
+# The game's install component holds them, so whatever builds the game
+# (tools/play.sh builds it alone) makes them too.
+add_dependencies(korvelin korvelin-documents)
 
 install(FILES ${stage}/korvelin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
 install(FILES ${stage}/${KORVELIN_APPSTREAM_ID}.metainfo.xml

@@ -30,14 +30,42 @@ constexpr int longestName = 10;
 // 12 pixels inside its first and last rows.
 constexpr int boxX1 = 28, boxY1 = 55, boxX2 = 360, boxY2 = 333;
 
-void enterPlayer(const Player &player, HallEntry entries[13])
+// The lock of the table's folder is held only while the table is read, and
+// while it is read again, merged and replaced: never across a delay, a
+// message or a tune, so that a game in the same folder waits for a file's
+// rewrite, not for our entrants' fanfare.
+bool qualifiesNow(const Player &player)
+{
+    lockFolderOf(dataDirectory + hallFileName(gameState.playerCount));
+    HallEntry entries[13];
+    readHallTable(entries);
+    unlockFolder();
+    return hallQualifies(player, entries[hallTableSize]);
+}
+
+// The table as it stands on the disk now, another game's entries included,
+// with the player in it; false when the table no longer has a place for the
+// score (another game entered better ones meanwhile).
+bool mergeIntoTable(const Player &player)
+{
+    lockFolderOf(dataDirectory + hallFileName(gameState.playerCount));
+    HallEntry entries[13];
+    readHallTable(entries);
+    bool entered = hallQualifies(player, entries[hallTableSize]);
+    if (entered) {
+        addHallEntry(player, entries);
+        writeHallTable(entries);
+    }
+    unlockFolder();
+    return entered;
+}
+
+void enterPlayer(const Player &player)
 {
     delayMs(1500);
     showMessage(player.name + " Just Entered", "The Hall of Fame", "");
     soundEffect(6);
-    addHallEntry(player, entries);
-    writeHallTable(entries);
-    recordHall(gameState.playerCount, player.name, player.score);
+    if (mergeIntoTable(player)) recordHall(gameState.playerCount, player.name, player.score);
 }
 
 void drawHallTable()
@@ -69,21 +97,15 @@ void drawHallTable()
 
 void enterHallOfFame()
 {
-    // Another game in the same folder waits from our read to our last
-    // rewrite, so that it enters its players into our table, not the old one.
-    lockFolderOf(dataDirectory + hallFileName(gameState.playerCount));
-    HallEntry entries[13];
-    readHallTable(entries);
     // Each player is compared with the table the players before left.
     for (int p = 1; p <= gameState.playerCount; p++)
-        if (hallQualifies(players[p], entries[hallTableSize])) enterPlayer(players[p], entries);
-    unlockFolder();
+        if (qualifiesNow(players[p])) enterPlayer(players[p]);
     delayMs(500);
 }
 
 void showHallOfFame()
 {
-    applyButtonMask("211111001111");
+    applyButtonMask(hallOfFameMask);
     mouseHide();
     std::vector<uint8_t> saved(ImageSize(boxX1, boxY1, boxX2, boxY2));
     GetImage(boxX1, boxY1, boxX2, boxY2, saved.data());

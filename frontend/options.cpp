@@ -68,7 +68,7 @@ void wipeOptionsBox()
     const Rect &box = optionsBoxRect;
     mouseHide();
     drawBox(box.x1, box.y1 - 4, box.x2 + 4, box.y2, backgroundColour, backgroundColour, solidFill);
-    applyButtonMask("222222001111");
+    applyButtonMask(commandBarMask);
     markCurrentPlayer(markerOn);
     mouseShow();
     showTilesLeft();
@@ -91,7 +91,7 @@ void readSettings()
 
 void optionsBox()
 {
-    applyButtonMask("111111001111");
+    applyButtonMask(optionsBoxMask);
     showMessage(" Options Selected ...", "", "");
     drawOptionsBox();
     bool done = false;

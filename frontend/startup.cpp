@@ -9,6 +9,7 @@
 #include "base/sound.h"
 #include "base/text.h"
 #include "frontend/options.h"
+#include "frontend/state.h"
 #include "game/hall.h"
 #include "game/random.h"
 #include "game/state.h"
@@ -31,16 +32,6 @@ constexpr long staleAfterSeconds = 3600;
 
 // Exit status when the user gives up at the driver prompt.
 constexpr int noGraphicsStatus = 1;
-
-// What the last try of the graphics start gave, for the farewell line: set
-// by every try of startGraphics, read once by giveUpWithoutGraphics.
-int lastGraphResult = grOk;
-std::string lastDriverDirectory;
-
-// A directory typed at the driver prompt on which the graphics started; it
-// holds the data files too, so every later pass keeps it. Empty when none.
-// Set once by startGraphics, kept for the whole run.
-std::string typedDirectory;
 
 uint32_t hundredthsOfDay()
 {
@@ -96,7 +87,7 @@ void startUp()
     seedRandom(hundredthsOfDay());
     dataDirectory = typedDirectory.empty() ? withSeparator(currentDirectory()) : typedDirectory;
     setColourRoles();
-    if (gameState.endChoice != 0) return;
+    if (gameState.endChoice != playOn) return;
     startGraphics();
     if (!graphicsStarted()) giveUpWithoutGraphics();
     removeStaleTemporaryFiles();

@@ -40,7 +40,8 @@ void drawTitle()
         OutTextXY(140 + i, 86 + i, "Korvelin");
         SetUserCharSize(3, 1, 5, 1);
         SetColor(10);
-        OutTextXY(versionPlace(230, i), versionPlace(226, i), "version 1.2");
+        // The release's version, from the build (NEWS.md's newest entry).
+        OutTextXY(versionPlace(230, i), versionPlace(226, i), "version " KORVELIN_VERSION);
     }
     SetColor(15);
     SetUserCharSize(16, 10, 20, 10);

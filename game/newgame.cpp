@@ -92,7 +92,7 @@ void resetBoard()
             cell.value = -1;
         }
     }
-    gameState.endChoice = 0;
+    gameState.endChoice = playOn;
     for (const CentreTile &tile : centreTiles)
         cellOf(tile.column, tile.row).value = tile.value;
 }

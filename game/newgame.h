@@ -19,7 +19,7 @@ extern const CentreTile centreTiles[4];
 // Bag, scores, racks and counters as a new game begins.
 void resetGame();
 // The board of a new game: every square empty with the kind of the layout,
-// the centre tiles on it; endChoice back to 0.
+// the centre tiles on it; endChoice back to playOn.
 void resetBoard();
 // A tile taken from the bag at random, or -1 when the bag is empty.
 int8_t drawTile();

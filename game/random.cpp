@@ -13,10 +13,6 @@ constexpr uint64_t pcgMultiplier = 6364136223846793005ULL;
 // customary default stream.
 constexpr uint64_t pcgIncrement = 1442695040888963407ULL;
 
-// The generator's whole state: set by seedRandom at every start-up pass,
-// advanced by every draw.
-uint64_t pcgState = 0x853c49e6748fea9bULL;
-
 uint32_t nextRandom()
 {
     uint64_t old = pcgState;

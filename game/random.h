@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+// The generator's whole state: set by seedRandom at every start-up pass,
+// advanced by every draw; pcgStartState until the first seed. Defined in
+// game/state.cpp, reset by resetGameLayer.
+inline constexpr uint64_t pcgStartState = 0x853c49e6748fea9bULL;
+extern uint64_t pcgState;
+
 void seedRandom(uint32_t seed);
 // A uniform whole number 0..n - 1 (n >= 1).
 int randomInt(int n);

@@ -10,8 +10,6 @@
 
 #include <cstdio>
 
-std::FILE *recordFile = nullptr;
-
 namespace
 {
 
@@ -50,21 +48,31 @@ std::string playerField()
     return "\"player\":" + number(gameState.currentPlayer);
 }
 
-// The record is written when a file takes it or the platform follows the game.
+// The record's lines are made only when a file takes them.
 bool recording()
 {
-    return recordFile != nullptr || gameEventsWanted();
+    return recordFile != nullptr;
 }
 
 void writeEvent(const std::string &event, const std::string &fields)
 {
     if (!recording()) return;
     std::string line = "{\"ev\":\"" + event + "\"" + (fields.empty() ? "" : ",") + fields + "}";
-    if (recordFile != nullptr) {
-        std::fprintf(recordFile, "%s\n", line.c_str());
-        std::fflush(recordFile);
+    std::fprintf(recordFile, "%s\n", line.c_str());
+    std::fflush(recordFile);
+}
+
+// The platform hears of the moments that decide who may act, after the
+// record's line of the same moment.
+void tellPlatform(GameEventKind kind, int player = 0, bool computer = false)
+{
+    if (!gameEventsWanted()) return;
+    GameEvent event{kind, player, computer, "", 0};
+    if (player > 0) {
+        event.name = players[player].name;
+        event.score = players[player].score;
     }
-    gameEventHappened(line);
+    gameEventHappened(event);
 }
 
 } // namespace
@@ -77,13 +85,15 @@ std::FILE *startRecord(const std::string &path)
 
 void recordGame()
 {
-    if (!recording()) return;
-    std::string names = "[";
-    for (int p = 1; p <= gameState.playerCount; ++p) {
-        if (p > 1) names += ",";
-        names += jsonText(players[p].name);
+    if (recording()) {
+        std::string names = "[";
+        for (int p = 1; p <= gameState.playerCount; ++p) {
+            if (p > 1) names += ",";
+            names += jsonText(players[p].name);
+        }
+        writeEvent("game", "\"players\":" + names + "]");
     }
-    writeEvent("game", "\"players\":" + names + "]");
+    tellPlatform(GameEventKind::playersEntered);
 }
 
 void recordDeal(int player)
@@ -95,11 +105,13 @@ void recordDeal(int player)
 
 void recordTurn()
 {
-    if (!recording()) return;
     const Player &player = currentPlayerRecord();
-    writeEvent("turn", playerField() +
-                           ",\"computer\":" + (isComputerName(player.name) ? "true" : "false") +
-                           ",\"rack\":" + rackList(player) + ",\"score\":" + number(player.score));
+    const bool computer = isComputerName(player.name);
+    if (recording())
+        writeEvent("turn", playerField() + ",\"computer\":" + (computer ? "true" : "false") +
+                               ",\"rack\":" + rackList(player) +
+                               ",\"score\":" + number(player.score));
+    tellPlatform(GameEventKind::turnBegan, gameState.currentPlayer, computer);
 }
 
 void recordPlace(int slot, int tile, int column, int row)
@@ -127,25 +139,30 @@ void recordGiveBack(int slot, int tile, const char *why)
 
 void recordTurnEnd()
 {
-    if (!recording()) return;
-    const Player &player = currentPlayerRecord();
-    writeEvent("turnend", playerField() + ",\"rack\":" + rackList(player) + ",\"score\":" +
-                              number(player.score) + ",\"bag\":" + number(gameState.tilesInBag));
+    if (recording()) {
+        const Player &player = currentPlayerRecord();
+        writeEvent("turnend", playerField() + ",\"rack\":" + rackList(player) +
+                                  ",\"score\":" + number(player.score) +
+                                  ",\"bag\":" + number(gameState.tilesInBag));
+    }
+    tellPlatform(GameEventKind::turnEnded, gameState.currentPlayer);
 }
 
 void recordFinal()
 {
-    if (!recording()) return;
-    std::string scores = "[", racks = "[";
-    for (int p = 1; p <= gameState.playerCount; ++p) {
-        if (p > 1) {
-            scores += ",";
-            racks += ",";
+    if (recording()) {
+        std::string scores = "[", racks = "[";
+        for (int p = 1; p <= gameState.playerCount; ++p) {
+            if (p > 1) {
+                scores += ",";
+                racks += ",";
+            }
+            scores += number(players[p].score);
+            racks += rackList(players[p]);
         }
-        scores += number(players[p].score);
-        racks += rackList(players[p]);
+        writeEvent("final", "\"scores\":" + scores + "],\"racks\":" + racks + "]");
     }
-    writeEvent("final", "\"scores\":" + scores + "],\"racks\":" + racks + "]");
+    tellPlatform(GameEventKind::gameScored);
 }
 
 void recordHall(int playerCount, const std::string &name, int score)
@@ -157,6 +174,6 @@ void recordHall(int playerCount, const std::string &name, int score)
 
 void recordEnd(const char *why)
 {
-    if (!recording()) return;
-    writeEvent("end", "\"why\":" + jsonText(why));
+    if (recording()) writeEvent("end", "\"why\":" + jsonText(why));
+    tellPlatform(GameEventKind::gameEnded);
 }

@@ -1,15 +1,17 @@
 // The game record: one JSON line per event of a game, for an independent
 // referee. Only an entry point switches the file on (the headless twin, the
-// browser's test mode); a backend that follows the game (who is to act, in a
-// room) is handed every line as well. With neither every call here does
-// nothing.
+// browser's test mode). The calls that decide who may act (a game laid out,
+// a turn begun or ended, a game scored or left) also tell the platform, as
+// typed events (gameEventHappened in platform/system.h), for a backend that
+// follows the game. With neither every call here does nothing.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 // Where the record goes; null (the real game) records nothing. Set by
-// startRecord before the main loop starts, for the whole run.
+// startRecord before the main loop starts, for the whole run; defined in
+// game/state.cpp, switched off by resetGameLayer.
 extern std::FILE *recordFile;
 
 // Switches the record on: every event from now on goes to a new file at

@@ -1,6 +1,7 @@
 // The seam between the platform's common code (the surface, the font, the
 // pointer counter, the key buffer, the console model) and one backend (SDL,
-// headless, later a browser). The program never includes this header.
+// headless, a browser, a room of the online server). The program never
+// includes this header.
 // Exactly one backend is linked into each executable.
 #pragma once
 
@@ -9,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
+
 // ---- The picture ---------------------------------------------------------
 
 struct Surface {
     // Palette indices 0..15, row by row.
-    uint8_t pixels[480][640];
+    uint8_t pixels[screenHeight][screenWidth];
     // The 64 colour registers, red, green, blue each 0..63.
     uint8_t registers[64][3];
     // Palette entry -> colour register (0-5 -> 0-5, 6 -> 20, 7 -> 7, 8-15 -> 56-63).
@@ -160,9 +163,11 @@ void backendExit(int status);
 // the disk, with the name the program gave; never for one that failed. A
 // backend that keeps files elsewhere (the browser's storage) keeps them now.
 void backendFileReplaced(const std::string &path);
-// A backend that follows the game sets this at its start: every line of the
-// game's record comes to it as it happens. Null (the others) asks for none.
-extern void (*backendGameEvent)(const std::string &line);
+// A backend that follows the game sets this at its start: every event of
+// system.h's gameEventHappened comes to it as it happens. Null (the others)
+// asks for none.
+struct GameEvent;
+extern void (*backendGameEvent)(const GameEvent &event);
 // Set the same way by a backend that puts the picture's messages in words
 // (pictureSays); null asks for none.
 extern void (*backendPictureSays)(const std::string &text);

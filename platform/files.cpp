@@ -21,7 +21,11 @@ namespace
 {
 
 constexpr int mostLinks = 40;
-constexpr size_t temporarySuffix = 6; // the XXXXXX of mkstemp
+// A file being rewritten is first written under its name followed by this
+// mark and six letters or digits (mkstemp's XXXXXX), a name no player gives
+// a file of their own; only such names are swept.
+constexpr const char *temporaryMark = ".korvelin-";
+constexpr size_t temporarySuffix = 6;
 
 // The folder lock's handle; -1 when none is held.
 int heldLock = -1;
@@ -47,9 +51,10 @@ bool isLetterOrDigit(char c)
 
 bool isTemporaryOf(const std::string &entry, const std::string &name)
 {
-    if (entry.size() != name.size() + 1 + temporarySuffix) return false;
-    if (entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.') return false;
-    for (size_t i = name.size() + 1; i < entry.size(); i++)
+    const std::string prefix = name + temporaryMark;
+    if (entry.size() != prefix.size() + temporarySuffix) return false;
+    if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < entry.size(); i++)
         if (!isLetterOrDigit(entry[i])) return false;
     return true;
 }
@@ -141,7 +146,7 @@ int fileBeginReplace(const std::string &path, OpenFile &file)
     if (exists && access(file.targetPath.c_str(), W_OK) != 0)
         return refused(file, openFailureNumber(errno, file.targetPath));
 
-    file.tempPath = file.targetPath + ".XXXXXX";
+    file.tempPath = file.targetPath + temporaryMark + "XXXXXX";
     int fd = mkstemp(file.tempPath.data());
     if (fd < 0) return refused(file, openFailureNumber(errno, file.targetPath));
     mode_t mode = 0666;
@@ -216,6 +221,8 @@ int resolveLinks(const std::string &path, std::string &file)
     return ELOOP;
 }
 
+void (*lockWaitInterrupted)() = nullptr;
+
 void lockFolderOf(const std::string &path)
 {
     unlockFolder();
@@ -224,9 +231,8 @@ void lockFolderOf(const std::string &path)
     int handle = open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0) return;
     int locked;
-    do {
-        locked = flock(handle, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+    while ((locked = flock(handle, LOCK_EX)) != 0 && errno == EINTR)
+        if (lockWaitInterrupted != nullptr) lockWaitInterrupted();
     if (locked != 0) {
         close(handle);
         return;

@@ -74,11 +74,15 @@ int resolveLinks(const std::string &path, std::string &file);
 // program holds one lock at a time: one still held (by a run that a test
 // harness ended half way and then goes on) is given back first.
 void lockFolderOf(const std::string &path);
+// Called when a signal interrupts the wait for that lock, before it waits
+// again: a backend told to end may end there, nothing of the file written
+// yet. None by default.
+extern void (*lockWaitInterrupted)();
 // Gives the lock back; the end of the program gives it back too.
 void unlockFolder();
 
-// Removes the temporary files of a data file (its name, a dot and six
-// letters or digits, beside the file its links lead to) that were last
+// Removes the temporary files of a data file (its name, ".korvelin-" and
+// six letters or digits, beside the file its links lead to) that were last
 // written more than maxAgeSeconds ago. A fresh one may belong to a game
 // that is writing it now, and stays.
 void removeStaleTemporaries(const std::string &path, long maxAgeSeconds);

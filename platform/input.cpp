@@ -147,8 +147,8 @@ int mouseY()
 
 void mouseMoveTo(int x, int y)
 {
-    input.x = x < 0 ? 0 : (x > 639 ? 639 : x);
-    input.y = y < 0 ? 0 : (y > 479 ? 479 : y);
+    input.x = x < 0 ? 0 : (x > screenWidth - 1 ? screenWidth - 1 : x);
+    input.y = y < 0 ? 0 : (y > screenHeight - 1 ? screenHeight - 1 : y);
     backendPointerMoved();
 }
 

@@ -360,7 +360,7 @@ void SetRGBPalette(int colourRegister, int red, int green, int blue)
 
 void surfaceChangedBands(const uint8_t *shown, std::vector<PictureRect> &bands, size_t mostBands)
 {
-    constexpr int width = 640, height = 480;
+    constexpr int width = screenWidth, height = screenHeight;
     bands.clear();
     bool open = false;
     PictureRect band;

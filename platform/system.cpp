@@ -21,7 +21,7 @@ char directorySeparator()
     return '/';
 }
 
-void (*backendGameEvent)(const std::string &line) = nullptr;
+void (*backendGameEvent)(const GameEvent &event) = nullptr;
 void (*backendPictureSays)(const std::string &text) = nullptr;
 
 void pictureSays(const std::string &text)
@@ -34,9 +34,9 @@ bool gameEventsWanted()
     return backendGameEvent != nullptr;
 }
 
-void gameEventHappened(const std::string &line)
+void gameEventHappened(const GameEvent &event)
 {
-    if (backendGameEvent != nullptr) backendGameEvent(line);
+    if (backendGameEvent != nullptr) backendGameEvent(event);
 }
 
 void systemNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,

@@ -9,12 +9,29 @@ std::string currentDirectory();
 char directorySeparator();
 // Ends the program with the exit status; never returns.
 [[noreturn]] void exitProgram(int status);
-// The game's record as it happens, one JSON line an event (game, turn,
-// turnend, end ...), for a backend that follows the game to know who is to
-// act. gameEventsWanted is false unless one does, and then nothing need be
-// written for it.
+// What happens in a game, told as it happens to a backend that follows the
+// game (a room tells its server who may act). The game's record is written
+// at the same moments; the backend never reads game memory or record lines.
+enum class GameEventKind {
+    playersEntered, // a new game's board is laid out for the players entered
+    turnBegan,      // player is to act (a computer opponent or a person)
+    turnEnded,      // player's turn has ended, the rack refilled
+    gameScored,     // the game is over and its penalties counted
+    gameEnded,      // the program left the game (quit, a solo game ended)
+};
+struct GameEvent {
+    GameEventKind kind = GameEventKind::playersEntered;
+    int player = 0;        // turnBegan, turnEnded: 1..4; 0 otherwise
+    bool computer = false; // turnBegan: the player is a computer opponent
+    // turnBegan, turnEnded: the player's name and score, for a page that
+    // says whose turn it is and the scores in words.
+    std::string name;
+    int score = 0;
+};
+// False unless a backend follows the game; then a caller need not describe
+// anything.
 bool gameEventsWanted();
-void gameEventHappened(const std::string &line);
+void gameEventHappened(const GameEvent &event);
 // The words the picture's message now shows, for a backend that can also
 // put them in words of its own (a page's text for a screen reader).
 void pictureSays(const std::string &text);

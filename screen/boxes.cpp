@@ -10,8 +10,6 @@
 #include "screen/buttons.h"
 #include "screen/pictures.h"
 
-Rect messageBoxRect;
-
 void drawBox(int x1, int y1, int x2, int y2, int outline, int fill, int pattern)
 {
     int colour = GetColor();
@@ -81,7 +79,7 @@ std::string askYesNo(const std::string &question)
     mouseHide();
     // Blank lines below make the question stand on the top line.
     showMessage(question, " ", " ");
-    applyButtonMask("111111221111");
+    applyButtonMask(questionMask);
     mouseShow();
     mouseMoveTo((buttons[yesButton].rect.x2 + buttons[noButton].rect.x1) / 2,
                 buttons[yesButton].rect.y2);

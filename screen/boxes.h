@@ -6,7 +6,8 @@
 #include "base/rect.h"
 
 // (193, 386) - (376, 456), where every message and question is shown; set
-// by setUpScreen at every start-up pass, fixed for the rest of the run.
+// by setUpScreen at every start-up pass, fixed for the rest of the run;
+// defined in screen/state.cpp, reset by resetScreenLayer.
 extern Rect messageBoxRect;
 
 void drawBox(int x1, int y1, int x2, int y2, int outline, int fill, int pattern);

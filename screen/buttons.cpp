@@ -12,11 +12,8 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
+#include "screen/layout.h"
 #include "screen/pictures.h"
-
-Button buttons[17];
-std::string keyText;
-Rect optionsBoxRect;
 
 namespace
 {
@@ -39,20 +36,20 @@ void setUpCells()
 {
     for (int c = 1; c <= 14; ++c)
         for (int r = 1; r <= 14; ++r)
-            board[c][r].rect = assignRect(20 + 25 * (c - 1), 20 + 25 * (r - 1), 43 + 25 * (c - 1),
+            squareRect[c][r] = assignRect(20 + 25 * (c - 1), 20 + 25 * (r - 1), 43 + 25 * (c - 1),
                                           43 + 25 * (r - 1));
 }
 
 void setUpPlayers()
 {
-    const int x = board[14][1].rect.x2;
+    const int x = squareRect[14][1].x2;
     for (int p = 1; p <= 4; ++p) {
-        Player &player = players[p];
+        Rect *rack = slotRect[p];
         for (int s = 1; s <= 7; ++s)
-            player.slotRect[s] = assignRect(x + 28 + 32 * (s - 1), 59 + 94 * (p - 1),
-                                            x + 51 + 32 * (s - 1), 82 + 94 * (p - 1));
-        player.panelRect = assignRect(player.slotRect[1].x1 - 10, player.slotRect[1].y1 - 46,
-                                      player.slotRect[7].x2 + 10, player.slotRect[7].y2 + 11);
+            rack[s] = assignRect(x + 28 + 32 * (s - 1), 59 + 94 * (p - 1), x + 51 + 32 * (s - 1),
+                                 82 + 94 * (p - 1));
+        panelRect[p] =
+            assignRect(rack[1].x1 - 10, rack[1].y1 - 46, rack[7].x2 + 10, rack[7].y2 + 11);
     }
 }
 
@@ -68,7 +65,7 @@ void setUpButtons()
     static const char *const commandCaptions[7][2] = {
         {"", ""},      {"HALL", "OF _FAME"}, {"_TILES", "LEFT"}, {"E_XCHANGE", "TILES"},
         {"_QUIT", ""}, {"_HINT", ""},        {"_OPTIONS", ""}};
-    const int x = board[1][1].rect.x1;
+    const int x = squareRect[1][1].x1;
     for (int i = 1; i <= 6; ++i) {
         int column = (i - 1) % 3;
         int y1 = i <= 3 ? 386 : 426;
@@ -79,7 +76,7 @@ void setUpButtons()
     setButton(yesButton, assignRect(m.x1 + 30, m.y1 + 44, m.x1 + 70, m.y1 + 64), "_YES", "");
     setButton(noButton, assignRect(m.x2 - 70, m.y1 + 44, m.x2 - 30, m.y1 + 64), "_NO", "");
     for (int p = 1; p <= 4; ++p) {
-        const Rect &panel = players[p].panelRect;
+        const Rect &panel = panelRect[p];
         setButton(passButton(p),
                   assignRect(panel.x2 - 48, panel.y1 + 12, panel.x2 - 12, panel.y1 + 40), "_PASS",
                   "");
@@ -110,8 +107,7 @@ void setUpScreen()
     setUpCells();
     setUpPlayers();
     messageBoxRect = assignRect(193, 386, 376, 456);
-    optionsBoxRect =
-        assignRect(players[1].slotRect[1].x1 - 10, 386, players[1].slotRect[7].x2 + 10, 456);
+    optionsBoxRect = assignRect(slotRect[1][1].x1 - 10, 386, slotRect[1][7].x2 + 10, 456);
     setUpButtons();
     mouseReset();
 }

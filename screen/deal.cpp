@@ -13,6 +13,7 @@
 #include "screen/boxes.h"
 #include "screen/buttons.h"
 #include "screen/gamescreen.h"
+#include "screen/layout.h"
 #include "screen/pictures.h"
 
 namespace
@@ -22,8 +23,8 @@ void drawEmptyBoard()
 {
     for (int row = 1; row <= 14; row++) {
         for (int column = 1; column <= 14; column++) {
-            const Cell &cell = cellOf(column, row);
-            drawPicture(47 + cell.kind, cell.rect.x1, cell.rect.y1);
+            const Rect &square = squareRect[column][row];
+            drawPicture(47 + cellOf(column, row).kind, square.x1, square.y1);
         }
     }
 }
@@ -40,8 +41,8 @@ void layOutBoard()
 {
     resetBoard();
     drawBox(5, 0, 635, 465, backgroundColour, backgroundColour, solidFill);
-    const Rect &topLeft = cellOf(1, 1).rect;
-    const Rect &bottomRight = cellOf(14, 14).rect;
+    const Rect &topLeft = squareRect[1][1];
+    const Rect &bottomRight = squareRect[14][14];
     drawRaisedPanel(
         assignRect(topLeft.x1 - 7, topLeft.y1 - 7, bottomRight.x2 + 7, bottomRight.y2 + 7), 4);
     drawEmptyBoard();

@@ -10,6 +10,7 @@
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "screen/buttons.h"
+#include "screen/layout.h"
 #include "screen/pictures.h"
 
 void placeBoardTile(int column, int row, int8_t value)
@@ -19,14 +20,14 @@ void placeBoardTile(int column, int row, int8_t value)
     cell.value = value;
     // Taking a tile off again shows the empty square of the square's kind.
     int picture = value >= 0 ? tilePicture(value) : 47 + cell.kind;
-    drawPicture(picture, cell.rect.x1, cell.rect.y1);
+    drawPicture(picture, squareRect[column][row].x1, squareRect[column][row].y1);
     mouseShow();
 }
 
 void placeRackTile(int slot, int8_t value)
 {
     Player &player = currentPlayerRecord();
-    const Rect &r = player.slotRect[slot];
+    const Rect &r = currentSlotRect(slot);
     mouseHide();
     if (value >= 0)
         drawPicture(tilePicture(value), r.x1, r.y1);
@@ -38,15 +39,16 @@ void placeRackTile(int slot, int8_t value)
 
 void clearRackSlot(int slot)
 {
-    const Rect &r = currentPlayerRecord().slotRect[slot];
+    const Rect &r = currentSlotRect(slot);
     drawBox(r.x1, r.y1, r.x2, r.y2, faceColour, faceColour, solidFill);
 }
 
 void drawPlayerPanel()
 {
     Player &player = currentPlayerRecord();
-    drawRaisedPanel(player.panelRect, 4);
-    const int px = player.panelRect.x1, py = player.panelRect.y1;
+    const Rect &panel = panelRect[gameState.currentPlayer];
+    drawRaisedPanel(panel, 4);
+    const int px = panel.x1, py = panel.y1;
     SetTextStyle(2, 0, 6);
     SetColor(inkColour);
     OutTextXY(px + 10, py + 20, player.name);
@@ -71,7 +73,7 @@ std::string scoreText(int16_t score)
 void changeScore(int16_t delta)
 {
     Player &player = currentPlayerRecord();
-    const int x = player.slotRect[5].x1 - 25, y = player.slotRect[1].y1 - 40;
+    const int x = currentSlotRect(5).x1 - 25, y = currentSlotRect(1).y1 - 40;
     SetColor(inkColour);
     SetTextStyle(2, 0, 7);
     SetUserCharSize(12, 5, 7, 2);
@@ -92,7 +94,7 @@ void changeScore(int16_t delta)
 
 void markCurrentPlayer(const std::string &state)
 {
-    const Rect &panel = currentPlayerRecord().panelRect;
+    const Rect &panel = panelRect[gameState.currentPlayer];
     mouseHide();
     SetLineStyle(dottedLine, 0, thickWidth);
     SetColor(state == markerOn ? inkColour : faceColour);

@@ -8,18 +8,6 @@
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 
-int backgroundColour = 2;
-int inkColour = 3;
-int tileColourR = 4;
-int sideColour = 5;
-int tileColourI = 6;
-int faceColour = 8;
-int tileColourC = 9;
-int tileColourH = 10;
-int disabledColour = 13;
-
-uint8_t colourSet = 1;
-
 const uint8_t colourSets[11][9][3] = {
     {},
     // entry 2       3             4             5             6             8             9 10 13
@@ -114,8 +102,6 @@ const uint8_t colourSets[11][9][3] = {
      {63, 10, 63},
      {30, 30, 45}},
 };
-
-std::vector<uint8_t> tilePictures[54];
 
 void setColourRoles()
 {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+// The records below are defined in screen/state.cpp and reset by
+// resetScreenLayer (screen/state.h).
+
 // Palette entries 0..15 of the colour roles: set by setColourRoles at every
 // start-up pass and fixed for the rest of it; what each entry looks like is
 // the colour set's business.

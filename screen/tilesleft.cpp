@@ -58,7 +58,7 @@ void showTilesLeftBoard()
         delayMs(2000);
         return;
     }
-    applyButtonMask("121111001111");
+    applyButtonMask(tilesLeftMask);
     const Rect w = tilesLeftWindow(n);
     mouseHide();
     std::vector<uint8_t> saved(ImageSize(w.x1, w.y1, w.x2, w.y2));

@@ -7,6 +7,8 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse.h"
+#include "screen/layout.h"
+#include "tests/support/machine.h"
 #include "turns/animation.h"
 
 namespace
@@ -17,7 +19,7 @@ class Animation : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         tileImage.assign(ImageSize(0, 0, 23, 23), 0);
         behindImage.assign(ImageSize(0, 0, 23, 23), 0);
         // a tile of colour 12 over a background of colour 2
@@ -138,7 +140,7 @@ TEST(SpeedRule, StepDelayFollowsTheSpeedWord)
 
 TEST(Calibration, TheClockCountsHundredthsOfTheDay)
 {
-    headlessReset();
+    resetMachine();
     ASSERT_TRUE(headlessSetStart("2026-03-04 12:34:56.78"));
     uint32_t t = clockHundredths();
     EXPECT_GE(t, 4529678u);
@@ -149,7 +151,7 @@ TEST(Calibration, GivesAStepOfAtMostNineteenAndEndsAcrossMidnight)
 {
     for (const char *start : {"2026-01-01 12:00:00.00", "2026-01-01 23:59:59.80"}) {
         SCOPED_TRACE(start);
-        headlessReset();
+        resetMachine();
         ASSERT_TRUE(headlessSetStart(start));
         pacing.baseDelay = 0;
         calibrateDelay();
@@ -166,11 +168,11 @@ class Glide : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         gameState.playerCount = 2;
         gameState.currentPlayer = 2;
         // slot 3 of player 2: (460, 153) - (483, 176), target (472, 177)
-        players[2].slotRect[3] = Rect{460, 153, 483, 176};
+        slotRect[2][3] = Rect{460, 153, 483, 176};
     }
     uint64_t glideTime(int fromX, int fromY, const char *mode)
     {

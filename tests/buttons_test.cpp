@@ -63,16 +63,16 @@ TEST_F(Buttons, SetUpScreenPlacesEveryRectangle)
         {"COLORS", buttons[13].rect, {392, 425, 440, 450}},
         {"SOUND", buttons[15].rect, {506, 425, 554, 450}},
         {"EXIT", buttons[16].rect, {563, 425, 611, 450}},
-        {"cell 1,1", board[1][1].rect, {20, 20, 43, 43}},
-        {"cell 14,1", board[14][1].rect, {345, 20, 368, 43}},
-        {"cell 3,7", board[3][7].rect, {70, 170, 93, 193}},
-        {"cell 14,14", board[14][14].rect, {345, 345, 368, 368}},
-        {"slot 1,1", players[1].slotRect[1], {396, 59, 419, 82}},
-        {"slot 2,5", players[2].slotRect[5], {524, 153, 547, 176}},
-        {"slot 4,7", players[4].slotRect[7], {588, 341, 611, 364}},
-        {"panel 1", players[1].panelRect, {386, 13, 621, 93}},
-        {"panel 3", players[3].panelRect, {386, 201, 621, 281}},
-        {"panel 4", players[4].panelRect, {386, 295, 621, 375}},
+        {"cell 1,1", squareRect[1][1], {20, 20, 43, 43}},
+        {"cell 14,1", squareRect[14][1], {345, 20, 368, 43}},
+        {"cell 3,7", squareRect[3][7], {70, 170, 93, 193}},
+        {"cell 14,14", squareRect[14][14], {345, 345, 368, 368}},
+        {"slot 1,1", slotRect[1][1], {396, 59, 419, 82}},
+        {"slot 2,5", slotRect[2][5], {524, 153, 547, 176}},
+        {"slot 4,7", slotRect[4][7], {588, 341, 611, 364}},
+        {"panel 1", panelRect[1], {386, 13, 621, 93}},
+        {"panel 3", panelRect[3], {386, 201, 621, 281}},
+        {"panel 4", panelRect[4], {386, 295, 621, 375}},
         {"message box", messageBoxRect, {193, 386, 376, 456}},
         {"options box", optionsBoxRect, {386, 386, 621, 456}},
     };
@@ -184,7 +184,7 @@ TEST_F(Buttons, DrawnButtonShowsItsStateInTheOutline)
 
 TEST_F(Buttons, MaskRedrawsOnlyWhatItsDigitsAndThePlayersAllow)
 {
-    applyButtonMask("121111001111");
+    applyButtonMask(tilesLeftMask);
     for (int n = 1; n <= 12; ++n) {
         const Rect &r = buttons[n].rect;
         const bool drawn = (n <= 6) || n == 9 || n == 10;
@@ -209,12 +209,12 @@ TEST_F(Buttons, MaskDigitsAboveTwoChangeNothing)
 
 TEST_F(Buttons, DeafButtonsKeepTheirPicture)
 {
-    applyButtonMask("222222001111");
+    applyButtonMask(commandBarMask);
     buttons[9].active = true;
     drawButton(9);
     std::vector<uint8_t> before(ImageSize(573, 21, 613, 53));
     GetImage(573, 21, 613, 53, before.data());
-    applyButtonMask("111111000000");
+    applyButtonMask(computerTurnMask);
     std::vector<uint8_t> after(before.size());
     GetImage(573, 21, 613, 53, after.data());
     EXPECT_EQ(before, after);
@@ -226,7 +226,7 @@ TEST_F(Buttons, DeafButtonsKeepTheirPicture)
 
 TEST_F(Buttons, ClicksActivateInsideTheHalfOpenFace)
 {
-    applyButtonMask("222222001111");
+    applyButtonMask(commandBarMask);
     const Rect r = buttons[3].rect;
     struct Case {
         int x, y, mask;
@@ -252,7 +252,7 @@ TEST_F(Buttons, InactiveButtonsAnswerNothing)
 
 TEST_F(Buttons, LowerCaseHotKeyActivates)
 {
-    applyButtonMask("222222001111");
+    applyButtonMask(commandBarMask);
     headlessPushKey('x');
     readKeyText(false);
     EXPECT_EQ(keyText, "X");
@@ -274,7 +274,7 @@ TEST_F(Buttons, ExtendedKeyZeroIsReadAsACode)
 
 TEST_F(Buttons, KeysTypedDuringAPressAreDropped)
 {
-    applyButtonMask("222222001111");
+    applyButtonMask(commandBarMask);
     const Rect r = buttons[5].rect;
     headlessSetPointer(r.x1 + 4, r.y1 + 4);
     headlessSetButtons(1);
@@ -295,7 +295,7 @@ TEST_F(Buttons, KeysTypedDuringAPressAreDropped)
 
 TEST_F(Buttons, PressLeavesTheButtonAsItWas)
 {
-    applyButtonMask("222222001111");
+    applyButtonMask(commandBarMask);
     const Rect r = buttons[2].rect;
     const int x1 = r.x1 - 2, y1 = r.y1 - 6, x2 = r.x2 + 6, y2 = r.y2 + 2;
     std::vector<uint8_t> before(ImageSize(x1, y1, x2, y2));
@@ -311,7 +311,7 @@ TEST_F(Buttons, PressLeavesTheButtonAsItWas)
 
 TEST_F(Buttons, PressSlidesTheFaceIntoItsSlab)
 {
-    applyButtonMask("222222001111");
+    applyButtonMask(commandBarMask);
     const Rect r = buttons[4].rect;
     clickAt(r.x1 + 10, r.y1 + 10);
     bool sawPressed = false;

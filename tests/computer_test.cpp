@@ -236,7 +236,7 @@ TEST_F(Computer, AHeldLeftButtonTerminatesOnlyAGameOfComputersAlone)
             EXPECT_TRUE(drawn("Terminating Game"));
             EXPECT_EQ(clicksFrom(timeOf("Terminating Game")), 5);
             EXPECT_EQ(gameState.roundCount, 2);
-            EXPECT_EQ(gameState.endChoice, 2);
+            EXPECT_EQ(gameState.endChoice, soloTerminated);
             EXPECT_FALSE(drawn("I Pass ..."));
             // The new tile of the Add square, and no refill.
             EXPECT_GE(players[2].rack[1], 0);
@@ -244,7 +244,7 @@ TEST_F(Computer, AHeldLeftButtonTerminatesOnlyAGameOfComputersAlone)
             EXPECT_EQ(gameState.tilesInBag, inBag - 1);
         } else {
             EXPECT_FALSE(drawn("Terminating Game"));
-            EXPECT_EQ(gameState.endChoice, 0);
+            EXPECT_EQ(gameState.endChoice, playOn);
             EXPECT_TRUE(drawn("I Pass ..."));
             EXPECT_EQ(emptySlotCount(), 0);
         }

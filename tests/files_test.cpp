@@ -32,7 +32,7 @@ class FilesTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         directory = makeScratchFolder("files");
         ASSERT_FALSE(directory.empty());
     }
@@ -319,7 +319,10 @@ TEST_F(FilesTest, ALoopOfLinksIsAFileThatCannotBeWritten)
 }
 
 // Only the game's own temporary names, and only those left for more than
-// an hour: a fresh one may be another game's rewrite in progress.
+// an hour: a fresh one may be another game's rewrite in progress. A
+// player's own copies, named as a temporary was before it was marked, stay.
+// The sweep counts whole seconds of a clock that may lag the file times by a
+// tick, so the case just past the hour keeps a few seconds' margin.
 TEST_F(FilesTest, StaleTemporaryFilesOfADataFileAreRemoved)
 {
     const struct {
@@ -327,10 +330,17 @@ TEST_F(FilesTest, StaleTemporaryFilesOfADataFileAreRemoved)
         long ageSeconds;
         bool removed;
     } cases[] = {
-        {"HALL2.SCR.a1B2c3", 2 * 3600, true},   {"HALL2.SCR.Zz9900", 3601, true},
-        {"HALL2.SCR.fresh1", 60, false},        {"HALL2.SCR.x1", 2 * 3600, false},
-        {"HALL2.SCR.abcdefg", 2 * 3600, false}, {"HALL2.SCR.ab-def", 2 * 3600, false},
-        {"HALL3.SCR.a1B2c3", 2 * 3600, false},  {"HALL2.SCR", 2 * 3600, false},
+        {"HALL2.SCR.korvelin-a1B2c3", 2 * 3600, true},
+        {"HALL2.SCR.korvelin-Zz9900", 3605, true},
+        {"HALL2.SCR.korvelin-fresh1", 60, false},
+        {"HALL2.SCR.korvelin-x1", 2 * 3600, false},
+        {"HALL2.SCR.korvelin-abcdefg", 2 * 3600, false},
+        {"HALL2.SCR.korvelin-ab-def", 2 * 3600, false},
+        {"HALL3.SCR.korvelin-a1B2c3", 2 * 3600, false},
+        {"HALL2.SCR", 2 * 3600, false},
+        {"HALL2.SCR.backup", 2 * 3600, false},
+        {"HALL2.SCR.a1B2c3", 2 * 3600, false},
+        {"HALL2.SCR.korvelina1B2c3", 2 * 3600, false},
     };
     const auto now = fs::file_time_type::clock::now();
     for (const auto &c : cases) {
@@ -346,12 +356,12 @@ TEST_F(FilesTest, TheTemporaryFilesOfALinkedFileAreSweptWhereTheLinkLeads)
 {
     fs::create_directory(directory + "shared");
     put("shared/KORVELIN.INI", "1\r\n");
-    put("shared/KORVELIN.INI.q1w2e3", "old");
-    fs::last_write_time(directory + "shared/KORVELIN.INI.q1w2e3",
+    put("shared/KORVELIN.INI.korvelin-q1w2e3", "old");
+    fs::last_write_time(directory + "shared/KORVELIN.INI.korvelin-q1w2e3",
                         fs::file_time_type::clock::now() - std::chrono::hours(2));
     fs::create_symlink("shared/KORVELIN.INI", directory + "KORVELIN.INI");
     removeStaleTemporaries(directory + "KORVELIN.INI", 3600);
-    EXPECT_FALSE(fs::exists(directory + "shared/KORVELIN.INI.q1w2e3"));
+    EXPECT_FALSE(fs::exists(directory + "shared/KORVELIN.INI.korvelin-q1w2e3"));
     EXPECT_TRUE(fs::exists(directory + "shared/KORVELIN.INI"));
 }
 

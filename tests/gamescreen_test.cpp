@@ -54,7 +54,7 @@ TEST(ScoreText, SignAndFourDigits)
 TEST_F(GameScreen, BoardTileShowsItsPictureOnItsSquare)
 {
     placeBoardTile(3, 5, 24);
-    const Rect &r = board[3][5].rect;
+    const Rect &r = squareRect[3][5];
     EXPECT_EQ(board[3][5].value, 24);
     EXPECT_EQ(pixel(r.x1, r.y1), 15);
     EXPECT_EQ(pixel(r.x1 + 1, r.y1), pictureColour(23));
@@ -69,14 +69,14 @@ TEST_F(GameScreen, EmptiedSquareShowsItsKind)
     placeBoardTile(4, 4, 9);
     placeBoardTile(4, 4, -1);
     EXPECT_EQ(board[4][4].value, -1);
-    EXPECT_EQ(pixel(board[4][4].rect.x1 + 5, board[4][4].rect.y1 + 5), pictureColour(52));
+    EXPECT_EQ(pixel(squareRect[4][4].x1 + 5, squareRect[4][4].y1 + 5), pictureColour(52));
 }
 
 TEST_F(GameScreen, RackTileAndClearedSlotOfTheCurrentPlayer)
 {
     players[2].rack[3] = -1;
     placeRackTile(3, 90);
-    const Rect &s = players[2].slotRect[3];
+    const Rect &s = slotRect[2][3];
     EXPECT_EQ(players[2].rack[3], 90);
     EXPECT_EQ(pixel(s.x1 + 2, s.y1 + 2), pictureColour(46));
     EXPECT_EQ(pixel(s.x1, s.y1), 15);
@@ -131,7 +131,7 @@ TEST_F(GameScreen, MarkerOffWipesItsFrameAndKeepsTheCurrentPass)
         drawPlayerPanel();
     }
     gameState.currentPlayer = 2;
-    const Rect panel = players[2].panelRect;
+    const Rect panel = panelRect[2];
     const Rect pass = buttons[10].rect;
     auto outsidePass = [&](int x, int y) {
         return x < pass.x1 || x > pass.x2 + 4 || y < pass.y1 - 4 || y > pass.y2;

@@ -1,6 +1,10 @@
 // The hall of fame: who enters, the sort, the file and the table shown.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -36,10 +40,8 @@ class HallTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
-        headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
+        startKeyboardMachine();
         headlessSetStart("2001-03-03 12:00:00.00");
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
         dataDirectory = makeScratchFolder("hall");
         ASSERT_FALSE(dataDirectory.empty());
         gameState.playerCount = 2;
@@ -48,11 +50,11 @@ class HallTest : public ::testing::Test
             players[p].score = 0;
             players[p].hintUsed = false;
         }
-        feedKeysOneAtATime();
     }
     void TearDown() override
     {
         headlessOnRead = nullptr;
+        headlessOnDelay = nullptr;
         fs::remove_all(dataDirectory);
     }
 
@@ -173,6 +175,61 @@ TEST_F(HallTest, ASecondPlayerIsComparedWithTheUpdatedTable)
     enterHallOfFame();
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J",
                                                  "P1", "K"}));
+}
+
+// Another game in the folder, as it would see the lock: a lock of its own
+// open folder, not waited for.
+bool folderLockFree(const std::string &folder)
+{
+    int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return false;
+    bool free = flock(handle, LOCK_EX | LOCK_NB) == 0;
+    close(handle);
+    return free;
+}
+
+// While an entrant is announced another game in the same folder may enter
+// its own players: the folder is not locked through the delays, and the
+// table is read again before it is replaced, so no entry of either game
+// is lost.
+TEST_F(HallTest, AnotherGameEntersWhileOurEntrantsAreAnnouncedAndKeepsItsPlace)
+{
+    writeTable(descending);
+    players[1].score = 105;
+    players[2].score = 95;
+    std::vector<bool> freeAtDelays;
+    bool otherGameEntered = false;
+    headlessOnDelay = [&](unsigned) {
+        freeAtDelays.push_back(folderLockFree(dataDirectory));
+        if (!otherGameEntered) {
+            otherGameEntered = true;
+            writeTable({120, 115, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20});
+        }
+    };
+    enterHallOfFame();
+    ASSERT_FALSE(freeAtDelays.empty());
+    for (size_t i = 0; i < freeAtDelays.size(); ++i)
+        EXPECT_TRUE(freeAtDelays[i]) << "the folder was locked at delay " << i;
+    std::vector<int> scores;
+    for (const Row &r : table())
+        scores.push_back(r.score);
+    EXPECT_EQ(scores, (std::vector<int>{120, 115, 110, 105, 100, 95, 90, 80, 70, 60, 50, 40}));
+    EXPECT_EQ(names()[1], "B"); // the other game's 115
+}
+
+// A score that had a place when it was announced but lost it to another
+// game's entries meanwhile does not push them out.
+TEST_F(HallTest, AScoreOvertakenWhileAnnouncedDoesNotEnter)
+{
+    writeTable(descending);
+    players[1].score = 15;
+    headlessOnDelay = [&](unsigned) {
+        writeTable({120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 18});
+    };
+    enterHallOfFame();
+    EXPECT_EQ(table().back().score, 18);
+    for (const Row &r : table())
+        EXPECT_NE(r.name, "P1");
 }
 
 TEST_F(HallTest, ComputerOpponentsAndHintUsersNeverEnter)

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -730,6 +732,55 @@ TEST_F(Record, APlacementGivesTheBoardRowByRow)
                                  row1 + "]," + row2 + "],";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '['), 1 + 1 + 14 + 1);
+}
+
+// What a following backend hears, in order; the record's lines are those
+// above, whether anyone follows or not.
+std::vector<GameEvent> heardEvents;
+void hearEvent(const GameEvent &event)
+{
+    heardEvents.push_back(event);
+}
+
+TEST_F(Record, TheMomentsThatDecideWhoActsReachAFollowingBackendTyped)
+{
+    for (bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "with a record file" : "without one");
+        std::FILE *file = recordFile;
+        if (!withFile) recordFile = nullptr;
+        heardEvents.clear();
+        backendGameEvent = hearEvent;
+        recordGame();
+        recordDeal(1);
+        recordTurn(); // player 2, a computer opponent
+        recordPlace(1, 3, 6, 9);
+        recordTurnEnd();
+        gameState.currentPlayer = 1;
+        recordTurn(); // player 1, a person
+        recordHall(2, "P1", 10);
+        recordFinal();
+        recordEnd("quit");
+        backendGameEvent = nullptr;
+        recordFile = file;
+        gameState.currentPlayer = 2;
+        const struct {
+            GameEventKind kind;
+            int player;
+            bool computer;
+        } expected[] = {
+            {GameEventKind::playersEntered, 0, false}, {GameEventKind::turnBegan, 2, true},
+            {GameEventKind::turnEnded, 2, false},      {GameEventKind::turnBegan, 1, false},
+            {GameEventKind::gameScored, 0, false},     {GameEventKind::gameEnded, 0, false},
+        };
+        ASSERT_EQ(heardEvents.size(), std::size(expected));
+        for (size_t i = 0; i < heardEvents.size(); ++i) {
+            EXPECT_EQ(heardEvents[i].kind, expected[i].kind) << i;
+            EXPECT_EQ(heardEvents[i].player, expected[i].player) << i;
+            EXPECT_EQ(heardEvents[i].computer, expected[i].computer) << i;
+        }
+    }
+    EXPECT_NE(written().find("{\"ev\":\"turn\",\"player\":1,\"computer\":false"),
+              std::string::npos);
 }
 
 TEST_F(Record, NothingIsWrittenWithoutAFile)

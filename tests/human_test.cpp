@@ -82,7 +82,7 @@ TEST_F(Human, InvalidDropsComeBackAndChangeNothing)
     } cases[] = {
         {"outside the board", 500, 300},
         // The point under the tile's middle on x1 + 23 of column 6.
-        {"a gap between squares", cellOf(6, 1).rect.x1 + 23 + 12, dropY(9)},
+        {"a gap between squares", squareRect[6][1].x1 + 23 + 12, dropY(9)},
         {"an occupied square", dropX(3), dropY(2)},
         {"a square where it does not fit", dropX(10), dropY(10)},
     };
@@ -154,6 +154,51 @@ TEST_F(Human, TheCarriedTileStaysOnTheScreen)
     dragTileToBoard(1);
     EXPECT_EQ(held, (std::vector<std::pair<int, int>>{{30, 30}, {630, 460}, {200, 31}}));
     EXPECT_TRUE(drawn("Invalid Move !"));
+}
+
+// The block of the picture under a tile carried with the pointer at (x, y).
+std::vector<uint8_t> carriedBlock(int x, int y)
+{
+    std::vector<uint8_t> block;
+    for (int row = y - 23; row <= y; ++row)
+        block.insert(block.end(), &surface.pixels[row][x - 23], &surface.pixels[row][x + 1]);
+    return block;
+}
+
+// Each frame of a carry erases the tile and reads the pointer before it
+// draws the tile again: a frame put out at those reads would show the board
+// without the tile, and a tile held still would blink. Every frame shown
+// while the tile is carried shows it.
+TEST_F(Human, EveryFramePresentedWhileATileIsCarriedShowsTheTile)
+{
+    std::vector<std::pair<int, int>> held;
+    bool carrying = false;
+    std::vector<uint8_t> withTile;
+    int shown = 0, withoutTile = 0;
+    release();
+    for (int i = 0; i < 12; ++i)
+        steps.push_back(frame(held, pressedAt, 200, 200, false));
+    steps.push_back([&](ReadKind kind) {
+        carrying = false;
+        return frame(held, pressedAt, 200, 200, true)(kind);
+    });
+    release();
+    headlessOnDelay = [&](unsigned ms) {
+        if (ms != 125 || carrying) return;
+        carrying = true;
+        withTile = carriedBlock(200, 200);
+    };
+    headlessOnPresent = [&] {
+        if (!carrying) return;
+        ++shown;
+        if (carriedBlock(200, 200) != withTile) ++withoutTile;
+    };
+    dragTileToBoard(1);
+    headlessOnPresent = nullptr;
+    headlessOnDelay = nullptr;
+    EXPECT_TRUE(steps.empty());
+    EXPECT_GE(shown, 10);
+    EXPECT_EQ(withoutTile, 0) << "of " << shown << " frames shown while the tile was carried";
 }
 
 TEST_F(Human, AClickShorterThanAFrameGoesUnseen)
@@ -346,7 +391,7 @@ TEST_F(HumanTurn, QuitAnsweredNoPutsTheBarBack)
     key('p');
     playTurn();
     EXPECT_TRUE(drawn("Want to Quit ?"));
-    EXPECT_EQ(gameState.endChoice, 0);
+    EXPECT_EQ(gameState.endChoice, playOn);
     EXPECT_EQ(rackOf(1), (std::vector<int>{6, 1, 2, 3, 5, 7, 8}));
 }
 

@@ -40,11 +40,8 @@ class InstructionsTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
-        headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
-        InitGraph(installedData);
+        startKeyboardMachine(installedData);
         dataDirectory = installedData;
-        feedKeysOneAtATime();
     }
     void TearDown() override { headlessOnRead = nullptr; }
 

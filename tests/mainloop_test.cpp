@@ -35,7 +35,7 @@ void scriptedTurn()
     movers.push_back(gameState.currentPlayer);
     if (gameState.currentPlayer == placer) gameState.turnActed = true;
     if (gameState.currentPlayer == quitter) {
-        gameState.endChoice = 2;
+        gameState.endChoice = samePlayers;
         gameState.currentPlayer = gameState.playerCount;
     }
 }
@@ -45,10 +45,10 @@ class Rounds : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         movers.clear();
         quitter = placer = 0;
-        gameState.endChoice = 0;
+        gameState.endChoice = playOn;
         gameState.roundCount = 0;
         gameState.firstRound = true;
         gameState.playerCount = 4;
@@ -118,7 +118,7 @@ TEST_F(Rounds, ATurnThatSetsEndChoiceStopsTheRoundEvenMidway)
     gameState.firstRound = false;
     auto terminateAtOne = [] {
         movers.push_back(gameState.currentPlayer);
-        gameState.endChoice = 2;
+        gameState.endChoice = soloTerminated;
         gameState.roundCount = 2;
     };
     playRound(+terminateAtOne);
@@ -146,7 +146,7 @@ class FinalScoring : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         InitGraph("");
         setUpScreen();
         applyButtonMask("222222222222"); // as a game in play leaves them
@@ -185,7 +185,7 @@ TEST_F(FinalScoring, TakesThePenaltiesAndAsksForTheSamePlayers)
     EXPECT_EQ(players[1].score, 3);
     EXPECT_EQ(players[2].score, 100);
     EXPECT_EQ(players[3].score, -180) << "a score may go negative";
-    EXPECT_EQ(gameState.endChoice, 2);
+    EXPECT_EQ(gameState.endChoice, samePlayers);
     EXPECT_EQ(gameState.currentPlayer, 3);
 }
 
@@ -195,12 +195,12 @@ TEST_F(FinalScoring, NewPlayersOrBackToTheTitle)
     Bar(0, 470, 4, 479);
     answer("FYN");
     finalScoring();
-    EXPECT_EQ(gameState.endChoice, 1);
+    EXPECT_EQ(gameState.endChoice, newPlayers);
     EXPECT_EQ(GetPixel(2, 475), 5) << "the screen stays";
 
     answer("FN");
     finalScoring();
-    EXPECT_EQ(gameState.endChoice, 3);
+    EXPECT_EQ(gameState.endChoice, backToTitle);
     EXPECT_EQ(GetPixel(2, 475), 0) << "the screen is cleared";
     EXPECT_LT(mouseVisibility(), 0);
 }
@@ -241,7 +241,7 @@ void atExit(int)
 [[noreturn]] void play(const std::string &folder, const std::string &typed)
 {
     if (chdir(folder.c_str()) != 0) std::_Exit(90);
-    headlessReset();
+    resetMachine();
     headlessSetStart("2026-05-04 10:11:12.14");
     recordFile = open_memstream(&recordBuffer, &recordSize);
     keys = typed;

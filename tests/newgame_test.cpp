@@ -9,6 +9,7 @@
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
 #include "screen/deal.h"
+#include "tests/support/machine.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ class NewGame : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         setUpScreen();
         seedRandom(12345);
         gameState.playerCount = 2;
@@ -76,9 +77,9 @@ TEST_F(NewGame, TheLayoutHasItsKindsCountsAndHalfTurnSymmetry)
 TEST_F(NewGame, AFreshBoardHoldsOnlyTheCentreTiles)
 {
     cellOf(3, 3).value = 9; // left over from an earlier game
-    gameState.endChoice = 2;
+    gameState.endChoice = samePlayers;
     layOutBoard();
-    EXPECT_EQ(gameState.endChoice, 0);
+    EXPECT_EQ(gameState.endChoice, playOn);
     int tiles = 0;
     for (int row = 1; row <= 14; row++)
         for (int column = 1; column <= 14; column++)

@@ -29,14 +29,11 @@ class OptionsTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
-        headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
+        startKeyboardMachine();
         dataDirectory = makeScratchFolder("options");
         ASSERT_FALSE(dataDirectory.empty());
         pacing.baseDelay = 20;
         pacing.stepDelay = 77;
-        feedKeysOneAtATime();
     }
     void TearDown() override
     {
@@ -64,7 +61,7 @@ class OptionsTest : public ::testing::Test
         gameState.playerCount = 2;
         gameState.currentPlayer = 1;
         gameState.computerSolo = false;
-        applyButtonMask("222222001111");
+        applyButtonMask(commandBarMask);
     }
     void type(const std::string &codes) { typeKeys(codes); }
     int drawnCount(const std::string &text)

@@ -24,13 +24,10 @@ class PlayersTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
-        headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
-        InitGraph(KORVELIN_SOURCE_DIR "/data/");
+        startKeyboardMachine();
         soundOn = true;
         for (int n = 1; n <= 4; n++)
             players[n].name = "OLD";
-        feedKeysOneAtATime();
     }
     void TearDown() override { headlessOnRead = nullptr; }
 
@@ -164,7 +161,7 @@ TEST_F(PlayersTest, BackspaceRemovesTheLastCharacterAndMovesTheCursorBack)
 // The field as it stands while the editor waits for the key after these.
 std::vector<uint8_t> fieldAfter(const std::string &typed)
 {
-    headlessReset();
+    resetMachine();
     InitGraph(KORVELIN_SOURCE_DIR "/data/");
     SetTextStyle(2, 0, 7);
     std::vector<uint8_t> field;

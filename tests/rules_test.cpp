@@ -7,6 +7,7 @@
 #include "game/rules.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
+#include "tests/support/machine.h"
 #include "turns/bonus.h"
 
 namespace
@@ -48,7 +49,7 @@ void place(const PlacementCase &c)
 class Placement : public ::testing::TestWithParam<PlacementCase>
 {
   protected:
-    void SetUp() override { headlessReset(); }
+    void SetUp() override { resetMachine(); }
 };
 
 TEST_P(Placement, ScoresAndValidity)
@@ -140,7 +141,7 @@ class Bonus : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         gameState.playerCount = 2;
         gameState.currentPlayer = 1;
         players[1].score = 100;

@@ -6,6 +6,7 @@
 #include "base/sound.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
+#include "tests/support/machine.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ class Sound : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         soundOn = true;
     }
     void TearDown() override { soundOn = true; }

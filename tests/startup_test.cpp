@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/system.h"
 #include "screen/pictures.h"
+#include "tests/support/machine.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ class StartupTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        headlessReset();
+        resetMachine();
         trace = std::tmpfile();
         headlessSetTrace(trace);
     }
@@ -120,7 +121,7 @@ TEST_F(StartupTest, AStatusOfEightyOrMoreCharactersStartsAtColumnOneAndScrolls)
 TEST_F(StartupTest, DataDirectoryIsTheWholeCurrentDirectoryWithOneSeparator)
 {
     std::string before = currentDirectory();
-    gameState.endChoice = 3; // a later pass: no graphics are started
+    gameState.endChoice = backToTitle; // a later pass: no graphics are started
     const std::string deep = "/tmp/korvelin-a-directory-name-that-is-longer-than-forty-characters";
     std::filesystem::create_directories(deep);
     ASSERT_EQ(chdir(deep.c_str()), 0);
@@ -132,7 +133,7 @@ TEST_F(StartupTest, DataDirectoryIsTheWholeCurrentDirectoryWithOneSeparator)
     EXPECT_EQ(colourSet, 1);
     EXPECT_EQ(chdir(before.c_str()), 0);
     std::filesystem::remove(deep);
-    gameState.endChoice = 0;
+    gameState.endChoice = playOn;
 }
 
 TEST_F(StartupTest, GraphicsStartFromTheDataDirectory)
@@ -181,7 +182,7 @@ TEST_F(StartupTest, GivingUpAtTheDriverPromptEndsTheProgramWithAMessage)
 {
     EXPECT_EXIT(
         {
-            gameState.endChoice = 0;
+            gameState.endChoice = playOn;
             if (chdir("/") != 0) std::_Exit(99);
             headlessSetConsoleInput({""});
             startUp();

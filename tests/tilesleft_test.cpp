@@ -134,7 +134,7 @@ TEST_F(TilesLeft, EmptyBagOnlySaysSo)
     for (int i = 1; i <= 106; ++i)
         tileBag[i] = -15;
     paintPattern();
-    applyButtonMask("222222001111");
+    applyButtonMask(commandBarMask);
     std::vector<bool> active;
     for (int n = 1; n <= 16; ++n)
         active.push_back(buttons[n].active);

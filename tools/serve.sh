@@ -13,6 +13,16 @@ bash "$root/tools/setup.sh" --rooms
 cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
 cmake --build "$root/build" --target korvelin-server korvelin-room
 play="${KORVELIN_PLAY:-${XDG_DATA_HOME:-$HOME/.local/share}/korvelin-server}"
-sites=(--site "$root/web")
-if [ -f "$root/build-web/site/korvelin.js" ]; then sites+=(--site "$root/build-web/site"); fi
-exec "$root/build/korvelin-server" --play "$play" --data "$root/data" "${sites[@]}" "$@"
+# The built site first (the game's page with everything it loads); without
+# it, only the room page and its scripts from the source folder.
+if [ -f "$root/build-web/site/korvelin.js" ]; then
+    sites=(--site "$root/build-web/site")
+else
+    room_site="$(mktemp -d)"
+    trap 'rm -rf "$room_site"' EXIT
+    for f in "$root"/web/room.html "$root"/web/room.js "$root"/web/shared.js "$root"/web/*.css; do
+        if [ -f "$f" ]; then cp "$f" "$room_site/"; fi
+    done
+    sites=(--site "$room_site")
+fi
+"$root/build/korvelin-server" --play "$play" --data "$root/data" "${sites[@]}" "$@"

@@ -16,10 +16,17 @@ echo "== formatting"
 # lays them out.
 bash "$root/tools/check/format.sh"
 
+echo "== licence lines"
+# Every source file says its licence near its top (tools/check/licence.sh;
+# --fix adds the line).
+bash "$root/tools/check/licence.sh"
+
 echo "== build and test"
 # Tests and benchmarks are asked for by name: tools/play.sh builds in the
-# same folder without them.
-cmake -S "$root" -B "$root/build" -G Ninja -DKORVELIN_TESTS=ON -DKORVELIN_BENCHMARKS=ON >/dev/null
+# same folder without them. This build keeps the warnings at zero: any
+# warning fails it.
+cmake -S "$root" -B "$root/build" -G Ninja -DKORVELIN_TESTS=ON -DKORVELIN_BENCHMARKS=ON \
+    -DKORVELIN_WERROR=ON >/dev/null
 cmake --build "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
 

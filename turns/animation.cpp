@@ -13,6 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "screen/gamescreen.h"
+#include "screen/layout.h"
 
 namespace
 {
@@ -88,8 +89,8 @@ void flyComputerTile(int player, int slot, int column, int row)
 {
     std::vector<uint8_t> tileImage(ImageSize(0, 0, 23, 23));
     std::vector<uint8_t> behindImage(ImageSize(0, 0, 23, 23));
-    const Rect &from = players[player].slotRect[slot];
-    const Rect &to = cellOf(column, row).rect;
+    const Rect &from = slotRect[player][slot];
+    const Rect &to = squareRect[column][row];
     mouseHide();
     captureBlock(from.x1, from.y1, tileImage.data());
     clearRackSlot(slot);
@@ -104,7 +105,7 @@ void glidePointerToSlot(int slot, const std::string &mode)
 {
     int mx = mouseX();
     int my = mouseY();
-    const Rect &target = currentPlayerRecord().slotRect[slot];
+    const Rect &target = currentSlotRect(slot);
     int tx = target.x1 + 12;
     int ty = target.y2 + 1;
     int n = std::max(std::abs(tx - mx), std::abs(ty - my));

@@ -15,6 +15,7 @@
 #include "screen/buttons.h"
 #include "screen/deal.h"
 #include "screen/gamescreen.h"
+#include "screen/layout.h"
 #include "screen/pictures.h"
 #include "turns/animation.h"
 #include "turns/bonus.h"
@@ -128,13 +129,13 @@ static bool terminationRequested()
     soundEffect(5);
     delayMs(1000);
     gameState.roundCount = 2;
-    gameState.endChoice = 2;
+    gameState.endChoice = soloTerminated;
     return true;
 }
 
 void playComputerTurn()
 {
-    applyButtonMask("111111000000");
+    applyButtonMask(computerTurnMask);
     bool placedAny = false;
     int16_t score;
     do {
@@ -162,7 +163,7 @@ void playComputerTurn()
 
 static void writeHintMark()
 {
-    const Rect &slot1 = currentPlayerRecord().slotRect[1];
+    const Rect &slot1 = currentSlotRect(1);
     mouseHide();
     SetColor(inkColour);
     SetTextStyle(2, 0, 4);
@@ -176,7 +177,7 @@ void giveHint()
     if (!player.hintUsed) {
         bool confirmed = askYesNo("Confirm Hint Request ?") == yesAnswer;
         if (!confirmed) showTilesLeft();
-        applyButtonMask("222222001111");
+        applyButtonMask(commandBarMask);
         markCurrentPlayer(markerOn);
         if (!confirmed) return;
         writeHintMark();

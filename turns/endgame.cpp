@@ -32,10 +32,10 @@ void finalScoring()
     enterHallOfFame();
     showHallOfFame();
     if (askYesNo("Want A New Game ?") == yesAnswer) {
-        gameState.endChoice = askYesNo("Same Players ?") == yesAnswer ? 2 : 1;
+        gameState.endChoice = askYesNo("Same Players ?") == yesAnswer ? samePlayers : newPlayers;
         mouseHide();
     } else {
-        gameState.endChoice = 3;
+        gameState.endChoice = backToTitle;
         mouseHide();
         ClearViewPort();
     }

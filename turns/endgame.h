@@ -1,5 +1,6 @@
 // The end of a game.
 #pragma once
 
-// Penalties, hall of fame, "Want A New Game ?"; leaves endChoice at 1, 2 or 3.
+// Penalties, hall of fame, "Want A New Game ?"; leaves endChoice at newPlayers,
+// samePlayers or backToTitle.
 void finalScoring();

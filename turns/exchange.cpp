@@ -19,7 +19,7 @@
 static void showExchangeDisplay()
 {
     showMessage("- EXCHANGE TILES -", "Click on Tiles", "To Be Exchanged");
-    applyButtonMask("221111001111");
+    applyButtonMask(exchangeChoiceMask);
     markCurrentPlayer(markerOn);
 }
 
@@ -102,7 +102,7 @@ void offerNewTile(int slot, int column, int row)
     }
     // The question replaced the command bar; put it back, EXCHANGE barred.
     if (!computer) {
-        applyButtonMask("221222001111");
+        applyButtonMask(commandBarAfterExchangeMask);
         markCurrentPlayer(markerOn);
     }
 }

@@ -17,18 +17,14 @@
 #include "screen/buttons.h"
 #include "screen/deal.h"
 #include "screen/gamescreen.h"
+#include "screen/layout.h"
 #include "screen/tilesleft.h"
 #include "turns/animation.h"
 #include "turns/bonus.h"
 #include "turns/computer.h"
 #include "turns/endgame.h"
 #include "turns/exchange.h"
-
-// A tile has been placed in this turn. placedThisTurn alone cannot tell,
-// since a new tile or the bonus sets it back to 0, and an exchange after a
-// placement would let a player trade away a rack already played from.
-// Cleared by playTurn as a turn begins, set by each placement of the turn.
-static bool tilePlacedThisTurn = false;
+#include "turns/state.h"
 
 void boardSquareAt(int x, int y, int &column, int &row)
 {
@@ -36,7 +32,7 @@ void boardSquareAt(int x, int y, int &column, int &row)
     row = 0;
     for (int c = 1; c <= 14; ++c) {
         for (int r = 1; r <= 14; ++r) {
-            if (pointInRect(int16_t(x), int16_t(y), cellOf(c, r).rect)) {
+            if (pointInRect(int16_t(x), int16_t(y), squareRect[c][r])) {
                 column = c;
                 row = r;
                 return;
@@ -52,7 +48,7 @@ int clickedRackSlot()
     int y = mouseY();
     const Player &player = currentPlayerRecord();
     for (int s = 1; s <= 7; ++s) {
-        if (pointInRect(int16_t(x), int16_t(y), player.slotRect[s]))
+        if (pointInRect(int16_t(x), int16_t(y), currentSlotRect(s)))
             return player.rack[s] >= 0 ? s : 0;
     }
     return 0;
@@ -104,15 +100,15 @@ void dragTileToBoard(int slot)
     gameState.moveValid = false;
     unsigned size = ImageSize(0, 0, 23, 23);
     std::vector<uint8_t> tileImage(size), behindImage(size);
-    const Rect &slotRect = currentPlayerRecord().slotRect[slot];
-    int sx = slotRect.x1, sy = slotRect.y1;
+    const Rect &from = currentSlotRect(slot);
+    int sx = from.x1, sy = from.y1;
     captureBlock(sx, sy, tileImage.data());
     clearRackSlot(slot);
     glidePointerToSlot(slot, glideFast);
     // A finger that taps a square puts the tile's middle there, on the
     // nearest of the board's squares.
-    const Rect &first = cellOf(1, 1).rect;
-    mouseCarriesOnto(first.x1, first.y1, first.x2 - first.x1, cellOf(2, 1).rect.x1 - first.x1, 14,
+    const Rect &first = squareRect[1][1];
+    mouseCarriesOnto(first.x1, first.y1, first.x2 - first.x1, squareRect[2][1].x1 - first.x1, 14,
                      14);
     mouseCarries(-12, -12);
     int mx, my;
@@ -159,7 +155,7 @@ static void settleExchangeButton()
 
 static void restoreCommandBar()
 {
-    if (!gameState.computerTurn) applyButtonMask("222222001111");
+    if (!gameState.computerTurn) applyButtonMask(commandBarMask);
     markCurrentPlayer(markerOn);
     settleExchangeButton();
 }
@@ -189,7 +185,7 @@ static TurnOutcome testCommands()
             return TurnOutcome::gameOver;
         }
         showTilesLeft();
-        applyButtonMask("222222001111");
+        applyButtonMask(commandBarMask);
         return TurnOutcome::restoreBar;
     }
     if (buttonActivated(hintButton, keyText)) {

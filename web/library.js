@@ -710,8 +710,8 @@ mergeInto(LibraryManager.library, {
   },
 
   webGameEvent__deps: ['$KorvelinPage'],
-  webGameEvent: function (line) {
-    KorvelinPage.speech.gameEvent(KorvelinPage.byteText(line));
+  webGameEvent: function (kind, player, name, score) {
+    KorvelinPage.speech.gameEvent(kind, player, KorvelinPage.byteText(name), score);
   },
 
   webPersistFiles__deps: ['$KorvelinPage'],

@@ -24,22 +24,57 @@
   var scale = 1;
   var socket = null;
   var code = null;
-  // What the page knows of the room, for the panel and for tests.
-  var room = { seat: 0, serial: 0, state: null, ended: null, refused: null, frames: 0 };
+  // The seat's token: kept in memory for the visit, in the page's history
+  // entry and in local storage to survive a reload (when the browser keeps
+  // storage), and handed over in the address's fragment from the page that
+  // made the room (a fragment never goes to a server).
+  var token = '';
+  // What the page knows of the room, for the panel and for tests. `link`
+  // is the connection: joining, open, lost (joining again), gave-up or
+  // closed (refused, taken over or ended).
+  var room = { seat: 0, serial: 0, state: null, ended: null, refused: null, frames: 0, link: 'joining',
+    naming: false };
   window.korvelinRoom = room;
   // Messages are taken one at a time, in order: a frame is inflated before
   // the next message is looked at.
   var incoming = Promise.resolve();
   var lastLocalMove = 0;
   var pendingMove = null;
+  // The buttons pressed through this connection, which alone may be
+  // released through it.
+  var pressed = 0;
+  // A lost connection is made again after a growing delay, until the page
+  // gives up; the test may shorten the delays.
+  // About 50 s of tries, close together at first: a server that restarts
+  // is back within a few seconds.
+  var timing = Object.assign({ first: 300, growth: 1.6, most: 5000, tries: 14 }, window.korvelinRoomTiming || {});
   var retries = 0;
+  var retryTimer = 0;
   var keys = new Shared.FingerKeys(sendKey, layout);
   var nameNumber = -1;
+  var offer = { letters: '', typing: 0 };
+  var offeredTyping = 0;
+  var hintUntil = 0;
+  var hintTimer = 0;
 
   function note(text) {
     var element = document.getElementById('note');
+    if (element.textContent === text) return;
     element.textContent = text;
     element.style.display = text ? 'block' : 'none';
+    // The line takes its height from the picture.
+    layout();
+  }
+
+  // Over the picture: why the room cannot be played now, and what to do.
+  function curtain(text, buttonText, action) {
+    var element = document.getElementById('curtain');
+    document.getElementById('curtain-text').textContent = text || '';
+    element.classList.toggle('shown', !!text);
+    var button = document.getElementById('curtain-button');
+    button.hidden = !buttonText;
+    button.textContent = buttonText || '';
+    button.onclick = action || null;
   }
 
   function storageKey() { return 'korvelin-seat-' + code; }
@@ -48,8 +83,25 @@
     try { return window.localStorage.getItem(storageKey()) || ''; } catch (e) { return ''; }
   }
 
-  function storeToken(token) {
-    try { window.localStorage.setItem(storageKey(), token); } catch (e) { /* kept for this visit only */ }
+  function keepToken(value) {
+    token = value;
+    try {
+      window.history.replaceState({ korvelinSeat: value }, '', window.location.pathname + window.location.search);
+    } catch (e) { /* kept in memory */ }
+    try { window.localStorage.setItem(storageKey(), value); } catch (e) { /* kept for this visit only */ }
+  }
+
+  // The token of this page's seat: from the fragment the room's maker was
+  // sent here with, from this history entry, or from storage.
+  function startingToken() {
+    var fragment = /^#([0-9a-f]{32})$/.exec(window.location.hash);
+    if (fragment) {
+      keepToken(fragment[1]);
+      return fragment[1];
+    }
+    var state = window.history.state;
+    if (state && typeof state.korvelinSeat === 'string') return state.korvelinSeat;
+    return storedToken();
   }
 
   // ---- The picture -------------------------------------------------------------
@@ -136,32 +188,108 @@
 
   // ---- The room ----------------------------------------------------------------
 
-  function acting() { return room.state !== null && room.state.act === room.seat; }
+  // The page may act: its seat is the one whose input the room takes, and
+  // the room is there to take it.
+  function acting() {
+    return room.link === 'open' && !room.ended && room.seat > 0 && room.state !== null &&
+      room.state.act === room.seat;
+  }
+
+  // The players a seat plays in this game. A room that says how many
+  // players entered leaves out the others.
+  function playersOf(state, seat) {
+    var players = [];
+    var entered = typeof state.entered === 'number' ? state.entered : 4;
+    for (var p = 0; p < 4; p++) if (state.players[p] === seat && p < entered) players.push(p + 1);
+    return players;
+  }
+
+  var endTexts = {
+    exit: 'The game has ended.',
+    idle: 'The room ended: nobody was left in it.',
+    stopped: 'The server has stopped; the room ended.',
+  };
+
+  function endText(ended) {
+    return endTexts[ended.why] || 'The room ended unexpectedly.';
+  }
+
+  // The header's line: whose move it is, or why nobody moves.
+  function whoText() {
+    var state = room.state;
+    if (room.ended) return endText(room.ended);
+    if (room.refused !== null) return refusals[room.refused] || 'The room is closed to this page.';
+    if (room.link === 'lost') return 'Reconnecting ...';
+    if (room.link === 'gave-up') return 'Not connected.';
+    if (!state || room.link !== 'open') return 'Joining the room ...';
+    if (state.standIn && state.turn > 0) {
+      return 'Seat ' + state.turn + ' is away: ' + (room.seat === 1 ? 'you play' : 'the host plays') +
+        ' for them until they return.';
+    }
+    if (room.naming && state.act === 1 && room.seat !== 1) {
+      return 'The host types every player\'s name; the game begins when the names are in.';
+    }
+    if (acting()) return 'Your move.';
+    if (room.seat === 0) return 'You are watching. Seat ' + state.act + ' is to act.';
+    if (state.playing && room.seat !== 1 && playersOf(state, room.seat).length === 0) {
+      return 'You are watching this game. Seat ' + state.act + ' is to act.';
+    }
+    return 'Seat ' + state.act + ' is to act.';
+  }
+
+  function showWho() {
+    if (performance.now() < hintUntil) return;
+    document.getElementById('who').textContent = whoText();
+  }
+
+  // Said for a moment when this page's keys or clicks cannot go to the game.
+  function hint() {
+    if (acting() || room.ended || !room.state || room.link !== 'open') return;
+    var text = room.seat === 0 ? 'You are watching: this page\'s keys and clicks go nowhere.' :
+      room.naming && room.state.act === 1 ? 'The host types every name; your keys are not taken now.' :
+      'Not your move: seat ' + room.state.act + ' is to act, and your keys and clicks wait for your turn.';
+    document.getElementById('who').textContent = text;
+    hintUntil = performance.now() + 2500;
+    clearTimeout(hintTimer);
+    hintTimer = setTimeout(function () {
+      hintUntil = 0;
+      showWho();
+    }, 2600);
+  }
 
   function showRoom() {
     var state = room.state;
+    showWho();
+    showPlacing();
+    followOffer();
     if (!state) return;
     var seats = document.getElementById('seats');
     var parts = [];
     for (var s = 1; s <= 4; s++) {
       var seat = state.seats[s - 1];
       if (!seat.taken) continue;
-      var players = [];
-      for (var p = 0; p < 4; p++) if (state.players[p] === s) players.push(p + 1);
-      var text = 'Seat ' + s + (s === 1 ? ' (host)' : '') + (players.length ? ', player ' + players.join(', ') : '') +
+      var players = playersOf(state, s);
+      var text = 'Seat ' + s + (s === 1 ? ' (host)' : '') +
+        (players.length ? ', player ' + players.join(', ') : state.playing && s !== 1 ? ', watching' : '') +
         (seat.here ? '' : ', away') + (s === room.seat ? ', you' : '');
-      parts.push('<span' + (state.act === s ? ' class="acting"' : '') + '>' + text + '</span>');
+      var acts = room.link === 'open' && !room.ended && state.act === s;
+      parts.push('<span' + (acts ? ' class="acting"' : '') + '>' + text + '</span>');
+    }
+    var watchers = typeof state.watchers === 'number' ? state.watchers : 0;
+    if (watchers > 0) {
+      parts.push('<span>' + watchers + (watchers === 1 ? ' watcher' : ' watchers') +
+        (room.seat === 0 ? ', you among them' : '') + '</span>');
+    } else if (room.seat === 0) {
+      parts.push('<span>Watching</span>');
     }
     seats.innerHTML = parts.join('');
-    document.getElementById('who').textContent = acting() ? 'Your move.' : 'Seat ' + state.act + ' is to act.';
-    showPlacing();
   }
 
   // The host places the seats on the players of the entry, before a game.
   function showPlacing() {
     var placing = document.getElementById('placing');
     var state = room.state;
-    if (room.seat !== 1 || state.playing) {
+    if (room.seat !== 1 || !state || state.playing || room.ended || room.link !== 'open') {
       placing.innerHTML = '';
       return;
     }
@@ -196,19 +324,26 @@
     if (message.t === 'welcome') {
       room.seat = message.seat;
       room.serial = message.room;
-      storeToken(message.token);
+      room.link = 'open';
+      // A watcher has no seat to keep.
+      if (message.seat > 0 && typeof message.token === 'string') keepToken(message.token);
       retries = 0;
       note('');
+      curtain('');
+      showRoom();
     } else if (message.t === 'room') {
       room.state = message;
       showRoom();
     } else if (message.t === 'end') {
       room.ended = message;
       speaker.sound(0);
-      note(message.why === 'exit' ? 'The game has ended.' :
-        message.why === 'idle' ? 'The room ended: nobody was left in it.' :
-        message.why === 'stopped' ? 'The server has stopped; the room ended.' :
-        'The room ended unexpectedly.');
+      note('');
+      // The last picture of a game that ended stays; a room that ended
+      // otherwise is no game to look at.
+      if (message.why !== 'exit' || room.frames === 0) {
+        curtain(endText(message), 'Make a new room', function () { window.location.assign('/room.html?new'); });
+      }
+      showRoom();
     }
   }
 
@@ -221,44 +356,92 @@
     4001: 'This seat was taken up by another page.',
   };
 
+  // Closes that mean the room will not take this page again by itself;
+  // every other close is a lost connection, 1012 among them (the server is
+  // restarting), and the page joins again.
+  function closedFor(event) {
+    if (room.ended) return 'ended';
+    if (event.code in refusals) return 'refused';
+    return 'lost';
+  }
+
   function connect() {
+    clearTimeout(retryTimer);
     var scheme = window.location.protocol === 'https:' ? 'wss://' : 'ws://';
-    socket = new WebSocket(scheme + window.location.host + '/r/' + code + '/ws');
-    socket.binaryType = 'arraybuffer';
-    socket.onopen = function () {
-      var token = new TextEncoder().encode(storedToken());
-      var hello = new Uint8Array(1 + token.length);
+    var ws = new WebSocket(scheme + window.location.host + '/r/' + code + '/ws');
+    socket = ws;
+    pressed = 0;
+    pendingMove = null;
+    ws.binaryType = 'arraybuffer';
+    ws.onopen = function () {
+      var bytes = new TextEncoder().encode(token);
+      var hello = new Uint8Array(1 + bytes.length);
       hello[0] = HELLO;
-      hello.set(token, 1);
-      socket.send(hello);
+      hello.set(bytes, 1);
+      ws.send(hello);
     };
-    socket.onmessage = function (event) {
+    ws.onmessage = function (event) {
       var data = event.data;
       incoming = incoming.then(function () {
         if (typeof data === 'string') return takeText(JSON.parse(data));
         return takeBinary(new Uint8Array(data));
       }).catch(function (error) { console.warn('korvelin: a message was not understood', error); });
     };
-    socket.onclose = function (event) {
-      socket = null;
-      incoming = incoming.then(function () {
-        if (event.code in refusals) {
-          room.refused = event.code;
-          note(refusals[event.code]);
-        } else if (!room.ended && retries < 30) {
-          // The connection was lost: the same seat again, from the token.
-          retries++;
-          note('The connection was lost; joining again ...');
-          setTimeout(connect, 1000);
-        }
-      });
+    ws.onclose = function (event) {
+      if (socket === ws) socket = null;
+      pendingMove = null;
+      pressed = 0;
+      incoming = incoming.then(function () { lost(event); });
     };
+  }
+
+  function lost(event) {
+    speaker.sound(0);
+    var why = closedFor(event);
+    if (why === 'ended') {
+      room.link = 'closed';
+    } else if (why === 'refused') {
+      room.link = 'closed';
+      room.refused = event.code;
+      if (event.code === 4001) {
+        curtain(refusals[4001], 'Play here again', function () {
+          room.refused = null;
+          rejoin();
+        });
+      } else {
+        curtain(refusals[event.code]);
+      }
+    } else if (retries < timing.tries) {
+      // The same seat again, from the token, a little later each time.
+      room.link = 'lost';
+      var delay = Math.min(timing.first * Math.pow(timing.growth, retries), timing.most);
+      retries++;
+      curtain(event.code === 1012 ? 'Reconnecting ... (the server is restarting)' : 'Reconnecting ...');
+      retryTimer = setTimeout(connect, delay);
+    } else {
+      room.link = 'gave-up';
+      curtain('The connection to the server was lost, and the page gave up joining again.', 'Try again', rejoin);
+    }
+    showRoom();
+  }
+
+  function rejoin() {
+    retries = 0;
+    room.link = 'joining';
+    curtain('Reconnecting ...');
+    showRoom();
+    connect();
   }
 
   // ---- Input -----------------------------------------------------------------
 
+  // Input goes only through a connection the room has welcomed, and never
+  // from a watcher: what is typed or clicked while the page is joining
+  // again is not sent later.
   function send(bytes) {
-    if (socket && socket.readyState === WebSocket.OPEN) socket.send(bytes);
+    if (!socket || socket.readyState !== WebSocket.OPEN || room.link !== 'open' || room.seat === 0) return false;
+    socket.send(bytes);
+    return true;
   }
 
   function pointMessage(kind, buttons, p) {
@@ -272,9 +455,10 @@
     return bytes;
   }
 
-  // Motion goes out at most once a frame, the latest position only.
+  // Motion goes out at most once a frame, the latest position only, and
+  // only from the page that may act: the room would drop the others'.
   function flushMove() {
-    if (pendingMove) send(pointMessage(MOVE, null, pendingMove));
+    if (pendingMove && acting()) send(pointMessage(MOVE, null, pendingMove));
     pendingMove = null;
   }
 
@@ -285,41 +469,59 @@
     event.preventDefault();
     if (event.target.setPointerCapture) event.target.setPointerCapture(event.pointerId);
     pendingMove = null;
-    send(pointMessage(PRESS, bit, Shared.picturePoint(canvas, event)));
+    if (!acting()) hint();
+    if (send(pointMessage(PRESS, bit, Shared.picturePoint(canvas, event)))) pressed |= bit;
   }
 
   function onPointerUp(event) {
     var bit = Shared.buttonBit(event.button);
-    if (bit === 0 || canvas.style.display !== 'block') return;
+    if (bit === 0 || canvas.style.display !== 'block' || !(pressed & bit)) return;
     pendingMove = null;
+    pressed &= ~bit;
     send(pointMessage(RELEASE, bit, Shared.picturePoint(canvas, event)));
   }
 
   function onPointerMove(event) {
-    if (canvas.style.display !== 'block') return;
+    if (canvas.style.display !== 'block' || !acting()) return;
     var p = Shared.picturePoint(canvas, event);
     if (!pendingMove) window.requestAnimationFrame(flushMove);
     pendingMove = p;
-    if (acting()) {
-      lastLocalMove = performance.now();
-      pointer.x = p[0];
-      pointer.y = p[1];
-      if (pointer.shown) Shared.placeOverlay(overlay, pointer, scale);
-    }
+    lastLocalMove = performance.now();
+    pointer.x = p[0];
+    pointer.y = p[1];
+    if (pointer.shown) Shared.placeOverlay(overlay, pointer, scale);
   }
 
   function sendKey(code, scanCode) {
     speaker.start();
+    if (!acting()) hint();
     send(new Uint8Array([KEY, code, scanCode]));
   }
 
   // The keys the program offers: the longest name, the name's number, the letters.
+  // The name field is offered only to the page that may act: the others'
+  // typing would go nowhere.
   function offerKeys(body) {
     var letters = '';
     for (var i = 2; i < body.length; i++) letters += String.fromCharCode(body[i]);
     var newName = body[0] > 0 && body[1] !== nameNumber;
     nameNumber = body[1];
-    keys.offerKeys(letters, body[0], newName);
+    offer = { letters: letters, typing: body[0] };
+    offeredTyping = acting() ? offer.typing : 0;
+    keys.offerKeys(letters, offeredTyping, newName);
+    if (room.naming !== body[0] > 0) {
+      room.naming = body[0] > 0;
+      showWho();
+    }
+  }
+
+  // When the page comes to act, or stops, the name field follows.
+  function followOffer() {
+    var typing = acting() ? offer.typing : 0;
+    if (typing !== offeredTyping) {
+      offeredTyping = typing;
+      keys.offerKeys(offer.letters, typing, false);
+    }
   }
 
   function onKeyDown(event) {
@@ -348,18 +550,18 @@
       .then(function (made) {
         return fetch('/r/' + made.code + '/create', { method: 'POST' }).then(function (answer) {
           if (answer.status === 503) {
-            // The server's own page says why (every room is in use).
-            return answer.text().then(function (html) {
-              document.open();
-              document.write(html);
-              document.close();
-            });
+            // Said in the page's own words: an answer is never written
+            // into the page.
+            note('Every room of this server is in use, or none could be started. Please try again later.');
+            return null;
           }
           if (!answer.ok) throw new Error('status ' + answer.status);
           return answer.json().then(function (seat) {
             code = made.code;
-            storeToken(seat.token);
-            window.location.replace('/r/' + made.code);
+            // The seat goes with the page in the fragment, which no server
+            // sees; storage only keeps it past a reload, where it may.
+            keepToken(seat.token);
+            window.location.replace('/r/' + made.code + '#' + seat.token);
           });
         });
       })
@@ -391,7 +593,11 @@
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
+    // The picture is laid out again whenever its area changes: a note
+    // line, a header of two lines, the keys.
+    if (window.ResizeObserver) new ResizeObserver(layout).observe(area);
     layout();
+    token = startingToken();
     connect();
   }
 

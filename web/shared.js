@@ -178,6 +178,39 @@
 
   // ---- The keys for fingers --------------------------------------------------------
 
+  // The panel's parts, the same on both pages: the letters, the name
+  // field (shown while a name is typed) and the keys no screen names.
+  function buildKeysPanel(panel) {
+    if (panel.childElementCount > 0) return;
+    var letters = document.createElement('div');
+    letters.id = 'letters';
+    var typing = document.createElement('div');
+    typing.id = 'typing';
+    typing.hidden = true;
+    var field = document.createElement('input');
+    field.id = 'name';
+    field.type = 'text';
+    field.maxLength = 10;
+    field.placeholder = 'Name';
+    field.spellcheck = false;
+    field.enterKeyHint = 'next';
+    var attributes = { autocomplete: 'off', autocorrect: 'off', autocapitalize: 'characters',
+      'aria-label': "Player's name" };
+    for (var name in attributes) field.setAttribute(name, attributes[name]);
+    typing.appendChild(field);
+    var more = document.createElement('details');
+    more.id = 'more-keys';
+    var summary = document.createElement('summary');
+    summary.textContent = 'More keys';
+    var list = document.createElement('div');
+    list.id = 'more-keys-list';
+    more.appendChild(summary);
+    more.appendChild(list);
+    panel.appendChild(letters);
+    panel.appendChild(typing);
+    panel.appendChild(more);
+  }
+
   // The keys a keyboard has and the screens do not name: [label, code, scan code].
   var moreKeys = [['Enter', 13, 0], ['\u232b', 8, 0], ['Esc', 27, 0],
     ['\u2190', 0, 75], ['\u2191', 0, 72], ['\u2193', 0, 80], ['\u2192', 0, 77]];
@@ -248,6 +281,7 @@
     var keys = this;
     var panel = document.getElementById('keys');
     if (!panel) return;
+    buildKeysPanel(panel);
     var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
     this.on = navigator.maxTouchPoints > 0 || coarse;
     document.documentElement.classList.toggle('finger-keys', this.on);
@@ -338,7 +372,7 @@
   // The page says in its own text what the picture's message box says, who
   // is to move and the scores: in a live region for a screen reader, and the
   // message in the header's large type on a small screen. The players and
-  // the scores come from the game's record.
+  // the scores come with the game's moments.
   function GameSpeech() {
     this.names = [];
     this.scores = [];
@@ -349,27 +383,19 @@
     this.text = text;
     this.show();
   };
-  GameSpeech.prototype.gameEvent = function (line) {
-    var event;
-    try {
-      event = JSON.parse(line);
-    } catch (error) {
-      return;
-    }
-    if (event.ev === 'game' && Array.isArray(event.players)) {
-      this.names = event.players.map(function (p) { return typeof p === 'string' ? p : p.name || ''; });
-      this.scores = this.names.map(function () { return 0; });
+  // A moment of the game: 0 the players entered, 1 a turn began, 2 one
+  // ended, 3 the game scored, 4 it ended; the player (1..4), name, score.
+  GameSpeech.prototype.gameEvent = function (kind, player, name, score) {
+    if (kind === 0) {
+      this.names = [];
+      this.scores = [];
       this.player = 0;
-    } else if ((event.ev === 'turn' || event.ev === 'turnend') && event.player >= 1) {
-      this.player = event.ev === 'turn' ? event.player : this.player;
-      if (typeof event.score === 'number') this.scores[event.player - 1] = event.score;
-    } else if (event.ev === 'final' && Array.isArray(event.scores)) {
-      this.scores = event.scores.slice();
-      this.player = 0;
-    } else if (event.ev === 'end') {
-      this.player = 0;
+    } else if (kind === 1 || kind === 2) {
+      this.names[player - 1] = name;
+      this.scores[player - 1] = score;
+      this.player = kind === 1 ? player : this.player;
     } else {
-      return;
+      this.player = 0;
     }
     this.show();
   };

@@ -32,6 +32,17 @@ void headlessSetButtons(int buttons);
 // Called at every mouse or keyboard read, before it is answered: a test can
 // press, release or type here at the moment the program looks.
 extern std::function<void(ReadKind)> headlessOnRead;
+// The machine presents its picture as a window would, by the common pacing
+// (platform/pacing.h) over the virtual clock: this is called at each frame
+// it puts out, with the picture as the frame shows it in `surface`. Frames
+// are not traced. headlessReset clears it.
+extern std::function<void()> headlessOnPresent;
+// The frames put out since the last headlessReset.
+uint64_t headlessFramesPresented();
+// Called at every delay, before its time passes: a test can look at what the
+// program holds (a lock, a file) while it waits, or change it.
+// headlessReset clears it.
+extern std::function<void(unsigned ms)> headlessOnDelay;
 
 // What the program did, for tests and the trace.
 struct HeadlessTone {

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/console_model.h"
 #include "platform/graphics.h"
+#include "platform/pacing.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -15,6 +16,8 @@
 #include <deque>
 
 std::function<void(ReadKind)> headlessOnRead;
+std::function<void(unsigned ms)> headlessOnDelay;
+std::function<void()> headlessOnPresent;
 
 // ---- The machine's state -------------------------------------------------
 
@@ -135,6 +138,31 @@ void checkProgramOutputs()
 
 bool displayAvailable = true;
 
+// What the last frame showed, as a window would remember it; headlessReset
+// clears it.
+struct Presented {
+    uint64_t changes = ~uint64_t{0};
+    bool pointer = false;
+    int x = -1, y = -1;
+    uint64_t frames = 0;
+};
+Presented presented;
+
+uint64_t virtualMicroseconds();
+void presentFrame();
+bool pictureStale();
+
+// The twin's primitives for the pacing: the virtual clock and frames; it
+// never waits in real time, and its input comes at each read.
+PacingDriver twinDriver()
+{
+    PacingDriver driver;
+    driver.now = virtualMicroseconds;
+    driver.present = presentFrame;
+    driver.stale = pictureStale;
+    return driver;
+}
+
 // ---- Time ----------------------------------------------------------------
 
 // Time passes only here, so that the limit and a waiting expect-text are
@@ -154,6 +182,37 @@ void advanceClock(uint64_t ms)
     }
     virtualClock.nowMs = target;
 }
+
+uint64_t virtualMicroseconds()
+{
+    return virtualClock.nowMs * 1000;
+}
+
+// ---- Frames --------------------------------------------------------------
+
+bool pointerShown()
+{
+    return input.visibility == 0;
+}
+
+bool pictureStale()
+{
+    if (surface.changes != presented.changes || pointerShown() != presented.pointer) return true;
+    return pointerShown() && (input.x != presented.x || input.y != presented.y);
+}
+
+void presentFrame()
+{
+    presented.changes = surface.changes;
+    presented.pointer = pointerShown();
+    presented.x = input.x;
+    presented.y = input.y;
+    presented.frames += 1;
+    if (headlessOnPresent) headlessOnPresent();
+}
+
+// The twin paces from the start, for the sim and for tests that never reset.
+const bool twinPacing = (pacingUse(twinDriver()), true);
 
 // ---- Trace ---------------------------------------------------------------
 
@@ -287,6 +346,10 @@ void headlessReset()
     logs.consoleRows.clear();
     displayAvailable = true;
     headlessOnRead = nullptr;
+    headlessOnDelay = nullptr;
+    headlessOnPresent = nullptr;
+    presented = Presented{};
+    pacingUse(twinDriver());
     headlessExitHandler = nullptr;
     scriptReset();
     input = InputState{};
@@ -320,6 +383,11 @@ bool headlessSetStart(const std::string &dateTime)
         ((hours * 60ull + minutes) * 60 + seconds) * 1000 + hundredths * 10ull;
     virtualClock.nowMs = 0;
     return true;
+}
+
+uint64_t headlessFramesPresented()
+{
+    return presented.frames;
 }
 
 uint64_t headlessNowMs()
@@ -401,7 +469,10 @@ void headlessUseStandardStreams()
 
 // ---- Picture -------------------------------------------------------------
 
-void backendPictureChanged() {}
+void backendPictureChanged()
+{
+    pacingPictureChanged();
+}
 
 void backendRegisterWritten(int colourRegister)
 {
@@ -424,6 +495,7 @@ void backendTextDrawn(int x, int y, int colour, int size, const std::string &tex
 
 bool backendOpenDisplay()
 {
+    if (displayAvailable) pacingRestart();
     return displayAvailable;
 }
 void backendCloseDisplay() {}
@@ -435,17 +507,27 @@ void backendPoll(ReadKind kind)
     advanceClock(headlessQuantumMs);
     scriptAtRead(kind);
     if (headlessOnRead) headlessOnRead(kind);
+    pacingPoll(kind);
 }
 
 // getKey's wait is a keyboard read at every quantum, so the script can give
 // the key it waits for.
 void backendWaitForKey()
 {
-    backendPoll(ReadKind::keyboard);
+    advanceClock(headlessQuantumMs);
+    scriptAtRead(ReadKind::keyboard);
+    if (headlessOnRead) headlessOnRead(ReadKind::keyboard);
+    pacingWaitForKey();
 }
 
-void backendPointerMoved() {}
-void backendPointerVisibilityChanged() {}
+void backendPointerMoved()
+{
+    pacingPointerChanged();
+}
+void backendPointerVisibilityChanged()
+{
+    pacingPointerChanged();
+}
 void backendKeysOffered(const std::string &, int) {}
 void backendPointerCarries(int, int) {}
 
@@ -467,6 +549,8 @@ void backendToneOff()
 void backendDelay(unsigned ms)
 {
     traceLine(virtualClock.nowMs, "\"delay\",\"ms\":" + std::to_string(ms));
+    if (headlessOnDelay) headlessOnDelay(ms);
+    pacingDelay(ms);
     advanceClock(ms);
 }
 

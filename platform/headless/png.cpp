@@ -9,8 +9,8 @@
 namespace
 {
 
-constexpr int width = 640;
-constexpr int height = 480;
+constexpr int width = screenWidth;
+constexpr int height = screenHeight;
 
 std::array<uint32_t, 256> crcTable()
 {

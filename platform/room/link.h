@@ -1,8 +1,14 @@
-// The link between a room process and the server that started it: one
+// The link between a room process and the server that holds it: one
 // AF_UNIX SOCK_SEQPACKET socket, so every send is one whole message and
 // the kernel keeps their order and bounds. The first byte of a message says
 // what it is. Numbers are little-endian. docs/protocol.md describes the
 // messages that go on to the browsers.
+//
+// A room outlives its server. The server that starts it hands it the first
+// link on roomLinkDescriptor; the room also listens on a socket of its own
+// (--listen PATH, in its folder), where the next server connects when this
+// one is gone. A room with no server keeps its game where it is and ends by
+// itself after its idle time; a new link replaces the one before.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +19,19 @@
 constexpr int roomLinkDescriptor = 3;
 // No message on the link is longer (a whole picture compresses far below).
 constexpr size_t roomLinkLargest = 1 << 20;
+// No message from the server to a room is longer (a press or a release).
+constexpr size_t roomLinkLargestIn = 6;
+
+// The version of these messages. A room says it first on every link, so a
+// server knows what each room it adopts speaks; messages are only ever
+// added, so a server takes every room of this version or below.
+constexpr uint8_t roomLinkVersion = 1;
 
 // ---- Room to server ------------------------------------------------------
 
+// 'H' + link version (u8) + the room program's version, as text: the first
+// message on every link.
+constexpr char linkHello = 'H';
 // 'B' + a picture message: for every seat that has its whole picture.
 constexpr char linkBroadcast = 'B';
 // 'T' + connection (u32) + a picture message: for that connection alone.
@@ -26,6 +42,9 @@ constexpr char linkLive = 'L';
 // 'A' + who (u8: actorHost, actorHuman, actorComputer) + player (u8 1..4)
 // + a game on (u8 0 / 1): who may act now, from the game's own record.
 constexpr char linkActor = 'A';
+// 'E' + status (u8): the room's program ends with that status; the link
+// closes next.
+constexpr char linkEnds = 'E';
 enum RoomActor : uint8_t { actorHost = 0, actorHuman = 1, actorComputer = 2 };
 
 // ---- Server to room ------------------------------------------------------

@@ -1,11 +1,13 @@
 // The room backend: the whole program for players in browsers, through the
 // server that started this process. The picture goes out as the rectangles
 // that changed since the last frame, compressed, at most a frame at a time;
-// input comes in on the link. The waits follow the SDL backend's economy,
-// waiting on the link's descriptor where that one waits on its event queue:
-// anything that arrives ends a wait at once.
+// input comes in on the link. The common pacing (platform/pacing.h) decides
+// the waits and the frames' times, as for the SDL backend; the room waits on
+// the link's descriptor where that one waits on its event queue: anything
+// that arrives ends a wait at once.
 #include "platform/room/room_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -21,31 +23,17 @@
 
 #include "platform/backend.h"
 #include "platform/console_model.h"
+#include "platform/files.h"
+#include "platform/pacing.h"
 #include "platform/room/link.h"
+#include "platform/system.h"
 
 namespace
 {
 
-constexpr int pictureWidth = 640;
-constexpr int pictureHeight = 480;
-// A frame at most every 16 ms.
-constexpr uint64_t frameIntervalUs = 16000;
-// Reads closer together than this, with nothing drawn or waited between,
-// are a polling loop.
-constexpr uint64_t tightPollUs = 2000;
-// A polling loop that has idled this long waits longer between looks;
-// anything on the roomLink ends a wait at once.
-constexpr uint64_t longIdleUs = 250000;
-constexpr uint64_t veryLongIdleUs = 1000000;
-constexpr uint64_t restingIdleUs = 5000000;
-constexpr int shortPollWaitMs = 1, longPollWaitMs = 4, veryLongPollWaitMs = 20,
-              restingPollWaitMs = 50;
-// After input the reads do not wait for a while (see the SDL backend).
-constexpr uint64_t inputGraceUs = 3000;
-constexpr int keyWaitMs = 100;
-// The last stretch of a delay is slept, then spun.
-constexpr uint64_t spinUs = 300;
-constexpr unsigned drawsPerClockCheck = 16;
+// What a server is told the room runs, on every link.
+constexpr const char *roomProgramVersion = KORVELIN_ROOM_VERSION;
+
 // More separate changed bands than this go out as one rectangle.
 constexpr size_t mostBands = 16;
 
@@ -53,7 +41,7 @@ struct Display {
     bool open = false;
     // What the browsers were last sent: the picture, the entries' colours,
     // the pointer, the console, the screen shown.
-    std::vector<uint8_t> shownPixels = std::vector<uint8_t>(pictureWidth * pictureHeight, 0);
+    std::vector<uint8_t> shownPixels = std::vector<uint8_t>(screenWidth * screenHeight, 0);
     uint32_t shownColours[16] = {};
     uint64_t shownChanges = ~uint64_t{0};
     bool shownPointer = false;
@@ -66,25 +54,23 @@ struct Display {
     std::string keys{static_cast<char>(pictureKeys), '\0', '\0'};
     std::string shownKeys = keys;
     uint8_t nameNumber = 0;
-    uint64_t lastFrameUs = 0;
-    uint64_t busySinceUs = 0;
     std::vector<PictureRect> bands;
 };
 Display display;
 
-struct Polling {
-    uint64_t lastReadUs = 0;
-    uint64_t idleSinceUs = 0;
-    uint64_t lastInputUs = 0;
-    uint64_t changesAtLastRead = 0;
-    bool waitedSinceRead = false;
-    unsigned drawsSinceClockCheck = 0;
-};
-Polling polling;
-
+// The link to the server that holds the room; -1 while none does.
 int roomLink = -1;
-// Told to end (the server stops, or ends a room nobody sits in): the room
-// ends at its next look at the roomLink, never in the middle of a file.
+// Where the next server finds the room (-1: nowhere, the room ends with its
+// server, as a room started by hand does).
+int linkListener = -1;
+// Since when no server has held the room, and how long it waits for one.
+uint64_t linkLostUs = 0;
+uint64_t serverlessIdleUs = 300000000;
+// Who may act, as last told: a new server is told it again.
+std::string lastActor;
+// Told to end (the server ends a room nobody sits in, or the machine
+// stops): the room ends at its next look at the link or wait for input,
+// never in the middle of a file.
 volatile sig_atomic_t endAsked = 0;
 
 void askEnd(int)
@@ -92,22 +78,59 @@ void askEnd(int)
     endAsked = 1;
 }
 
-// ---- The roomLink ----------------------------------------------------------------
+// ---- The link ------------------------------------------------------------------
 
-// The server has gone: nobody is left to play, the room ends.
-[[noreturn]] void serverGone()
+[[noreturn]] void endNow()
 {
     std::fflush(nullptr);
     _exit(0);
+}
+
+// Ends the room when it was told to, or when no server came back for its
+// idle time.
+void endIfDue()
+{
+    if (endAsked) endNow();
+    if (roomLink < 0 && linkLostUs != 0 && roomMicroseconds() - linkLostUs >= serverlessIdleUs)
+        endNow();
+}
+
+// The server has gone: the game goes on where it is, for the next server.
+// A button held from before goes up, so that no click is held on through
+// the time without a server.
+void loseLink()
+{
+    close(roomLink);
+    roomLink = -1;
+    linkLostUs = roomMicroseconds();
+    if (linkListener < 0) endNow();
+    if (input.buttons != 0) inputButtonsReleased(input.buttons);
 }
 
 void sendToLink(const std::string &message)
 {
     if (roomLink < 0) return;
     while (send(roomLink, message.data(), message.size(), MSG_NOSIGNAL) < 0) {
-        if (errno == EINTR) continue;
-        serverGone();
+        if (errno != EINTR) return loseLink();
+        endIfDue();
     }
+}
+
+// A server connected: it becomes the room's link (a server that is still
+// linked has stopped answering, or it could not have been replaced on its
+// port), and hears first what the room speaks and who may act.
+void takeNewLink()
+{
+    int link = accept4(linkListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (link < 0) return;
+    if (roomLink >= 0) close(roomLink);
+    roomLink = link;
+    linkLostUs = 0;
+    int buffer = 4 << 20;
+    setsockopt(link, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    setsockopt(link, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sendToLink(std::string{linkHello, static_cast<char>(roomLinkVersion)} + roomProgramVersion);
+    if (!lastActor.empty()) sendToLink(lastActor);
 }
 
 void broadcast(const std::string &message)
@@ -145,7 +168,7 @@ std::string frameMessage(const std::vector<PictureRect> &rects, const uint8_t *p
         linkPutU16(raw, r.x1 - r.x0);
         linkPutU16(raw, r.y1 - r.y0);
         for (int y = r.y0; y < r.y1; ++y)
-            raw.append(reinterpret_cast<const char *>(pixels + y * pictureWidth + r.x0),
+            raw.append(reinterpret_cast<const char *>(pixels + y * screenWidth + r.x0),
                        r.x1 - r.x0);
     }
     return std::string(1, static_cast<char>(pictureFrame)) + compressed(raw);
@@ -256,9 +279,9 @@ void sendFrame()
         }
         surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
         if (!display.bands.empty()) {
-            for (int y = 0; y < pictureHeight; ++y)
-                std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth],
-                            surface.pixels[y], pictureWidth);
+            for (int y = 0; y < screenHeight; ++y)
+                std::memcpy(&display.shownPixels[static_cast<size_t>(y) * screenWidth],
+                            surface.pixels[y], screenWidth);
             broadcast(frameMessage(display.bands, display.shownPixels.data()));
         }
         display.shownChanges = surface.changes;
@@ -283,14 +306,14 @@ void sendFrame()
             broadcast(std::string(1, static_cast<char>(pictureConsole)) + text);
         }
     }
-    display.lastFrameUs = roomMicroseconds();
-    display.busySinceUs = 0;
 }
 
-void presentIfDue()
+// A frame now, outside the pacing's times (a display opened or closed, the
+// program's end): the next is due a frame after it.
+void sendFrameNow()
 {
-    if (roomMicroseconds() - display.lastFrameUs < frameIntervalUs) return;
-    if (pictureStale()) sendFrame();
+    sendFrame();
+    pacingPresented();
 }
 
 // What a browser that comes in needs: everything as it was last sent, so
@@ -298,7 +321,7 @@ void presentIfDue()
 void sendWhole(uint32_t connection)
 {
     sendTargeted(connection, paletteMessage(display.shownColours));
-    sendTargeted(connection, frameMessage({PictureRect{0, 0, pictureWidth, pictureHeight}},
+    sendTargeted(connection, frameMessage({PictureRect{0, 0, screenWidth, screenHeight}},
                                           display.shownPixels.data()));
     sendTargeted(connection,
                  pointerMessage(display.shownX < 0 ? 0 : display.shownX,
@@ -317,8 +340,8 @@ void sendWhole(uint32_t connection)
 
 void setPointer(const uint8_t *at)
 {
-    input.x = std::clamp(static_cast<int>(linkU16(at)), 0, pictureWidth - 1);
-    input.y = std::clamp(static_cast<int>(linkU16(at + 2)), 0, pictureHeight - 1);
+    input.x = std::clamp(static_cast<int>(linkU16(at)), 0, screenWidth - 1);
+    input.y = std::clamp(static_cast<int>(linkU16(at + 2)), 0, screenHeight - 1);
 }
 
 // One message from the server; the server has checked it, but a short one
@@ -329,7 +352,7 @@ void handleMessage(const uint8_t *message, size_t size)
     switch (message[0]) {
     case linkKey:
         if (size < 3) return;
-        polling.lastInputUs = roomMicroseconds();
+        pacingInputArrived();
         if (message[1] != 0 || message[2] == 0)
             inputPushKey(message[1]);
         else
@@ -342,7 +365,7 @@ void handleMessage(const uint8_t *message, size_t size)
     case linkRelease:
         if (size < 6) return;
         setPointer(message + 2);
-        polling.lastInputUs = roomMicroseconds();
+        pacingInputArrived();
         if (message[0] == linkPress)
             inputButtonsPressed(message[1] & 7);
         else
@@ -355,76 +378,84 @@ void handleMessage(const uint8_t *message, size_t size)
     }
 }
 
-// Takes every message waiting on the roomLink; true when there was one.
+// Takes a new server and every message waiting on the link; true when
+// there was one.
 bool takeMessages()
 {
-    if (endAsked) serverGone();
+    endIfDue();
+    if (linkListener >= 0) takeNewLink();
     if (roomLink < 0) return false;
-    static std::vector<uint8_t> buffer(roomLinkLargest);
+    // Room for the longest message the server sends; a longer one, which it
+    // never sends, is cut by the kernel, told by its whole length, and dropped.
+    uint8_t buffer[roomLinkLargestIn + 1];
     bool any = false;
-    for (;;) {
-        ssize_t got = recv(roomLink, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    while (roomLink >= 0) {
+        ssize_t got = recv(roomLink, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
         if (got > 0) {
-            handleMessage(buffer.data(), static_cast<size_t>(got));
+            if (static_cast<size_t>(got) <= sizeof buffer)
+                handleMessage(buffer, static_cast<size_t>(got));
             any = true;
             continue;
         }
-        if (got == 0) serverGone();
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return any;
-        serverGone();
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return any;
+        loseLink();
     }
+    return any;
 }
 
-// Sleeps until the roomLink has something or the time is up; true when it has.
+// Sleeps until the link or a new server has something, a signal comes, or
+// the time is up; true unless the time ran out. A signal (the end request)
+// ends the wait too, so that the messages are taken, and the request seen,
+// at once.
 bool waitForLink(int ms)
 {
-    if (roomLink < 0) {
+    pollfd wanted[2];
+    nfds_t count = 0;
+    if (roomLink >= 0) wanted[count++] = pollfd{roomLink, POLLIN, 0};
+    if (linkListener >= 0) wanted[count++] = pollfd{linkListener, POLLIN, 0};
+    if (count == 0) {
         timespec pause{ms / 1000, (ms % 1000) * 1000000L};
-        nanosleep(&pause, nullptr);
-        return false;
+        return nanosleep(&pause, nullptr) != 0;
     }
-    pollfd wanted{roomLink, POLLIN, 0};
-    int ready = poll(&wanted, 1, ms);
-    return ready > 0;
+    return poll(wanted, count, ms) != 0;
 }
 
-int pollWaitMs(uint64_t now)
+// ---- The pacing's primitives ---------------------------------------------------
+
+bool waitForInput(int ms, bool)
 {
-    uint64_t idle = now - polling.idleSinceUs;
-    int waitMs = idle < longIdleUs       ? shortPollWaitMs
-                 : idle < veryLongIdleUs ? longPollWaitMs
-                 : idle < restingIdleUs  ? veryLongPollWaitMs
-                                         : restingPollWaitMs;
-    if (pictureStale()) {
-        uint64_t due = display.lastFrameUs + frameIntervalUs;
-        waitMs = std::clamp(static_cast<int>(due > now ? (due - now) / 1000 : 0), 1, waitMs);
-    }
-    return waitMs;
+    return waitForLink(ms);
 }
 
-void handleGameEvent(const std::string &line)
+void takeInput()
 {
-    auto field = [&line](const char *name) {
-        size_t at = line.find(name);
-        return at == std::string::npos ? std::string() : line.substr(at + std::strlen(name));
-    };
-    std::string event = field("\"ev\":\"");
+    takeMessages();
+}
+
+void sleepMicroseconds(uint64_t us)
+{
+    timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    nanosleep(&pause, nullptr);
+}
+
+// Who may act: the person whose turn it is, nobody while a computer
+// opponent plays, the host between turns and outside a game.
+void handleGameEvent(const GameEvent &event)
+{
     std::string actor(1, linkActor);
-    if (event.rfind("turn\"", 0) == 0) {
-        std::string player = field("\"player\":");
-        int number = player.empty() ? 0 : player[0] - '0';
-        bool computer = field("\"computer\":").rfind("true", 0) == 0;
-        actor += static_cast<char>(computer ? actorComputer : actorHuman);
-        actor += static_cast<char>(std::clamp(number, 0, 4));
+    switch (event.kind) {
+    case GameEventKind::turnBegan:
+        actor += static_cast<char>(event.computer ? actorComputer : actorHuman);
+        actor += static_cast<char>(std::clamp(event.player, 0, 4));
         actor += '\1';
-    } else if (event.rfind("turnend\"", 0) == 0) {
-        actor += {static_cast<char>(actorHost), '\0', '\1'};
-    } else if (event.rfind("final\"", 0) == 0 || event.rfind("end\"", 0) == 0) {
-        actor += {static_cast<char>(actorHost), '\0', '\0'};
-    } else {
-        return;
+        break;
+    case GameEventKind::turnEnded: actor += {static_cast<char>(actorHost), '\0', '\1'}; break;
+    case GameEventKind::gameScored:
+    case GameEventKind::gameEnded: actor += {static_cast<char>(actorHost), '\0', '\0'}; break;
+    case GameEventKind::playersEntered: return;
     }
+    lastActor = actor;
     sendToLink(actor);
 }
 
@@ -438,10 +469,26 @@ uint64_t roomMicroseconds()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void roomStartBackend(int linkDescriptor)
+void roomStartBackend(int linkDescriptor, int listenDescriptor, int idleSeconds)
 {
     roomLink = linkDescriptor;
+    linkListener = listenDescriptor;
+    if (linkListener >= 0) fcntl(linkListener, F_SETFL, fcntl(linkListener, F_GETFL) | O_NONBLOCK);
+    if (roomLink < 0 && linkListener >= 0) linkLostUs = roomMicroseconds();
+    serverlessIdleUs = static_cast<uint64_t>(std::max(idleSeconds, 1)) * 1000000;
     backendGameEvent = handleGameEvent;
+    lockWaitInterrupted = endIfDue;
+    PacingDriver driver;
+    driver.now = roomMicroseconds;
+    driver.waitForInput = waitForInput;
+    driver.takeInput = takeInput;
+    driver.present = sendFrame;
+    driver.stale = pictureStale;
+    driver.sleep = sleepMicroseconds;
+    // A room shares its processor with the server's other rooms: its delays
+    // spin at most 300 us, a tenth of a playing room's processor time.
+    driver.longestSpinUs = 300;
+    pacingUse(driver);
     struct sigaction action {
     };
     action.sa_handler = askEnd;
@@ -453,19 +500,7 @@ void roomStartBackend(int linkDescriptor)
 
 void backendPictureChanged()
 {
-    if (!display.open) return;
-    uint64_t now = 0;
-    if (display.busySinceUs == 0) display.busySinceUs = now = roomMicroseconds();
-    if (++polling.drawsSinceClockCheck < drawsPerClockCheck) return;
-    polling.drawsSinceClockCheck = 0;
-    if (now == 0) now = roomMicroseconds();
-    // A screen drawn in one go goes out whole at the next wait; only work
-    // that goes on for a whole frame is shown while it is drawn.
-    if (now - display.busySinceUs >= frameIntervalUs &&
-        now - display.lastFrameUs >= frameIntervalUs) {
-        takeMessages();
-        presentIfDue();
-    }
+    if (display.open) pacingPictureChanged();
 }
 
 void backendRegisterWritten(int) {}
@@ -475,10 +510,10 @@ bool backendOpenDisplay()
 {
     if (display.open) return true;
     display.open = true;
-    polling = Polling{};
+    pacingRestart();
     inputButtonsReset();
     takeMessages();
-    sendFrame();
+    sendFrameNow();
     return true;
 }
 
@@ -487,46 +522,35 @@ void backendCloseDisplay()
     if (!display.open) return;
     display.open = false;
     input.buttons = 0;
-    sendFrame();
+    sendFrameNow();
 }
 
 // ---- Input -----------------------------------------------------------------
 
 void backendPoll(ReadKind kind)
 {
-    uint64_t now = roomMicroseconds();
-    bool tight = now - polling.lastReadUs < tightPollUs &&
-                 surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead &&
-                 now - polling.lastInputUs >= inputGraceUs;
-    if (!tight) polling.idleSinceUs = now;
-    if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
-    if (!tight || waitForLink(pollWaitMs(now))) takeMessages();
-    presentIfDue();
-    if (kind == ReadKind::mouseButtons) inputClicksSeen();
-    polling.lastReadUs = roomMicroseconds();
-    polling.changesAtLastRead = surface.changes;
-    polling.waitedSinceRead = false;
+    // Looked at on every read, so that a tight polling loop that waits on
+    // nothing still ends when it should.
+    endIfDue();
+    pacingPoll(kind);
 }
 
 void backendWaitForKey()
 {
-    int waitMs = keyWaitMs;
-    if (pictureStale()) {
-        uint64_t since = roomMicroseconds() - display.lastFrameUs;
-        uint64_t left = since >= frameIntervalUs ? 0 : frameIntervalUs - since;
-        waitMs = std::clamp(static_cast<int>(left / 1000), 1, keyWaitMs);
-    }
-    waitForLink(waitMs);
-    takeMessages();
-    presentIfDue();
-    polling.waitedSinceRead = true;
+    pacingWaitForKey();
 }
 
-void backendPointerMoved() {}
+void backendPointerMoved()
+{
+    if (display.open) pacingPointerChanged();
+}
 
-void backendPointerVisibilityChanged() {}
+void backendPointerVisibilityChanged()
+{
+    if (display.open) pacingPointerChanged();
+}
 
-// The room page has no keys for fingers, and its pointer is the mouse's.
+// The room page shows the keys for fingers that the program offers.
 // The offer goes out with the picture at the next wait, so that one wait
 // that ends and the next that begins at once do not blink.
 void backendKeysOffered(const std::string &letters, int typingLength)
@@ -555,28 +579,7 @@ void backendToneOff()
 
 void backendDelay(unsigned ms)
 {
-    const uint64_t end = roomMicroseconds() + static_cast<uint64_t>(ms) * 1000;
-    for (;;) {
-        takeMessages();
-        presentIfDue();
-        uint64_t now = roomMicroseconds();
-        if (now + spinUs + 1000 >= end) break;
-        uint64_t waitUs = end - spinUs - now;
-        if (pictureStale()) {
-            uint64_t due = display.lastFrameUs + frameIntervalUs;
-            waitUs = std::min(waitUs, due > now ? due - now : 0);
-        }
-        waitForLink(std::max(1, static_cast<int>(waitUs / 1000)));
-    }
-    uint64_t now = roomMicroseconds();
-    if (end > now + spinUs) {
-        uint64_t us = end - now - spinUs;
-        timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-        nanosleep(&pause, nullptr);
-    }
-    while (roomMicroseconds() < end) {
-    }
-    polling.waitedSinceRead = true;
+    pacingDelay(ms);
 }
 
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
@@ -608,7 +611,7 @@ void backendConsoleClearLine(int, int)
 // (another data directory) reads as end of input.
 bool backendConsoleReadLine(std::string &)
 {
-    sendFrame();
+    sendFrameNow();
     return false;
 }
 
@@ -616,11 +619,12 @@ bool backendConsoleReadLine(std::string &)
 
 // The last of the picture and the console (the closing "Good bye") go out
 // before the process ends; the server tells the seats the room has ended.
-void backendExit(int)
+void backendExit(int status)
 {
     if (display.tone != 0) backendToneOff();
     display.open = false;
-    sendFrame();
+    sendFrameNow();
+    sendToLink(std::string{linkEnds, static_cast<char>(status & 0xFF)});
 }
 
 void backendFileReplaced(const std::string &) {}

@@ -4,9 +4,9 @@
 // sdl_input.cpp, the clock and the waits in sdl_clock.cpp, the speaker in
 // sdl_speaker.cpp, the text console in sdl_console.cpp.
 //
-// What callers may rely on: sdlStartBackend comes first in main, before
-// anything else touches SDL; after backendExit the process ends at once,
-// with the terminal as the program found it.
+// What callers may rely on: sdlStartBackend (or, in the game's own main,
+// sdlSetHints) comes first in main, before anything else touches SDL; after backendExit the process
+// ends at once, with the terminal as the program found it.
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -15,7 +15,15 @@
 
 void sdlStartBackend()
 {
+    sdlSetHints();
+    // Opened now, so that the first tone starts on time.
+    sdlOpenSpeaker();
+}
+
+void sdlSetHints()
+{
     SDL_SetMainReady();
+    sdlStartPacing();
     // The window's own shared-memory surface: SDL would otherwise emulate it
     // with OpenGL whenever OpenGL answers, even on a software rasteriser.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -24,8 +32,6 @@ void sdlStartBackend()
     // The game leaves the desktop's compositor and screen saver alone.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // Opened now, so that the first tone starts on time.
-    sdlOpenSpeaker();
 }
 
 // The process ends right after this; the system closes the window and the

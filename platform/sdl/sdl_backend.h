@@ -12,29 +12,29 @@ struct SDL_WindowEvent;
 // ---- Start and end (sdl_backend.cpp) --------------------------------
 
 // Before anything else in main: tells SDL it owns the main thread and sets
-// the hints that choose the renderer and the window's manners.
+// the hints that choose the renderer and the window's manners; then opens
+// the speaker. The game's own main starts the video between the two.
 void sdlStartBackend();
+void sdlSetHints();
 
 // ---- Window and presenting (sdl_video.cpp) --------------------------
+
+// Starts SDL's video on a display: false, with the reason in whyNot, when
+// none can be had. A driver that shows nothing is used only when
+// SDL_VIDEODRIVER names it.
+bool sdlStartVideo(std::string &whyNot);
 
 // The window while the display is open, null otherwise.
 SDL_Window *sdlWindow();
 // The whole picture scale of the window when it was opened (1, 2, ...).
 int sdlOpeningScale();
-// Puts the picture and the pointer on the screen now, due or not.
+// Puts the picture and the pointer on the screen now, due or not: the
+// pacing's primitive (platform/pacing.h), which decides when.
 void sdlPresentFrame();
 // Counts the frames presented since the start, for tests and benchmarks.
 uint64_t sdlFramesPresented();
-// Presents when the window shows less than is drawn and the last frame is
-// a frame's time old; otherwise does nothing. Every read and wait calls it.
-void sdlPresentIfDue();
-// The program moved or hid the pointer, or draws: presents only once it
-// has been busy for a whole frame.
-void sdlPresentWhileBusy();
 // True when the window shows less than the picture and the pointer are.
 bool sdlWindowStale();
-// When the next frame may go out, in sdlMicroseconds.
-uint64_t sdlFrameDueUs();
 // Window pixels to the picture pixel under them, held to the picture.
 void sdlWindowToPicture(int windowX, int windowY, int &x, int &y);
 // The window pixel in the middle of a picture pixel.
@@ -52,16 +52,14 @@ void sdlRetireDisplay();
 void sdlPumpEvents();
 // A display opened: the reads start afresh, every button up.
 void sdlStartInput();
-// A delay ran: the next read does not belong to a polling loop.
-void sdlInputWaited();
 
 // ---- Clock and waits (sdl_clock.cpp) --------------------------------
 
 // Microseconds of a steady clock.
 uint64_t sdlMicroseconds();
-// Sleeps until an event arrives or ms milliseconds are up; without a
-// window, the whole time.
-void sdlWaitForEvent(int ms);
+// Gives the common pacing the SDL backend's clock, event wait, frames and
+// sleep; sdlStartBackend calls it.
+void sdlStartPacing();
 // The latency benchmark's build only: when input arrived and when a frame
 // went out (and how long it took), in microseconds of the steady clock, on
 // standard error. The game proper writes nothing.

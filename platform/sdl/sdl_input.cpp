@@ -9,8 +9,8 @@
 //   when a frame is due.
 // - A read that follows the last one closely, with nothing drawn, waited or
 //   typed between, is a polling loop: it sleeps in the event wait, longer
-//   the longer the loop has idled (idleStep), and any event ends the sleep
-//   at once. After a key or a click the reads do not sleep for a while.
+//   the longer the loop has idled, and any event ends the sleep at once
+//   (the common pacing decides, platform/pacing.h).
 // - A click is never missed, however short: a press is held until a button
 //   read has seen it.
 // - Closing the window ends the program with status 0; Alt+Enter toggles
@@ -22,33 +22,11 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/pacing.h"
 #include "platform/system.h"
 
 namespace
 {
-
-// Reads closer together than this, with nothing drawn or waited between,
-// are a polling loop that would otherwise burn a core.
-constexpr uint64_t tightPollUs = 2000;
-// Each look for input costs SDL a dozen system calls and the loop a pass, a
-// tenth of a millisecond: at the longest waits (idleStep) that is a few
-// hundredths of a percent of one core, and the speaker's audio thread rests.
-constexpr uint64_t restingIdleUs = longestIdleStepUs;
-// After a key or a click the reads do not wait for a while: a loop may read
-// the mouse and the keyboard many times in one pass before it comes to the
-// read that acts on what arrived.
-constexpr uint64_t inputGraceUs = 3000;
-
-struct Polling {
-    uint64_t lastReadUs = 0;
-    uint64_t idleSinceUs = 0;    // when the current polling loop began
-    uint64_t lastKeyWaitUs = 0;  // when getKey's last wait ended
-    uint64_t keyWaitSinceUs = 0; // when getKey began to wait
-    uint64_t lastInputUs = 0;    // the last key or click
-    uint64_t changesAtLastRead = 0;
-    bool waitedSinceRead = false;
-};
-Polling polling;
 
 int buttonBit(uint8_t button)
 {
@@ -137,7 +115,7 @@ void handleEvent(const SDL_Event &event)
     case SDL_MOUSEMOTION: return setPointerFromEvent(event.motion.x, event.motion.y);
     case SDL_MOUSEBUTTONDOWN: {
         sdlStamp("input", "click");
-        polling.lastInputUs = sdlMicroseconds();
+        pacingInputArrived();
         sdlWakeSpeaker();
         setPointerFromEvent(event.button.x, event.button.y);
         return inputButtonsPressed(buttonBit(event.button.button));
@@ -147,27 +125,12 @@ void handleEvent(const SDL_Event &event)
         return inputButtonsReleased(buttonBit(event.button.button));
     case SDL_KEYDOWN:
         sdlStamp("input", "key");
-        polling.lastInputUs = sdlMicroseconds();
+        pacingInputArrived();
         sdlWakeSpeaker();
         return handleKeyDown(event.key);
     case SDL_TEXTINPUT: return pushText(event.text.text);
     default: return;
     }
-}
-
-// A wait of at most waitMs that ends in time for the next frame that is due.
-int untilFrameDue(uint64_t now, int waitMs)
-{
-    if (!sdlWindowStale()) return waitMs;
-    uint64_t due = sdlFrameDueUs();
-    return std::clamp(static_cast<int>(due > now ? (due - now) / 1000 : 0), 1, waitMs);
-}
-
-// A wait that has gone on for a few seconds lets the silent speaker rest;
-// any event wakes it, so that it plays again by the time the program acts.
-void restWhileIdle(uint64_t idleUs)
-{
-    if (idleUs >= restingIdleUs) sdlRestSpeaker();
 }
 
 } // namespace
@@ -182,59 +145,19 @@ void sdlPumpEvents()
 
 void sdlStartInput()
 {
-    polling = Polling{};
+    pacingRestart();
     inputButtonsReset();
     sdlPumpEvents();
 }
 
-void sdlInputWaited()
-{
-    polling.waitedSinceRead = true;
-}
-
 void backendPoll(ReadKind kind)
 {
-    if (sdlWindow() == nullptr) return;
-    uint64_t now = sdlMicroseconds();
-    bool tight = now - polling.lastReadUs < tightPollUs &&
-                 surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead &&
-                 now - polling.lastInputUs >= inputGraceUs;
-    if (!tight) polling.idleSinceUs = now;
-    bool events = true;
-    if (tight) {
-        uint64_t idle = now - polling.idleSinceUs;
-        restWhileIdle(idle);
-        // The wait pumps the events itself: when it saw none there is none.
-        events = SDL_WaitEventTimeout(nullptr, untilFrameDue(now, idleStep(idle).pollWaitMs)) != 0;
-    }
-    if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
-    if (events) sdlPumpEvents();
-    sdlPresentIfDue();
-    if (kind == ReadKind::mouseButtons) inputClicksSeen();
-    polling.lastReadUs = sdlMicroseconds();
-    polling.changesAtLastRead = surface.changes;
-    polling.waitedSinceRead = false;
+    if (sdlWindow() != nullptr) pacingPoll(kind);
 }
 
 void backendWaitForKey()
 {
-    uint64_t now = sdlMicroseconds();
-    // getKey's waits follow each other closely while nothing else happens.
-    bool going =
-        now - polling.lastKeyWaitUs < tightPollUs && surface.changes == polling.changesAtLastRead;
-    if (!going) polling.keyWaitSinceUs = now;
-    uint64_t idle = now - polling.keyWaitSinceUs;
-    int waitMs = idleStep(idle).keyWaitMs;
-    if (sdlWindow() != nullptr) {
-        restWhileIdle(idle);
-        waitMs = untilFrameDue(now, waitMs);
-    }
-    sdlWaitForEvent(waitMs);
-    sdlPumpEvents();
-    sdlPresentIfDue();
-    polling.lastKeyWaitUs = sdlMicroseconds();
-    polling.changesAtLastRead = surface.changes;
-    polling.waitedSinceRead = true;
+    pacingWaitForKey();
 }
 
 void backendPointerMoved()
@@ -251,12 +174,12 @@ void backendPointerMoved()
         sdlPictureToWindow(input.x, input.y, x, y);
         SDL_WarpMouseInWindow(window, x, y);
     }
-    sdlPresentWhileBusy();
+    pacingPointerChanged();
 }
 
 void backendPointerVisibilityChanged()
 {
-    sdlPresentWhileBusy();
+    if (sdlWindow() != nullptr) pacingPointerChanged();
 }
 
 // A window has the keyboard and the mouse it needs.

@@ -9,9 +9,10 @@
 // in the window surface alone, never into the game's framebuffer.
 //
 // What callers may rely on:
-// - What the program drew shows once it reads its input, waits or delays,
-//   at most one frame every 16 ms; a screen drawn in one go appears whole,
-//   never half drawn, unless the drawing itself goes on for a whole frame.
+// - What the program drew shows when the common pacing (platform/pacing.h)
+//   puts out a frame: at a wait or a settled read, at most one frame every
+//   16 ms; a screen drawn in one go appears whole, never half drawn, unless
+//   the drawing itself goes on for a whole frame.
 // - The picture sits at the largest whole scale that fits the window,
 //   centred between black bars; window and picture pixels convert both ways
 //   through that placement.
@@ -27,17 +28,12 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/pacing.h"
 
 namespace
 {
 
-constexpr int pictureWidth = 640;
-constexpr int pictureHeight = 480;
 constexpr int largestScale = 8;
-// A frame at most every 16 ms: about the display's own rate.
-constexpr uint64_t frameIntervalUs = 16000;
-// The clock is looked at only every so many drawing operations.
-constexpr unsigned drawsPerClockCheck = 16;
 // Changed pixels are looked for, and written, in runs of this many.
 constexpr int pixelRun = 8;
 // More separate changed bands than this go out as one rectangle.
@@ -54,7 +50,7 @@ struct Display {
     bool videoStarted = false;
     SDL_Window *window = nullptr;
     int openingScale = 1;
-    int windowedWidth = pictureWidth, windowedHeight = pictureHeight;
+    int windowedWidth = screenWidth, windowedHeight = screenHeight;
     // The window surface the last frame went into, and its size then.
     SDL_Surface *target = nullptr;
     int targetWidth = 0, targetHeight = 0;
@@ -67,13 +63,7 @@ struct Display {
     bool shownPointer = false;
     int shownX = -1, shownY = -1;
     bool stale = true; // the next frame repaints the whole window
-    uint64_t lastPresentUs = 0;
-    // When the program first drew (or hid, showed or moved the pointer)
-    // after the last frame; 0 when it has not since.
-    uint64_t busySinceUs = 0;
     uint64_t framesPresented = 0;
-    // Drawing operations since the clock was last looked at.
-    unsigned drawsSinceClockCheck = 0;
     // Work space of the frames, kept between them.
     std::vector<uint32_t> row;
     std::vector<PictureRect> bands;
@@ -99,16 +89,15 @@ bool pointerShown()
 Placement placementIn(int width, int height)
 {
     Placement place;
-    place.scale =
-        std::clamp(std::min(width / pictureWidth, height / pictureHeight), 1, largestScale);
-    place.left = (width - pictureWidth * place.scale) / 2;
-    place.top = (height - pictureHeight * place.scale) / 2;
+    place.scale = std::clamp(std::min(width / screenWidth, height / screenHeight), 1, largestScale);
+    place.left = (width - screenWidth * place.scale) / 2;
+    place.top = (height - screenHeight * place.scale) / 2;
     return place;
 }
 
 Placement windowPlacement()
 {
-    int width = pictureWidth, height = pictureHeight;
+    int width = screenWidth, height = screenHeight;
     SDL_GetWindowSize(display.window, &width, &height);
     return placementIn(width, height);
 }
@@ -223,14 +212,14 @@ bool runDiffers(const uint8_t *now, const uint8_t *was, int from, int to)
 // frame's cost.
 void paintPicture(const PictureRect &r, const uint32_t colours[16], bool onlyChanged)
 {
-    display.row.resize(static_cast<size_t>(pictureWidth) * display.place.scale);
+    display.row.resize(static_cast<size_t>(screenWidth) * display.place.scale);
     for (int y = r.y0; y < r.y1; ++y) {
         if (!onlyChanged) {
             paintRun(y, r.x0, r.x1, colours);
             continue;
         }
         const uint8_t *now = surface.pixels[y];
-        const uint8_t *was = &display.shownPixels[static_cast<size_t>(y) * pictureWidth];
+        const uint8_t *was = &display.shownPixels[static_cast<size_t>(y) * screenWidth];
         int x = r.x0;
         while (x < r.x1) {
             int to = std::min(x + pixelRun, r.x1);
@@ -251,8 +240,8 @@ void paintPicture(const PictureRect &r, const uint32_t colours[16], bool onlyCha
 
 PictureRect pointerRect(int x, int y)
 {
-    return PictureRect{x, y, std::min(x + arrowWidth, pictureWidth),
-                       std::min(y + arrowHeight, pictureHeight)};
+    return PictureRect{x, y, std::min(x + arrowWidth, screenWidth),
+                       std::min(y + arrowHeight, screenHeight)};
 }
 
 // The arrow over the picture at the picture's scale, cut at its edges.
@@ -261,8 +250,8 @@ void paintPointer(int x, int y)
     SDL_Surface *target = display.target;
     const uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
     const uint32_t white = SDL_MapRGB(target->format, 255, 255, 255);
-    for (int ay = 0; ay < arrowHeight && y + ay < pictureHeight; ++ay) {
-        for (int ax = 0; ax < arrowWidth && x + ax < pictureWidth; ++ax) {
+    for (int ay = 0; ay < arrowHeight && y + ay < screenHeight; ++ay) {
+        for (int ax = 0; ax < arrowWidth && x + ax < screenWidth; ++ax) {
             char c = arrowShape[ay][ax];
             if (c == ' ') continue;
             SDL_Rect block = windowRect(PictureRect{x + ax, y + ay, x + ax + 1, y + ay + 1});
@@ -274,7 +263,7 @@ void paintPointer(int x, int y)
 void rememberShown(const PictureRect &r)
 {
     for (int y = r.y0; y < r.y1; ++y)
-        std::memcpy(&display.shownPixels[static_cast<size_t>(y) * pictureWidth + r.x0],
+        std::memcpy(&display.shownPixels[static_cast<size_t>(y) * screenWidth + r.x0],
                     &surface.pixels[y][r.x0], static_cast<size_t>(r.x1 - r.x0));
 }
 
@@ -298,13 +287,13 @@ bool takeTarget()
 // desktop's usable area.
 int fittingScale(SDL_Window *window)
 {
-    SDL_Rect usable{0, 0, pictureWidth, pictureHeight};
+    SDL_Rect usable{0, 0, screenWidth, screenHeight};
     int screen = SDL_GetWindowDisplayIndex(window);
     if (SDL_GetDisplayUsableBounds(screen < 0 ? 0 : screen, &usable) != 0) return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
-    int scale = std::min((usable.w - left - right) / pictureWidth,
-                         (usable.h - top - bottom) / pictureHeight);
+    int scale =
+        std::min((usable.w - left - right) / screenWidth, (usable.h - top - bottom) / screenHeight);
     return std::max(scale, 1);
 }
 
@@ -315,7 +304,7 @@ int fittingScale(SDL_Window *window)
 void chooseBands(bool repaint)
 {
     if (repaint) {
-        display.bands.assign(1, PictureRect{0, 0, pictureWidth, pictureHeight});
+        display.bands.assign(1, PictureRect{0, 0, screenWidth, screenHeight});
     } else {
         surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
     }
@@ -326,8 +315,8 @@ void paintBars()
 {
     SDL_Surface *target = display.target;
     const Placement &p = display.place;
-    if (p.left != 0 || p.top != 0 || target->w != pictureWidth * p.scale ||
-        target->h != pictureHeight * p.scale)
+    if (p.left != 0 || p.top != 0 || target->w != screenWidth * p.scale ||
+        target->h != screenHeight * p.scale)
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
 }
 
@@ -388,13 +377,13 @@ void sendFrame(bool whole, uint64_t startUs)
                      : SDL_UpdateWindowSurfaceRects(display.window, updates.data(),
                                                     static_cast<int>(updates.size()));
     if (sent != 0) display.stale = true;
-    display.lastPresentUs = sdlMicroseconds();
+    const uint64_t sentUs = sdlMicroseconds();
     display.framesPresented += 1;
     long area = 0;
     for (const SDL_Rect &r : updates)
         area += static_cast<long>(r.w) * r.h;
-    sdlStamp("present", display.bands.empty() ? "pointer" : "picture",
-             display.lastPresentUs - startUs, display.lastPresentUs - sendUs, area);
+    sdlStamp("present", display.bands.empty() ? "pointer" : "picture", sentUs - startUs,
+             sentUs - sendUs, area);
 }
 
 } // namespace
@@ -434,33 +423,7 @@ void sdlPresentFrame()
     rememberFrame(colours, shown);
     const bool whole = display.stale;
     display.stale = false;
-    display.busySinceUs = 0;
     if (!display.updates.empty()) sendFrame(whole, startUs);
-}
-
-void sdlPresentIfDue()
-{
-    if (display.window == nullptr) return;
-    if (sdlMicroseconds() - display.lastPresentUs < frameIntervalUs) return;
-    if (sdlWindowStale()) sdlPresentFrame();
-}
-
-// The program is busy drawing: its work shows only once it has gone on for
-// a whole frame, so that a screen drawn in one go appears whole when the
-// program next waits, never half drawn a frame before.
-void sdlPresentWhileBusy()
-{
-    if (display.window == nullptr) return;
-    uint64_t now = sdlMicroseconds();
-    if (display.busySinceUs == 0) {
-        display.busySinceUs = now;
-        return;
-    }
-    if (now - display.busySinceUs < frameIntervalUs ||
-        now - display.lastPresentUs < frameIntervalUs)
-        return;
-    sdlPumpEvents();
-    sdlPresentIfDue();
 }
 
 bool sdlWindowStale()
@@ -470,16 +433,11 @@ bool sdlWindowStale()
     return pointerShown() && (input.x != display.shownX || input.y != display.shownY);
 }
 
-uint64_t sdlFrameDueUs()
-{
-    return display.lastPresentUs + frameIntervalUs;
-}
-
 void sdlWindowToPicture(int windowX, int windowY, int &x, int &y)
 {
     Placement place = windowPlacement();
-    x = picturePixel(windowX, place.left, place.scale, pictureWidth - 1);
-    y = picturePixel(windowY, place.top, place.scale, pictureHeight - 1);
+    x = picturePixel(windowX, place.left, place.scale, screenWidth - 1);
+    y = picturePixel(windowY, place.top, place.scale, screenHeight - 1);
 }
 
 void sdlPictureToWindow(int x, int y, int &windowX, int &windowY)
@@ -535,15 +493,56 @@ void sdlRetireDisplay()
 
 void backendPictureChanged()
 {
-    if (display.window == nullptr) return;
-    if (display.busySinceUs == 0) display.busySinceUs = sdlMicroseconds();
-    if (++display.drawsSinceClockCheck < drawsPerClockCheck) return;
-    display.drawsSinceClockCheck = 0;
-    sdlPresentWhileBusy();
+    if (display.window != nullptr) pacingPictureChanged();
 }
 
 void backendRegisterWritten(int) {}
 void backendTextDrawn(int, int, int, int, const std::string &) {}
+
+// A driver that shows nothing (offscreen, dummy) or reads only the input
+// devices (evdev) is no display; it is taken only when SDL_VIDEODRIVER
+// names it.
+bool sdlStartVideo(std::string &whyNot)
+{
+    if (display.videoStarted) return true;
+    const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            whyNot = std::string("SDL_VIDEODRIVER=") + asked + ": " + SDL_GetError();
+            return false;
+        }
+        display.videoStarted = true;
+        return true;
+    }
+    std::string tried;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        // Wayland's library would say on its own that it finds no
+        // XDG_RUNTIME_DIR, where a display named by a relative name lies.
+        if (name == "wayland" && SDL_getenv("XDG_RUNTIME_DIR") == nullptr) {
+            const char *socket = SDL_getenv("WAYLAND_DISPLAY");
+            if (socket == nullptr || socket[0] != '/') {
+                tried += (tried.empty() ? "" : "; ") + name + " needs XDG_RUNTIME_DIR";
+                continue;
+            }
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            display.videoStarted = true;
+            return true;
+        }
+        tried += (tried.empty() ? "" : "; ") + std::string(SDL_GetError());
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    const char *x11 = SDL_getenv("DISPLAY");
+    const char *wayland = SDL_getenv("WAYLAND_DISPLAY");
+    bool none = (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
+    whyNot =
+        none ? "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)" : "no display answered";
+    whyNot += tried.empty() ? "; SDL has no driver for a display" : "; SDL says: " + tried;
+    return false;
+}
 
 bool backendOpenDisplay()
 {
@@ -553,31 +552,30 @@ bool backendOpenDisplay()
         display.videoStarted = true;
     }
     display.window =
-        SDL_CreateWindow("Korvelin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pictureWidth,
-                         pictureHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        SDL_CreateWindow("Korvelin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
+                         screenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (display.window == nullptr) return false;
-    SDL_SetWindowMinimumSize(display.window, pictureWidth, pictureHeight);
+    SDL_SetWindowMinimumSize(display.window, screenWidth, screenHeight);
 
     display.openingScale = fittingScale(display.window);
-    SDL_SetWindowSize(display.window, pictureWidth * display.openingScale,
-                      pictureHeight * display.openingScale);
+    SDL_SetWindowSize(display.window, screenWidth * display.openingScale,
+                      screenHeight * display.openingScale);
     SDL_SetWindowPosition(display.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowWindow(display.window);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
 
-    display.shownPixels.assign(static_cast<size_t>(pictureWidth) * pictureHeight, 0);
+    display.shownPixels.assign(static_cast<size_t>(screenWidth) * screenHeight, 0);
     display.shownPointer = false;
     display.target = nullptr;
     display.stale = true;
-    display.lastPresentUs = 0;
-    display.drawsSinceClockCheck = 0;
     sdlStartInput();
     if (SDL_GetWindowSurface(display.window) == nullptr) {
         sdlRetireDisplay();
         return false;
     }
     sdlPresentFrame();
+    pacingPresented();
     return true;
 }
 

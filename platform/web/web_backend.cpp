@@ -1,13 +1,14 @@
 // The browser backend: the picture on a canvas, input from the page's
 // events, and waits that hand the thread back to the browser. The program
 // runs on the page's one thread; every wait unwinds its stack (Asyncify)
-// until a timer or an event brings it back, so the page never freezes.
+// until a timer or an event brings it back, so the page never freezes. The
+// common pacing (platform/pacing.h) decides the waits and the frames' times;
+// every wait it asks for hands the thread to the browser.
 #include "platform/web/web_backend.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -15,17 +16,12 @@
 
 #include "platform/backend.h"
 #include "platform/console_model.h"
+#include "platform/pacing.h"
+#include "platform/system.h"
 
 namespace
 {
 
-constexpr int pictureWidth = 640;
-constexpr int pictureHeight = 480;
-// A frame at most every 15 ms: about the display's own rate.
-constexpr double frameIntervalMs = 15;
-// Reads closer together than this, with nothing drawn or waited between,
-// are a polling loop that would otherwise burn a core.
-constexpr double tightPollMs = 2;
 // The program gives the browser its turn at least this often while it
 // runs without waiting (drawing, a busy loop, a clock read): on a phone
 // four times as slow as this machine a turn, with the frame it may present,
@@ -40,24 +36,18 @@ struct Display {
     std::vector<uint32_t> rgba; // the canvas's bytes R, G, B, A
     bool presented = false;
     uint64_t presentedChanges = 0;
-    double lastPresentMs = -1e9;
     // What the pointer overlay shows now.
     bool shownPointer = false;
     int shownX = -1, shownY = -1;
 };
 Display display;
 
-struct Polling {
-    double lastReadMs = 0;
-    double idleSinceMs = 0;      // when the current polling loop began
-    double lastKeyWaitMs = -1e9; // when getKey's last wait ended
-    double keyWaitSinceMs = 0;   // when getKey began to wait
+// The browser's turns while the program runs without waiting.
+struct Turns {
     double lastYieldMs = 0;
-    uint64_t changesAtLastRead = 0;
-    bool waitedSinceRead = false;
     unsigned drawsSinceClockCheck = 0;
 };
-Polling polling;
+Turns turns;
 
 // A finger gives no motion before it lands: its position and its click
 // come together. The program sees the new position first and the press only
@@ -104,17 +94,6 @@ bool pointerShown()
     return display.open && input.visibility == 0;
 }
 
-uint64_t idleMicroseconds(double ms)
-{
-    return ms > 0 ? static_cast<uint64_t>(ms * 1000) : 0;
-}
-
-// A wait that has gone on for a few seconds lets the silent speaker rest.
-void restWhileIdle(uint64_t idleUs)
-{
-    if (idleUs >= longestIdleStepUs) webRestSpeaker();
-}
-
 bool testMode()
 {
     static const bool asked = webTestMode() != 0;
@@ -128,15 +107,19 @@ void presentFrame()
     // Little-endian words: the canvas's R, G, B, A bytes in that order.
     for (uint32_t &c : entryRgba)
         c = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-    display.rgba.resize(pictureWidth * pictureHeight);
+    display.rgba.resize(screenWidth * screenHeight);
     uint32_t *out = display.rgba.data();
-    for (int y = 0; y < pictureHeight; ++y)
-        for (int x = 0; x < pictureWidth; ++x)
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x)
             *out++ = entryRgba[surface.pixels[y][x] & 15];
     webPresent(reinterpret_cast<const uint8_t *>(display.rgba.data()));
     display.presented = true;
     display.presentedChanges = surface.changes;
-    display.lastPresentMs = webMilliseconds();
+}
+
+bool pictureStale()
+{
+    return display.open && (!display.presented || surface.changes != display.presentedChanges);
 }
 
 void showPointerIfChanged()
@@ -151,23 +134,18 @@ void showPointerIfChanged()
     display.shownY = input.y;
 }
 
-// What the page shows catches up with the program: the picture when a
-// frame is due (or at once before a long wait), the pointer, the console.
-void refreshPage(bool beforeLongWait)
+// What the page shows catches up with the program at each of the browser's
+// turns: the pointer and the console (the picture when the pacing says).
+void refreshPage()
 {
-    if (display.open) {
-        bool changed = !display.presented || surface.changes != display.presentedChanges;
-        bool due = webMilliseconds() - display.lastPresentMs >= frameIntervalMs;
-        if (changed && (due || beforeLongWait)) presentFrame();
-    }
     showPointerIfChanged();
     webShowConsoleIfChanged();
 }
 
 void setPointer(int x, int y)
 {
-    input.x = std::clamp(x, 0, pictureWidth - 1);
-    input.y = std::clamp(y, 0, pictureHeight - 1);
+    input.x = std::clamp(x, 0, screenWidth - 1);
+    input.y = std::clamp(y, 0, screenHeight - 1);
 }
 
 void pushKey(int code, int scanCode)
@@ -286,15 +264,42 @@ void takeEvents()
         }
         any = true;
     }
-    if (any) polling.idleSinceMs = webMilliseconds();
+    if (any) pacingInputArrived();
 }
 
 void yieldToBrowser(int ms, int wakeMask)
 {
-    refreshPage(ms >= frameIntervalMs);
+    refreshPage();
     webWait(ms, wakeMask);
-    polling.lastYieldMs = webMilliseconds();
+    turns.lastYieldMs = webMilliseconds();
     takeEvents();
+}
+
+// The browser has its turn when the program has run this long without one.
+void yieldIfLong()
+{
+    if (webMilliseconds() - turns.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
+}
+
+// The game's course for the page's words: whose turn it is and the scores.
+void tellPage(const GameEvent &event)
+{
+    webGameEvent(static_cast<int>(event.kind), event.player, event.name.c_str(), event.score);
+}
+
+// ---- The pacing's primitives ---------------------------------------------
+
+uint64_t pageMicroseconds()
+{
+    double ms = webMilliseconds();
+    return ms > 0 ? static_cast<uint64_t>(ms * 1000) : 0;
+}
+
+// The events come in with the browser's turn.
+bool waitForInput(int ms, bool keysOnly)
+{
+    yieldToBrowser(ms, keysOnly ? wakeOnKey : wakeOnKey | wakeOnMouse);
+    return false;
 }
 
 } // namespace
@@ -304,10 +309,18 @@ void yieldToBrowser(int ms, int wakeMask)
 void webStartBackend()
 {
     webStartPage();
+    PacingDriver driver;
+    driver.now = pageMicroseconds;
+    driver.waitForInput = waitForInput;
+    driver.takeInput = yieldIfLong;
+    driver.present = presentFrame;
+    driver.stale = pictureStale;
+    driver.rest = webRestSpeaker;
+    pacingUse(driver);
     // The page puts the picture's messages and the game's course in its own
-    // words: whose turn it is and the scores, from the game's record.
+    // words: whose turn it is and the scores.
     backendPictureSays = [](const std::string &text) { webPictureSays(text.c_str()); };
-    backendGameEvent = [](const std::string &line) { webGameEvent(line.c_str()); };
+    backendGameEvent = tellPage;
     // The browser has its turn between starting the runtime and starting
     // the program.
     yieldToBrowser(0, 0);
@@ -339,9 +352,10 @@ void webShowConsoleIfChanged()
 // only moments the browser could show it anyway.
 void backendPictureChanged()
 {
-    if (++polling.drawsSinceClockCheck < drawsPerClockCheck) return;
-    polling.drawsSinceClockCheck = 0;
-    if (webMilliseconds() - polling.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
+    if (display.open) pacingPictureChanged();
+    if (++turns.drawsSinceClockCheck < drawsPerClockCheck) return;
+    turns.drawsSinceClockCheck = 0;
+    yieldIfLong();
 }
 
 void backendRegisterWritten(int) {}
@@ -358,11 +372,14 @@ bool backendOpenDisplay()
     display.open = true;
     display.presented = false;
     display.shownPointer = false;
-    polling = Polling{};
-    polling.lastYieldMs = webMilliseconds();
+    pacingRestart();
+    turns = Turns{};
+    turns.lastYieldMs = webMilliseconds();
     taps = Taps{};
     inputButtonsReset();
-    refreshPage(true);
+    presentFrame();
+    pacingPresented();
+    refreshPage();
     return true;
 }
 
@@ -379,48 +396,21 @@ void backendCloseDisplay()
 
 void backendPoll(ReadKind kind)
 {
-    double now = webMilliseconds();
-    bool tight = now - polling.lastReadMs < tightPollMs &&
-                 surface.changes == polling.changesAtLastRead && !polling.waitedSinceRead;
-    if (!tight) polling.idleSinceMs = now;
     reportRead();
+    if (kind == ReadKind::mouseButtons) dropStalePresses();
+    pacingPoll(kind);
     if (kind == ReadKind::mouseButtons) {
-        dropStalePresses();
-        inputReleaseSeenClicks();
-    }
-    if (tight) {
-        uint64_t idle = idleMicroseconds(now - polling.idleSinceMs);
-        restWhileIdle(idle);
-        yieldToBrowser(idleStep(idle).pollWaitMs, wakeOnKey | wakeOnMouse);
-    } else if (now - polling.lastYieldMs >= longestRunMs) {
-        yieldToBrowser(0, 0);
-    }
-    if (kind == ReadKind::mouseButtons) {
-        inputClicksSeen();
         taps.readSincePress = true;
     } else if (kind == ReadKind::mousePosition) {
         taps.seenX = input.x;
         taps.seenY = input.y;
     }
-    polling.lastReadMs = webMilliseconds();
-    polling.changesAtLastRead = surface.changes;
-    polling.waitedSinceRead = false;
 }
 
 void backendWaitForKey()
 {
-    double now = webMilliseconds();
-    // getKey's waits follow each other closely while nothing else happens.
-    bool going =
-        now - polling.lastKeyWaitMs < tightPollMs && surface.changes == polling.changesAtLastRead;
-    if (!going) polling.keyWaitSinceMs = now;
-    uint64_t idle = idleMicroseconds(now - polling.keyWaitSinceMs);
-    restWhileIdle(idle);
     reportRead();
-    yieldToBrowser(idleStep(idle).keyWaitMs, wakeOnKey);
-    polling.lastKeyWaitMs = webMilliseconds();
-    polling.changesAtLastRead = surface.changes;
-    polling.waitedSinceRead = true;
+    pacingWaitForKey();
 }
 
 void backendPointerMoved()
@@ -457,16 +447,8 @@ void backendPointerCarries(int dx, int dy)
 
 void backendDelay(unsigned ms)
 {
-    const double end = webMilliseconds() + ms;
-    for (;;) {
-        double left = end - webMilliseconds();
-        if (left <= 0.5) break;
-        refreshPage(left >= frameIntervalMs);
-        emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
-        takeEvents();
-    }
-    polling.lastYieldMs = webMilliseconds();
-    polling.waitedSinceRead = true;
+    pacingDelay(ms);
+    turns.lastYieldMs = webMilliseconds();
 }
 
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
@@ -474,7 +456,7 @@ void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &ye
 {
     // The timing calibration reads the clock in a busy loop: it measures in
     // slices between the browser's turns.
-    if (webMilliseconds() - polling.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
+    yieldIfLong();
     int fields[7] = {};
     webNow(fields);
     hours = fields[0];

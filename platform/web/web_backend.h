@@ -41,9 +41,10 @@ void webOfferKeys(const char *letters, int typingLength, const char *captions);
 void webPointerCarries(int dx, int dy, int x, int y, int size, int pitch, int columns, int rows);
 // The program has read its input (at most every 100 ms): not busy.
 void webInputRead();
-// The words of the picture's message, and one line of the game's record.
+// The words of the picture's message; a moment of the game (GameEventKind
+// as a number) with its player, the player's name and score.
 void webPictureSays(const char *text);
-void webGameEvent(const char *line);
+void webGameEvent(int kind, int player, const char *name, int score);
 // Keeps the play folder in the browser's storage.
 void webPersistFiles();
 // True when the page was opened by a test: texts and the record are kept.

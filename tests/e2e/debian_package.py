@@ -6,6 +6,7 @@ status 0 and the play folder seeded.
 
 Usage: debian_package.py KORVELIN_SIM SOURCE_DIR KORVELIN PACKAGE_BUILD_DIR
 Exits 77 (skipped) when a tool it needs is missing."""
+import gzip
 import os
 import re
 import shutil
@@ -17,28 +18,30 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import simrun  # noqa: E402
+import harness  # noqa: E402
 import xwindow as xw  # noqa: E402
 
 TOOLS = ("cpack", "dpkg-deb", "dpkg-buildflags", "dpkg-shlibdeps", "file", "lintian",
          "appstreamcli", "desktop-file-validate") + xw.TOOLS
 TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
 
-failures = []
-
-
-def check(cond, text):
-    if not cond:
-        failures.append(text)
-    return cond
+checks = harness.Checks("debian package")
+failures = checks.failures
+check = checks.check
 
 
 def run(*args, **kw):
     return subprocess.run(args, capture_output=True, text=True, timeout=600, **kw)
 
 
+def releases(source):
+    """NEWS.md's releases, newest first, as (version, date)."""
+    with open(os.path.join(source, "NEWS.md")) as f:
+        return re.findall(r"^## ([0-9.]+) \(([0-9-]+)\)$", f.read(), re.M)
+
+
 def project_version(source):
-    with open(os.path.join(source, "CMakeLists.txt")) as f:
-        return re.search(r"^project\(korvelin VERSION ([0-9.]+)", f.read(), re.M).group(1)
+    return releases(source)[0][0]
 
 
 def expected_files(source, metainfo):
@@ -51,6 +54,8 @@ def expected_files(source, metainfo):
         "usr/share/doc/korvelin/copyright",
         "usr/share/icons/hicolor/48x48/apps/korvelin.png",
         "usr/share/icons/hicolor/96x96/apps/korvelin.png",
+        "usr/share/icons/hicolor/128x128/apps/korvelin.png",
+        "usr/share/icons/hicolor/scalable/apps/korvelin.svg",
         "usr/share/lintian/overrides/korvelin",
         "usr/share/man/man6/korvelin.6.gz",
         "usr/share/metainfo/" + metainfo,
@@ -118,6 +123,17 @@ def check_installed(root, source):
               f"{name} is not named after its id")
         check("/screenshots/korvelin-game.png</image>" in metainfo,
               "the metainfo shows no screenshot of the game screen")
+
+    # Every release of NEWS.md, in the change log and in the metainfo.
+    news = releases(source)
+    with gzip.open(os.path.join(root, "usr/share/doc/korvelin/changelog.gz"), "rt") as f:
+        changelog = f.read()
+    logged = re.findall(r"^korvelin \(([0-9.]+)\) unstable; urgency=medium$", changelog, re.M)
+    check(logged == [v for v, _ in news], f"the change log holds the releases {logged}, not {news}")
+    listed = re.findall(r'<release version="([0-9.]+)" date="([0-9-]+)">', metainfo)
+    check(listed == news, f"the metainfo lists the releases {listed}, not {news}")
+    check("<project_license>GPL-3.0-or-later</project_license>" in metainfo,
+          "the metainfo names no project licence")
 
     for path in ("usr/share/man/man6/korvelin.6.gz", "usr/share/doc/korvelin/changelog.gz"):
         with open(os.path.join(root, path), "rb") as f:
@@ -202,12 +218,11 @@ def launch(root, source, title, work):
 def main():
     sim, source, real, build = (os.path.abspath(a) if a else a for a in sys.argv[1:5])
     if not real:
-        print("skipped: the real game is not built")
-        return 77
+        return harness.skip("debian package", "the real game is not built")
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if missing:
-        print(f"skipped: {', '.join(missing)} missing (tools/setup.sh installs them)")
-        return 77
+        return harness.skip("debian package",
+                            f"{', '.join(missing)} missing (tools/setup.sh installs them)")
 
     version = project_version(source)
     p = run("bash", os.path.join(source, "tools/build_deb.sh"), build)
@@ -233,12 +248,7 @@ def main():
 
 
 def report():
-    if failures:
-        for f in failures:
-            print("FAIL:", f)
-        return 1
-    print("ok")
-    return 0
+    return checks.report()
 
 
 if __name__ == "__main__":

@@ -22,20 +22,17 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+import harness  # noqa: E402
 import simrun  # noqa: E402
 
 TO_HALL_REWRITE = simrun.TO_HUMAN_TURN + [
     "key q", "expect-text Want to Quit ?", "key y",
     "expect-text ALICE Just Entered",
 ]
-failures = []
-skipped = []
-
-
-def check(cond, text):
-    if not cond:
-        failures.append(text)
-    return cond
+checks = harness.Checks("failing disks")
+failures = checks.failures
+skipped = checks.skipped
+check = checks.check
 
 
 class Result:
@@ -348,8 +345,11 @@ def failing_calls(sim, source, work):
 def stale_temporaries(sim, source, work):
     name = "temporary files left by a killed game"
     folder = fresh_folder(source, work, "stale")
-    ages = {"HALL2.SCR.a1b2c3": 7200, "KORVELIN.INI.Q9w8E7": 7200, "HALL4.SCR.x0x0x0": 7200,
-            "HALL3.SCR.fresh0": 60, "TILES.TXT.a1b2c3": 7200}
+    ages = {"HALL2.SCR.korvelin-a1b2c3": 7200, "KORVELIN.INI.korvelin-Q9w8E7": 7200,
+            "HALL4.SCR.korvelin-x0x0x0": 7200, "HALL3.SCR.korvelin-fresh0": 60,
+            "TILES.TXT.korvelin-a1b2c3": 7200,
+            # The player's own copies, old as they are, stay.
+            "HALL2.SCR.backup": 7200, "KORVELIN.INI.before": 7200}
     now = time.time()
     for temp, age in ages.items():
         path = os.path.join(folder, temp)
@@ -359,7 +359,8 @@ def stale_temporaries(sim, source, work):
     result = run(sim, folder, work, ["expect-text Korvelin", "key e", "expect-exit 0"])
     check(result.status == 0, f"{name}: exit status {result.status}: {result.stderr}")
     # The game's own rewrites left them; TILES.TXT is never rewritten.
-    kept = sorted(n for n in ages if n in ("HALL3.SCR.fresh0", "TILES.TXT.a1b2c3"))
+    kept = sorted(n for n in ages if n in ("HALL3.SCR.korvelin-fresh0", "TILES.TXT.korvelin-a1b2c3",
+                                           "HALL2.SCR.backup", "KORVELIN.INI.before"))
     left = sorted(n for n in listing(folder) if n in ages)
     check(left == kept, f"{name}: left {left}, not {kept}")
     report(name, result, f"files {listing(folder)}")
@@ -378,12 +379,7 @@ def main():
         stale_temporaries(sim, source, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for s in skipped:
-        print("SKIP:", s)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"failing disks: {'failed' if failures else 'passed'}")
-    return 1 if failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ set -uo pipefail
 source_dir="$(cd "$2" && pwd)"
 if [ -z "${3:-}" ]; then
     echo "skipped: the real game is not built"
-    exit 0
+    exit 77
 fi
 
 # The build folder is the one above the sim that cmake can install from.
@@ -46,11 +46,11 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 head -n 1 "$prefix/bin/korvelin" | grep -qx '#!/bin/sh' || fail "the launcher is no sh script"
 cmp -s "$prefix/libexec/korvelin/korvelin" "$3" || fail "libexec/korvelin/korvelin is not the game"
 for f in "$source_dir"/data/*; do
-    cmp -s "$f" "$prefix/share/korvelin/$(basename "$f")" ||
-        fail "share/korvelin lacks $(basename "$f")"
+    cmp -s "$f" "$prefix/share/games/korvelin/$(basename "$f")" ||
+        fail "share/games/korvelin lacks $(basename "$f")"
 done
-[ "$(ls "$prefix/share/korvelin" | wc -l)" = "$(ls "$source_dir/data" | wc -l)" ] ||
-    fail "share/korvelin holds more than the data files: $(ls "$prefix/share/korvelin")"
+[ "$(ls "$prefix/share/games/korvelin" | wc -l)" = "$(ls "$source_dir/data" | wc -l)" ] ||
+    fail "share/games/korvelin holds more than the data files: $(ls "$prefix/share/games/korvelin")"
 
 desktop="$prefix/share/applications/korvelin.desktop"
 grep -qx "Exec=$prefix/bin/korvelin" "$desktop" || fail "the desktop entry does not start the launcher"
@@ -59,13 +59,16 @@ grep -qx "Type=Application" "$desktop" || fail "the desktop entry is no applicat
 
 # The icons are the committed renderings of the tile picture, at their sizes.
 python3 "$source_dir/tools/generate/make_icon.py" "$source_dir/data/TILES.TXT" "$work/icons"
-for size in 48 96; do
+for size in 48 96 128; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/korvelin.png"
     cmp -s "$icon" "$source_dir/desktop/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not installed"
     cmp -s "$icon" "$work/icons/korvelin-$size.png" || fail "the ${size}x$size icon is not what tools/generate/make_icon.py makes"
     [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
         fail "the ${size}x$size icon has another size"
 done
+svg="$prefix/share/icons/hicolor/scalable/apps/korvelin.svg"
+cmp -s "$svg" "$work/icons/korvelin.svg" || fail "the scalable icon is not what tools/generate/make_icon.py makes"
+cmp -s "$svg" "$source_dir/desktop/icons/korvelin.svg" || fail "the scalable icon is not the committed one"
 
 # ---- The launcher on its own -----------------------------------------------
 # A copy of the installation whose game only tells where it was started, so
@@ -100,6 +103,20 @@ stub_refused() {
     [ "$(cat "$work/$1.status")" = 1 ] && [ ! -s "$work/$1.out" ] &&
         [ "$(wc -l <"$work/$1.err")" = 1 ] && grep -q "^korvelin: " "$work/$1.err"
 }
+
+# An option goes to the game as it is, before any play folder is made or
+# looked at; the installed game answers --version through the launcher.
+mkdir -p "$work/cwd"
+for option in --version --help --bogus; do
+    (cd "$work/cwd" && env -i PATH="$PATH" HOME="$work/home-opt" "$stub/bin/korvelin" "$option" \
+        </dev/null >"$work/option.out" 2>&1)
+    [ "$(sed -n 2p "$work/option.out")" = "$option" ] ||
+        fail "the launcher did not pass $option on: $(cat "$work/option.out")"
+done
+[ ! -e "$work/home-opt" ] || fail "an option made a play folder"
+version="$(sed -n 's/^## \([0-9.]*\) (.*/\1/p' "$source_dir/NEWS.md" | head -n 1)"
+[ "$(env -i PATH="$PATH" HOME="$work/home-opt" "$prefix/bin/korvelin" --version 2>&1)" = "korvelin $version" ] ||
+    fail "the installed korvelin --version said: $("$prefix/bin/korvelin" --version 2>&1)"
 
 # A returning player: the files the game only reads are brought up to the
 # installed ones, the ones it writes stay as the player's games left them.
@@ -137,18 +154,47 @@ echo precious >"$work/victim"
 [ "$(cat "$work/victim")" = precious ] || fail "the launcher wrote through a planted link"
 cmp -s "$planted/TILES.TXT" "$source_dir/data/TILES.TXT" || fail "the planted folder was not seeded"
 
+# The group database as the launcher sees it (getent): the player's own
+# private group; the same group with another member; the same group as
+# another user's first group.
+player="$(id -un)"
+player_gid="$(id -g)"
+mkdir -p "$work/getent"
+printf '#!/bin/sh\ncase "$1" in group) echo "$FAKE_GROUP" ;; passwd) printf "%%s\\n" "$FAKE_PASSWD" ;; esac\n' \
+    >"$work/getent/getent"
+chmod +x "$work/getent/getent"
+# group_database KIND: sets the group and user entries (fake_group,
+# fake_passwd) of that database.
+group_database() {
+    fake_group="$player:x:$player_gid:"
+    fake_passwd="$player:x:$(id -u):$player_gid::/:/bin/sh"
+    case "$1" in
+    shared) fake_group="$player:x:$player_gid:$player,someone" ;;
+    primary) fake_passwd="$fake_passwd"$'\n'"someone:x:4242:$player_gid::/:/bin/sh" ;;
+    esac
+}
+
 # Folders another user could write or replace are refused, with nothing
 # copied into them; a folder only an entry's owner may rename in (/tmp)
-# is fine above the play folder. NAME|XDG_DATA_HOME|how it is made|refused
-while IFS='|' read -r name xdg make refused; do
+# is fine above the play folder. A folder its group may write is refused
+# unless that group is the player's own private group.
+# NAME|XDG_DATA_HOME|how it is made|refused|group database (the system's
+# when empty)
+while IFS='|' read -r name xdg make refused groups; do
     rm -rf "${work:?}/$name"
     mkdir -p "$work/$name/xdg/korvelin"
     chmod 700 "$work/$name" "$work/$name/xdg" "$work/$name/xdg/korvelin"
-    if [[ "$make" == chown* ]] && [ "$(id -u)" != 0 ]; then
-        continue # only root can give a folder to another user
+    if [[ "$make" == *chown* || "$make" == *"chgrp 100"* ]] && [ "$(id -u)" != 0 ]; then
+        continue # only root can give a folder to another user or group
     fi
     (cd "$work/$name" && eval "$make")
-    stub_run "refuse-$name" "$stub/bin/korvelin" HOME="$work/$name" XDG_DATA_HOME="$work/$name/$xdg"
+    database=()
+    if [ -n "$groups" ]; then
+        group_database "$groups"
+        database=(FAKE_GROUP="$fake_group" FAKE_PASSWD="$fake_passwd")
+    fi
+    STUB_PATH="${groups:+$work/getent:}$PATH" stub_run "refuse-$name" "$stub/bin/korvelin" \
+        HOME="$work/$name" XDG_DATA_HOME="$work/$name/$xdg" "${database[@]}"
     if [ "$refused" = yes ]; then
         stub_refused "refuse-$name" ||
             fail "$name: not refused: $(cat "$work/refuse-$name.status") $(cat "$work/refuse-$name.err")"
@@ -167,7 +213,24 @@ home writable by others|xdg|chmod 777 .|yes
 home sticky and open to all|xdg|chmod 1777 .|no
 link to a play folder of another user|link|chown 65534 xdg/korvelin; mkdir link; ln -s ../xdg/korvelin link/korvelin|yes
 link in a folder writable by others|link|mkdir link; chmod 777 link; ln -s ../xdg/korvelin link/korvelin|yes
+play folder its group may write|xdg|chgrp 100 xdg/korvelin; chmod 770 xdg/korvelin|yes
+play folder shared by its group, setgid|xdg|chgrp 100 xdg/korvelin; chmod 2775 xdg/korvelin|yes
+folder above its group may write|xdg|chgrp 100 xdg; chmod 775 xdg|yes
+home its group may write|xdg|chgrp 100 .; chmod 775 .|yes
+play folder of the player's private group|xdg|chmod 770 xdg/korvelin|no|private
+folder above of the player's private group|xdg|chmod 2775 xdg|no|private
+play folder of a group with another member|xdg|chmod 770 xdg/korvelin|yes|shared
+play folder of another user's first group|xdg|chmod 770 xdg/korvelin|yes|primary
+play folder of the player's group, not writable by it|xdg|true|no|shared
 EOF
+
+# The installation's own data folder is no play folder: the next
+# installation would overwrite what the player's games wrote there.
+cp -r "$stub/share/games/korvelin" "$work/data-before"
+stub_run in-data "$stub/bin/korvelin" HOME="$work" XDG_DATA_HOME="$stub/share/games"
+stub_refused in-data && grep -q "the installation's own data folder" "$work/in-data.err" ||
+    fail "the data folder was taken for the play folder: $(cat "$work/in-data.status" "$work/in-data.err")"
+diff -r "$work/data-before" "$stub/share/games/korvelin" >/dev/null || fail "the data folder was changed"
 
 # A relative HOME counts for nothing, as a relative XDG_DATA_HOME does.
 stub_run relative "$stub/bin/korvelin" HOME=relative
@@ -211,11 +274,11 @@ for layout in absolute relative; do
     if [ "$layout" = absolute ]; then
         dirs=(-DCMAKE_INSTALL_LIBEXECDIR="$root/libexec" -DCMAKE_INSTALL_DATADIR="$root/share")
         game_dir="$root/libexec/korvelin"
-        data_dir="$root/share/korvelin"
+        data_dir="$root/share/games/korvelin"
     else
         dirs=(-DCMAKE_INSTALL_LIBEXECDIR="lib $odd")
         game_dir="$root/lib $odd/korvelin"
-        data_dir="$root/share/korvelin"
+        data_dir="$root/share/games/korvelin"
     fi
     cmake -S "$source_dir" -B "$work/$layout-build" -DKORVELIN_TESTS=OFF \
         -DKORVELIN_BENCHMARKS=OFF "${dirs[@]}" >"$work/$layout.log" 2>&1 ||
@@ -240,8 +303,8 @@ stub_started odd-prefix "$work/home-odd/.local/share/korvelin" ||
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
         [ "$failures" = 0 ] || exit 1
-        echo "ok (the launcher's runs skipped: $tool is missing)"
-        exit 0
+        echo "skipped: the installation passed, but the launcher's runs need $tool"
+        exit 77
     fi
 done
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start"; exit 1; }
@@ -296,7 +359,7 @@ printf 'ZED\r\n 1/JAN/2020\r\n77\r\n%.0s' $(seq 12) >"$play/HALL2.SCR"
 cp "$play/HALL2.SCR" "$work/hall-kept"
 rm "$play/KORVELIN.TXT"
 mv "$prefix" "$work/moved"
-chmod -R a-w "$work/moved/share/korvelin"
+chmod -R a-w "$work/moved/share/games/korvelin"
 mkdir -p "$work/path"
 ln -s "$work/moved/bin/korvelin" "$work/path/korvelin"
 launch second env HOME="$home" XDG_DATA_HOME="$xdg" PATH="$work/path:$PATH" korvelin
@@ -321,8 +384,8 @@ cmp -s "$home2/.local/share/korvelin/KORVELIN.INI" "$work/ini-kept" || fail "the
 [ -f "$home2/.local/share/korvelin/TILES.TXT" ] || fail "\$HOME/.local/share/korvelin was not seeded"
 
 # A launcher whose data are gone says so and fails.
-chmod -R u+w "$work/moved/share/korvelin"
-rm -rf "$work/moved/share/korvelin"
+chmod -R u+w "$work/moved/share/games/korvelin"
+rm -rf "$work/moved/share/games/korvelin"
 out="$(HOME="$home" XDG_DATA_HOME="$xdg" "$work/moved/bin/korvelin" 2>&1 </dev/null)"
 status=$?
 if [ "$status" != 1 ] || [[ "$out" != *"data files are missing"* ]]; then

@@ -20,6 +20,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "referee"))
+import harness  # noqa: E402
 import referee  # noqa: E402
 import simrun  # noqa: E402
 import whole_road  # noqa: E402
@@ -39,13 +40,9 @@ SET_ONE = {"W": (63, 63, 63), "R": (35, 0, 0), "G": (40, 40, 40), "I": (0, 0, 52
            "B": (0, 0, 40), "C": (63, 0, 0), "H": (63, 63, 0)}
 VALUES = list(range(22)) + referee.BIG
 
-failures = []
-
-
-def check(cond, text):
-    if not cond:
-        failures.append(text)
-    return cond
+checks = harness.Checks("real window")
+failures = checks.failures
+check = checks.check
 
 
 def tile_pictures(path):
@@ -398,20 +395,15 @@ def main():
     sim, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     real = sys.argv[3] if len(sys.argv) > 3 else ""
     if not real:
-        print("skipped: the real game is not built")
-        return 0
+        return harness.skip("real window", "the real game is not built")
     missing = xw.missing_tools()
     if missing:
-        print("skipped: missing", " ".join(missing))
-        return 0
+        return harness.skip("real window", "missing " + " ".join(missing))
     work = xw.scratch_folder()
     play(sim, source, os.path.abspath(real), work)
     if not failures:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"real window: {0 if failures else 1} passed, {1 if failures else 0} failed")
-    return 1 if failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+import harness  # noqa: E402
 import simrun  # noqa: E402
 
 
@@ -37,10 +38,10 @@ def script(name):
 
 def main():
     sim, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    checks = harness.Checks("shared folder")
     if shutil.which("strace") is None or subprocess.run(
             ["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
-        print("skipped: strace cannot trace here")
-        return 0
+        return harness.skip("shared folder", "strace cannot trace here")
     work = tempfile.mkdtemp(prefix="korvelin-shared-")
     try:
         folder = os.path.join(work, "play")
@@ -57,22 +58,17 @@ def main():
                     sim, "--script", path, "--start", simrun.START]
             runs.append(subprocess.Popen(args, cwd=folder, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.PIPE))
-        failures = []
         for name, p in zip(("ALICE", "BOB"), runs):
             _, err = p.communicate(timeout=120)
             if p.returncode != 123:
-                failures.append(f"{name}'s game ended with {p.returncode}: {err.decode()}")
+                checks.check(False, f"{name}'s game ended with {p.returncode}: {err.decode()}")
         with open(os.path.join(folder, "HALL2.SCR"), "rb") as f:
             names = f.read().split(b"\r\n")[0::3]
         for name in ("ALICE", "BOB"):
-            if name.encode() not in names:
-                failures.append(f"{name} is missing from the table: {names}")
+            checks.check(name.encode() in names, f"{name} is missing from the table: {names}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    print("shared folder:", "failed" if failures else "passed")
-    return 1 if failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":

@@ -64,7 +64,7 @@ printf 'expect-text Korvelin\nend\n' >"$work/ready.txt"
 if [ $? != 123 ]; then
     if [ "$failures" != 0 ]; then exit 1; fi
     echo "skipped: program not ready"
-    exit 0
+    exit 77
 fi
 
 # A game of two computer opponents, left to run until the limit.

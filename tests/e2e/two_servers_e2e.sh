@@ -2,7 +2,7 @@
 # Two korvelin-servers behind haproxy on loopback, routing by the room code.
 # Arguments: korvelin-sim, the source folder.
 if ! command -v haproxy >/dev/null; then
-    echo "SKIPPED: no haproxy" >&2
-    exit 0
+    echo "skipped: no haproxy" >&2
+    exit 77
 fi
 exec bash "$2/tests/room/run.sh" "$1" "$2" two_servers.py

@@ -12,15 +12,13 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "referee"))
+import harness  # noqa: E402
 import referee  # noqa: E402
 import simrun  # noqa: E402
 
-failures = []
-
-
-def check(cond, text):
-    if not cond:
-        failures.append(text)
+checks = harness.Checks("whole road")
+failures = checks.failures
+check = checks.check
 
 
 def board_at_human_turn(record):
@@ -135,10 +133,7 @@ def main():
 
 
 def report():
-    for f in failures:
-        print("FAIL:", f)
-    print(f"whole road: {0 if failures else 1} passed, {1 if failures else 0} failed")
-    return 1 if failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":

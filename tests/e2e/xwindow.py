@@ -4,11 +4,11 @@ picture. Pictures are compared as the game's 640 x 480 pixels, 3 bytes each
 (red, green, blue), whatever whole factor the window is scaled by."""
 import os
 import shutil
-import struct
 import subprocess
 import tempfile
 import time
-import zlib
+
+from harness import read_png  # noqa: F401 (the scripts read pictures through here too)
 
 WIDTH, HEIGHT = 640, 480
 TOOLS = ("Xvfb", "xdotool", "import")
@@ -143,64 +143,6 @@ def read_ppm(data):
     if fields[0] != b"P6" or fields[3] != b"255":
         raise ValueError("not an 8-bit PPM")
     return int(fields[1]), int(fields[2]), data[pos:]
-
-
-def read_png(path):
-    """An 8-bit RGB, RGBA or palette PNG as (width, height, RGB bytes)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path} is no PNG")
-    pos, idat, header, palette = 8, b"", None, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = body
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 3, 6) or interlace != 0:
-        raise ValueError(f"{path}: unsupported PNG kind")
-    channels = {2: 3, 3: 1, 6: 4}[colour]
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    previous = bytearray(stride)
-    rows = []
-    pos = 0
-    for _ in range(height):
-        kind = raw[pos]
-        line = bytearray(raw[pos + 1:pos + 1 + stride])
-        pos += 1 + stride
-        for i in range(stride if kind else 0):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
-                line[i] = (line[i] + pred) & 255
-        rows.append(bytes(line))
-        previous = line
-    if channels == 3:
-        return width, height, b"".join(rows)
-    if channels == 1:
-        return width, height, b"".join(palette[i * 3:i * 3 + 3] for row in rows for i in row)
-    rgb = bytearray()
-    for row in rows:
-        for i in range(0, stride, 4):
-            rgb += row[i:i + 3]
-    return width, height, bytes(rgb)
 
 
 def write_ppm(path, picture, width=WIDTH, height=HEIGHT):

@@ -13,14 +13,13 @@ pixels recompressed, so that they stay small in the source tree."""
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import harness  # noqa: E402
 import simrun  # noqa: E402
 import xwindow  # noqa: E402
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -38,23 +37,14 @@ ENTRY_REGISTER = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63]
 
 def read_png(path):
     """The pixels of a 640 x 480 PNG as one bytes object, 3 bytes a pixel."""
-    width, height, pixels = xwindow.read_png(path)
+    width, height, pixels = harness.read_png(path)
     if (width, height) != (WIDTH, HEIGHT):
         raise ValueError(f"{path} is {width} x {height}, not {WIDTH} x {HEIGHT}")
     return pixels
 
 
 def write_png(path, pixels):
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body)))
-    stride = 3 * WIDTH
-    raw = b"".join(b"\0" + pixels[y * stride:(y + 1) * stride] for y in range(HEIGHT))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
+    harness.write_png(path, WIDTH, HEIGHT, pixels)
 
 
 # ---- A run of the sim -------------------------------------------------------

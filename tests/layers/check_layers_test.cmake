@@ -23,7 +23,16 @@ set(expected
   "screen/boxes.cpp:4: only platform/ includes <unistd.h"
   "platform/web/web_backend.cpp:3: platform/ may not include game/record.h"
   "platform/web/web_backend.cpp:4: the web backend may not include platform/sdl/sdl_backend.h"
-  "platform/surface.cpp:2: the platform's common part may not include platform/web/web_backend.h")
+  "platform/surface.cpp:2: the platform's common part may not include platform/web/web_backend.h"
+  "game/rules.cpp:6: only platform/ includes <poll.h>"
+  "game/rules.cpp:7: only platform/ includes <zlib.h>"
+  "game/rules.cpp:8: only platform/ includes <thread>"
+  "game/rules.cpp:9: game/ may not include platform/backend.h"
+  "game/rules.cpp:10: game/ may not include platform/sdl/sdl_backend.h"
+  "game/rules.cpp:13: an include the check cannot read"
+  "game/rules.cpp:14: game/ may not include platform/console_model.h"
+  "server/server.cpp:5: server/ may not include game/state.h"
+  "server/server.cpp:6: server/ may not include platform/backend.h")
 foreach(line IN LISTS expected)
   string(FIND "${report}" "${line}" found)
   if(found EQUAL -1)
@@ -31,9 +40,11 @@ foreach(line IN LISTS expected)
   endif()
 endforeach()
 # Downward and own-folder includes pass, a backend includes emscripten and
-# the platform's common part, and an entry point includes the top.
+# the platform's common part, and an entry point includes the top. The
+# program includes the standard library and the device headers; the server
+# includes the system, Boost, its own folder and the room's link.
 foreach(allowed "screen/boxes.cpp:[1-3]" "platform/sdl/main.cpp:[0-9]+" "game/state.h:[0-9]+"
-    "platform/web/web_backend.cpp:[12]")
+    "platform/web/web_backend.cpp:[12]" "game/rules.cpp:1[12]" "server/server.cpp:[1-4]")
   if(" ${report}" MATCHES " ${allowed}:")
     message(FATAL_ERROR "The check refused an allowed include (${allowed}):\n${report}")
   endif()

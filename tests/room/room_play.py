@@ -5,7 +5,7 @@ a forged seat token and a foreign page are refused; the host places
 seats 2 and 3 on players 3 and 2 (a guest cannot, nor can the host during
 a game) and types three names; the seat whose player is to move places a tile the referee's rule
 allows while another seat's click changes nothing (no move in the record,
-the drop counter rose); a guest leaves and comes back to its own seat with
+the drop counter rose), and a carried tile held still sends no frames; a guest leaves and comes back to its own seat with
 its token; QUIT, YES, the hall of fame, NO and Exit; every seat's picture
 is the same at each checkpoint, and the referee passes the room's record.
 
@@ -173,9 +173,14 @@ async def main():
     check(host.state["dropped"] > dropped, "another seat's clicks were not counted as dropped")
     check(bytes(host.pixels) == before, "another seat's clicks changed the picture")
 
-    # The mover places the tile.
+    # The mover places the tile. Carried and held still, the tile needs no
+    # frame after the one that lifted it: no seat sees it blink.
     await mover.click(sx, sy, hold=0.2)
     await asyncio.sleep(0.4)
+    still = [s.frames for s in seats]
+    await asyncio.sleep(1.0)
+    check([s.frames for s in seats] == still,
+          "a still carried tile sent %r frames in a second" % [s.frames - f for s, f in zip(seats, still)])
     for step in range(1, 11):
         await mover.move(sx + (qx - sx) * step // 10, sy + (qy - sy) * step // 10)
         await asyncio.sleep(0.03)

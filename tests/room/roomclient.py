@@ -13,7 +13,7 @@ import websockets
 
 WIDTH, HEIGHT = 640, 480
 HELLO, KEY, MOVE, PRESS, RELEASE, SEATS = 1, 2, 3, 4, 5, 6
-FRAME, PALETTE, POINTER, TONE, CONSOLE, DISPLAY = 1, 2, 3, 4, 5, 6
+FRAME, PALETTE, POINTER, TONE, CONSOLE, DISPLAY, KEYS = 1, 2, 3, 4, 5, 6, 7
 
 
 def post(base, path, origin=None):
@@ -67,6 +67,8 @@ class Seat:
         self.console = ""
         self.display = 0
         self.seat = 0
+        self.welcomed = False
+        self.keys = None
         self.room = None
         self.state = {}
         self.ended = None
@@ -84,8 +86,8 @@ class Seat:
                                            compression=None, open_timeout=10)
         await self.ws.send(bytes([HELLO]) + self.token.encode())
         self.reader = asyncio.create_task(self._read())
-        # A seat's first picture is the whole one.
-        await self.wait_for(lambda: (self.seat and self.frames) or self.closed, 10)
+        # A seat's first picture is the whole one (a watcher's too: seat 0).
+        await self.wait_for(lambda: (self.welcomed and self.frames) or self.closed, 10)
         return self
 
     async def _read(self):
@@ -109,6 +111,7 @@ class Seat:
     def _text(self, message):
         kind = message["t"]
         if kind == "welcome":
+            self.welcomed = True
             self.seat = message["seat"]
             self.token = message["token"]
             self.room = message["room"]
@@ -131,6 +134,9 @@ class Seat:
             self.console = payload.decode("utf-8")
         elif kind == DISPLAY:
             self.display = payload[0]
+        elif kind == KEYS:
+            # The longest name, the name's number, the letters offered.
+            self.keys = (payload[0], payload[1], bytes(payload[2:]))
 
     async def wait_for(self, condition, seconds):
         """Waits until condition() holds; False when the time ran out."""

@@ -131,3 +131,68 @@ def pss_kib(pid):
     except OSError:
         pass
     return None
+
+
+async def human_game(base):
+    """A room of two human players, the host's seat playing player 1 and a
+    guest's seat player 2: (the seat whose player is to move, the other),
+    both joined and the first turn begun; None when it did not begin."""
+    code, token = roomclient.create_room(base)
+    host = await roomclient.Seat(base, code, token).join()
+    guest = await roomclient.Seat(base, code).join()
+    await settle(host, 0.5, 10)
+    await host.send(bytes([roomclient.SEATS, 1, 2, 0, 0]))
+    await host.wait_for(lambda: host.state.get("players") == [1, 2, 0, 0], 5)
+    await answer(host, "s")
+    for name in ("ann", "bob"):
+        for c in name:
+            await host.key(c)
+            await asyncio.sleep(0.03)
+        await host.key("\r")
+        await asyncio.sleep(0.2)
+    await host.key("\r")
+    if not await host.wait_for(lambda: host.state.get("playing") and host.state.get("act") in (1, 2), 30):
+        return None
+    seats = {1: host, 2: guest}
+    act = host.state["act"]
+    return seats[act], seats[3 - act]
+
+
+async def moving_hand(base, seconds, result, rate=60):
+    """A human game whose acting hand moves the pointer continuously, rate
+    moves a second, for seconds; fills result."""
+    pair = await human_game(base)
+    if pair is None:
+        result["error"] = "no turn began"
+        return
+    mover, other = pair
+    result["started"] = True
+    end = time.monotonic() + seconds
+    i = 0
+    while time.monotonic() < end:
+        await mover.move(100 + i % 300, 200 + (i // 300) % 100)
+        i += 1
+        await asyncio.sleep(1 / rate)
+    result["moves"] = i
+    result["other_bytes"] = other.bytes
+    await mover.leave()
+    await other.leave()
+
+
+async def pointer_latency(base, samples=200):
+    """The acting hand's move to the pointer at the other seat, in ms."""
+    pair = await human_game(base)
+    if pair is None:
+        return []
+    mover, other = pair
+    times = []
+    for i in range(samples):
+        x, y = 100 + (i * 7) % 400, 150 + (i * 3) % 200
+        sent = time.monotonic()
+        await mover.move(x, y)
+        if await other.wait_for(lambda: other.pointer[:2] == (x, y), 2):
+            times.append((time.monotonic() - sent) * 1000)
+        await asyncio.sleep(0.02)
+    await mover.leave()
+    await other.leave()
+    return times

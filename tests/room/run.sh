@@ -10,7 +10,7 @@ source="$2"
 test="$3"
 shift 3
 if [ ! -x "$build/korvelin-server" ]; then
-    echo "SKIPPED: no korvelin-server in $build" >&2
-    exit 0
+    echo "skipped: no korvelin-server in $build" >&2
+    exit 77
 fi
 exec /usr/bin/python3 "$source/tests/room/$test" "$build" "$source" "$@"

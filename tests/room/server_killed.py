@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""The server killed while its rooms rewrite the shared hall of fame: every
-room ends by itself soon after, and the hall-of-fame file is whole (twelve
-entries of name, date and score, CR LF), holding the entries made before
-the kill. Several rooms of two human players (the host plays both) quit at
-once, so that their entries come while the server dies.
+"""The server killed while its rooms rewrite the shared hall of fame: the
+rooms go on without it, the hall-of-fame file is whole (twelve entries of
+name, date and score, CR LF) while they do, and a new server on the same
+port takes them over. Several rooms of two human players (the host plays
+both) quit at once, so that their entries come while the server dies.
 
 With --every-entry it also checks that no room's entry was lost to another
 room rewriting the table at the same moment: that needs the exclusive lock
@@ -32,6 +32,7 @@ ROOMS = 6
 async def quit_game(index):
     code, token = roomclient.create_room(server.base)
     host = await roomclient.Seat(server.base, code, token).join()
+    host.code = code
     await roomload.start_game(host, ("ann%d" % index, "bob%d" % index))
     await roomload.settle(host, 1.0, 20)
     await roomload.answer(host, "q")
@@ -50,12 +51,22 @@ async def main():
         await asyncio.sleep(0.05)
     server.process.send_signal(signal.SIGKILL)
     server.process.wait()
-    end = time.monotonic() + 10
-    while time.monotonic() < end and any(os.path.exists("/proc/%d" % p) for p in pids):
+    # Without a server the rooms go on: their entries are made all the same.
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        if sum(e["ev"] == "hall" for h in hosts for e in server.record(h.room)) >= 2 * ROOMS:
+            break
         await asyncio.sleep(0.1)
-    alive = [p for p in pids if os.path.exists("/proc/%d" % p)]
-    if alive:
-        failures.append("rooms still running after the server was killed: %r" % alive)
+    gone = [p for p in pids if not os.path.exists("/proc/%d" % p)]
+    if gone:
+        failures.append("rooms ended with their server: %r" % gone)
+    again = serverfixture.Server(build, source, play=server.play, records=server.records, port=server.port)
+    for h in hosts:
+        back = await roomclient.Seat(again.base, h.code, h.token).join()
+        if back.seat != 1:
+            failures.append("a host came back to seat %r after the kill" % back.seat)
+        await back.leave()
+    again.stop()
     with open(os.path.join(server.play, "HALL2.SCR"), "rb") as f:
         text = f.read()
     lines = text.split(b"\r\n")
@@ -81,4 +92,4 @@ if failures:
     print(server.log_text())
     sys.exit(1)
 server.remove()
-print("server killed: the rooms ended, the hall of fame is whole")
+print("server killed: the rooms went on and were taken over, the hall of fame is whole")

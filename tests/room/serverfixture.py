@@ -1,5 +1,7 @@
 """A korvelin-server on a free loopback port with a scratch play folder and
-record folder, for the room tests and measuring scripts; stopped at exit."""
+record folder, for the room tests and measuring scripts; stopped at exit.
+Rooms outlive their server, so stopping the server here also ends the rooms
+it held (those run from its rooms' folder), each within a few seconds."""
 
 import atexit
 import os
@@ -19,7 +21,8 @@ def free_port():
 
 
 class Server:
-    def __init__(self, build, source, rooms=64, idle_seconds=300, extra=(), low_halls=True, play=None):
+    def __init__(self, build, source, rooms=64, idle_seconds=300, extra=(), low_halls=True, play=None,
+                 records=None, port=None, prefix=(), site=None):
         self.folder = tempfile.mkdtemp(prefix="korvelin-rooms-")
         self.play = play or os.path.join(self.folder, "play")
         if low_halls and not os.path.exists(self.play):
@@ -28,18 +31,19 @@ class Server:
             for n in (2, 3, 4):
                 with open(os.path.join(self.play, "HALL%d.SCR" % n), "w", newline="") as f:
                     f.write("NOBODY\r\n 1/JAN/2000\r\n-30000\r\n" * 12)
-        self.records = os.path.join(self.folder, "records")
-        os.makedirs(self.records)
-        self.port = free_port()
+        self.records = records or os.path.join(self.folder, "records")
+        os.makedirs(self.records, exist_ok=True)
+        self.port = port or free_port()
         self.base = "http://127.0.0.1:%d" % self.port
         self.log = open(os.path.join(self.folder, "server.log"), "w")
+        # prefix: a command the server runs under (prlimit, for one).
         self.process = subprocess.Popen(
-            [os.path.join(build, "korvelin-server"), "--port", str(self.port), "--play", self.play,
-             "--site", os.path.join(source, "web"), "--data", os.path.join(source, "data"),
+            list(prefix) + [os.path.join(build, "korvelin-server"), "--port", str(self.port), "--play", self.play,
+             "--site", site or os.path.join(source, "web"), "--data", os.path.join(source, "data"),
              "--records", self.records, "--rooms", str(rooms), "--idle-seconds", str(idle_seconds)]
             + list(extra), stdout=subprocess.DEVNULL, stderr=self.log)
         atexit.register(self.stop)
-        for _ in range(100):
+        for _ in range(200):
             try:
                 urllib.request.urlopen(self.base + "/room.html", timeout=2).read()
                 return
@@ -64,14 +68,67 @@ class Server:
         with open(os.path.join(self.folder, "server.log")) as f:
             return f.read()
 
-    def stop(self):
+    def room_processes(self):
+        """The pids of the rooms running from this server's rooms' folder
+        (its own and those it adopted, or left for the next server)."""
+        mark = ("rooms/%d/" % self.port).encode()
+        found = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % name, "rb") as f:
+                    arguments = f.read().split(b"\0")
+                cwd = os.readlink("/proc/%s/cwd" % name)
+            except OSError:
+                continue
+            if (os.path.basename(arguments[0]) == b"korvelin-room" and cwd == os.path.realpath(self.play)
+                    and any(a.startswith(mark) for a in arguments)):
+                found.append(int(name))
+        return found
+
+    def kill_server(self, sig=signal.SIGTERM):
+        """The server alone is stopped (or killed); its rooms go on."""
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(sig)
             try:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+    async def kill_server_async(self, sig=signal.SIGTERM):
+        """The same from a running event loop, whose seats go on reading
+        (and answering the close handshakes) meanwhile."""
+        import asyncio
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+            end = time.monotonic() + 10
+            while self.process.poll() is None and time.monotonic() < end:
+                await asyncio.sleep(0.005)
+        self.kill_server(signal.SIGKILL)
+
+    def end_rooms(self):
+        """Every room of this server's rooms' folder ends: SIGTERM, then
+        SIGKILL for one still there after five seconds."""
+        pids = self.room_processes()
+        for p in pids:
+            try:
+                os.kill(p, signal.SIGTERM)
+            except OSError:
+                pass
+        end = time.monotonic() + 5
+        while time.monotonic() < end and any(os.path.exists("/proc/%d" % p) for p in pids):
+            time.sleep(0.05)
+        for p in pids:
+            try:
+                os.kill(p, signal.SIGKILL)
+            except OSError:
+                pass
+
+    def stop(self):
+        self.kill_server()
+        self.end_rooms()
 
     def remove(self):
         self.stop()

@@ -24,7 +24,7 @@ import serverfixture  # noqa: E402
 build, source = sys.argv[1], sys.argv[2]
 folder = tempfile.mkdtemp(prefix="korvelin-proxy-")
 play = os.path.join(folder, "play")
-servers = [serverfixture.Server(build, source, play=play) for _ in range(2)]
+servers = [serverfixture.Server(build, source, play=play, extra=("--proxy", "127.0.0.1")) for _ in range(2)]
 proxy_port = serverfixture.free_port()
 config = open(os.path.join(here, "haproxy.cfg.in")).read()
 for key, value in (("@PROXY_PORT@", proxy_port), ("@PORT_ONE@", servers[0].port), ("@PORT_TWO@", servers[1].port)):

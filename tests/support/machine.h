@@ -7,17 +7,28 @@
 #include <deque>
 #include <string>
 
+#include "app/mainloop.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "screen/buttons.h"
+#include "screen/layout.h"
 #include "screen/pictures.h"
 
-// Graphics started with our font, colour roles set, nothing drawn.
-inline void startMachine()
+// The machine and every layer of the program as a run starts, so that no
+// case sees what an earlier one in the same process left behind.
+inline void resetMachine()
 {
     headlessReset();
-    InitGraph(KORVELIN_SOURCE_DIR "/data/");
+    resetProgramState();
+}
+
+// Graphics started with the font of fontFolder, colour roles set, nothing
+// drawn.
+inline void startMachine(const std::string &fontFolder = KORVELIN_SOURCE_DIR "/data/")
+{
+    resetMachine();
+    InitGraph(fontFolder);
     setColourRoles();
 }
 
@@ -52,6 +63,16 @@ inline void typeKeys(const std::string &codes)
 {
     for (char c : codes)
         fedKeys.push_back(static_cast<uint8_t>(c));
+}
+
+// A started machine for a screen that reads the keyboard: the keys typed
+// with typeKeys are given one at a time, and a case that loses its way stops
+// after an hour of virtual time instead of polling for ever.
+inline void startKeyboardMachine(const std::string &fontFolder = KORVELIN_SOURCE_DIR "/data/")
+{
+    startMachine(fontFolder);
+    headlessSetLimitMs(headlessNowMs() + 3600 * 1000);
+    feedKeysOneAtATime();
 }
 
 // Test pictures: picture p filled with a colour of its own, its top-left

@@ -25,7 +25,9 @@
 #include "screen/buttons.h"
 #include "screen/deal.h"
 #include "screen/gamescreen.h"
+#include "screen/layout.h"
 #include "screen/pictures.h"
+#include "tests/support/machine.h"
 
 // One act of the player: called at every read until it says it is done.
 using Step = std::function<bool(ReadKind)>;
@@ -38,9 +40,7 @@ class TurnTest : public ::testing::Test
 
     void SetUp() override
     {
-        headlessReset();
-        InitGraph(std::string(KORVELIN_SOURCE_DIR) + "/data/");
-        setColourRoles();
+        startMachine();
         makePictures();
         setUpScreen();
         seedRandom(12345);
@@ -98,7 +98,7 @@ class TurnTest : public ::testing::Test
         for (int c = 1; c <= 14; ++c) {
             for (int r = 1; r <= 14; ++r) {
                 cellOf(c, r).value = -1;
-                drawPicture(47 + cellOf(c, r).kind, cellOf(c, r).rect.x1, cellOf(c, r).rect.y1);
+                drawPicture(47 + cellOf(c, r).kind, squareRect[c][r].x1, squareRect[c][r].y1);
             }
         }
     }
@@ -171,11 +171,11 @@ class TurnTest : public ::testing::Test
 
     // The middle of a square as the pointer must stand for a drop on it:
     // the carried tile hangs up and left of the pointer.
-    static int dropX(int column) { return cellOf(column, 1).rect.x1 + 23; }
-    static int dropY(int row) { return cellOf(1, row).rect.y1 + 23; }
+    static int dropX(int column) { return squareRect[column][1].x1 + 23; }
+    static int dropY(int row) { return squareRect[1][row].y1 + 23; }
 
-    static int slotX(int slot) { return currentPlayerRecord().slotRect[slot].x1 + 12; }
-    static int slotY(int slot) { return currentPlayerRecord().slotRect[slot].y1 + 12; }
+    static int slotX(int slot) { return currentSlotRect(slot).x1 + 12; }
+    static int slotY(int slot) { return currentSlotRect(slot).y1 + 12; }
 
     // ---- Texts and sounds ----
 

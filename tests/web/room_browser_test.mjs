@@ -7,6 +7,11 @@
 //    tile the referee's rule allows, while another seat's clicks change
 //    nothing (no move in the record, the drop counter rose);
 //  - a guest reloads its page and is back in its seat;
+//  - a host whose browser refuses storage has seat 1, also after a reload;
+//  - a game of a guest against a computer opponent: a visitor who comes
+//    during it watches; the guest leaves in its turn, every page says the
+//    host plays for the seat, the host places a tile for it, and the guest
+//    comes back to its seat and its move;
 //  - QUIT, YES, the hall of fame, NO, Exit, and every seat is told the room
 //    ended;
 //  - every seat's canvas equals the others' pixel for pixel at each
@@ -97,8 +102,15 @@ async function samePictures(pages, where) {
   }
 }
 
-async function openPage(browser, url, touch = false) {
+async function openPage(browser, url, touch = false, noStorage = false) {
   const context = await browser.newContext({ viewport: { width: 900, height: 640 }, hasTouch: touch, isMobile: touch });
+  if (noStorage) {
+    // The browser refuses the site any storage, as it may.
+    await context.addInitScript(() => {
+      Object.defineProperty(window, 'localStorage', {
+        get() { throw new DOMException('The user denied storage', 'SecurityError'); } });
+    });
+  }
   const page = await context.newPage();
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   page.on('pageerror', (e) => problems.push('page error: ' + e.message));
@@ -237,10 +249,123 @@ async function fingers(browser) {
   await host.context().close();
 }
 
+// Without storage the room's maker still has seat 1, and keeps it through
+// a reload; a guest then has seat 2.
+async function noStorage(browser) {
+  const host = await openPage(browser, base + '/room.html?new', false, true);
+  try {
+    await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
+    await host.waitForFunction(() => window.korvelinRoom.link === 'open', null, { timeout: 10000 });
+    check((await room(host)).seat === 1, `with storage refused the room's maker has seat ${(await room(host)).seat}`);
+    check(!host.url().includes('#'), `the seat's token stays in the address ${host.url()}`);
+    await host.reload();
+    await host.waitForFunction(() => window.korvelinRoom.link === 'open', null, { timeout: 10000 });
+    check((await room(host)).seat === 1, `after a reload with storage refused the maker has seat ${(await room(host)).seat}`);
+    const guest = await openPage(browser, host.url(), false, true);
+    await guest.waitForFunction(() => window.korvelinRoom.link === 'open', null, { timeout: 10000 });
+    check((await room(guest)).seat === 2, `with storage refused a guest has seat ${(await room(guest)).seat}`);
+    await guest.context().close();
+  } finally {
+    await host.context().close();
+  }
+}
+
+const who = (page) => page.textContent('#who');
+
+async function whoSays(page, text, ms = 15000) {
+  try {
+    await page.waitForFunction((t) => document.getElementById('who').textContent === t, text, { timeout: ms });
+    return true;
+  } catch {
+    return check(false, `a page says "${await who(page)}", not "${text}"`);
+  }
+}
+
+// The host plays no player: the guest's player 1 meets a computer opponent.
+async function away(browser) {
+  const host = await openPage(browser, base + '/room.html?new');
+  const pages = [host];
+  try {
+    await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
+    await host.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 1);
+    const invite = host.url();
+    const guest = await openPage(browser, invite);
+    pages.push(guest);
+    await guest.waitForFunction(() => window.korvelinRoom.seat === 2 && window.korvelinRoom.frames > 0);
+    const serial = (await room(host)).serial;
+    await host.selectOption('#player-seat-2', '0');
+    await host.selectOption('#player-seat-1', '2');
+    await host.waitForFunction(() => window.korvelinRoom.state.players[0] === 2 &&
+      window.korvelinRoom.state.players[1] === 0);
+    await settle(pages);
+    await host.keyboard.press('s');
+    await sleep(800);
+    for (const name of ['ann', 'comp1']) {
+      await host.keyboard.type(name, { delay: 60 });
+      await host.keyboard.press('Enter');
+      await sleep(200);
+    }
+    await host.keyboard.press('Enter');
+    const turn = await guest.waitForFunction(() => window.korvelinRoom.state.act === 2 &&
+      window.korvelinRoom.state.playing, null, { timeout: 60000 }).then(() => true, () => false);
+    if (!check(turn, 'the guest\'s turn did not come')) return;
+    await whoSays(guest, 'Your move.');
+
+    // A newcomer during the game watches.
+    const watcher = await openPage(browser, invite);
+    pages.push(watcher);
+    await watcher.waitForFunction(() => window.korvelinRoom.link === 'open' && window.korvelinRoom.frames > 0);
+    check((await room(watcher)).seat === 0, `a visitor during the game has seat ${(await room(watcher)).seat}`);
+    await whoSays(watcher, 'You are watching. Seat 2 is to act.');
+
+    // The guest goes away in its turn: the host plays for the seat.
+    await guest.goto('about:blank');
+    await whoSays(host, 'Seat 2 is away: you play for them until they return.');
+    await whoSays(watcher, 'Seat 2 is away: the host plays for them until they return.');
+    await sleep(300);
+    for (const [page, name] of [[host, 'host'], [watcher, 'watcher']]) {
+      await page.screenshot({ path: path.join(outFolder, `away-${name}.png`) });
+    }
+    let record = readRecord(serial);
+    const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
+      { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
+    if (check(chosen !== '', 'no tile of the rack fits anywhere')) {
+      const [slot, tile, column, row] = chosen.split(' ').map(Number);
+      const qx = 20 + 25 * (column - 1) + 22, qy = 20 + 25 * (row - 1) + 22;
+      await press(host, 396 + 32 * (slot - 1) + 8, 59 + 8);
+      const [vx, vy] = await pagePoint(host, qx, qy);
+      await host.mouse.move(vx, vy, { steps: 10 });
+      await sleep(400);
+      await press(host, qx, qy);
+      // The computer opponent may have moved first.
+      const ann = (r) => r.filter((e) => e.ev === 'place' && e.player === 1);
+      record = await waitRecord(serial, (r) => ann(r).length > 0, 10000);
+      const places = ann(record || []);
+      check(places.length === 1 && places[0].tile === tile,
+        `the host playing for the away seat placed ${JSON.stringify(places)}, not tile ${tile}`);
+    }
+
+    // The guest comes back to its seat and its move.
+    await guest.goto(invite);
+    await guest.waitForFunction(() => window.korvelinRoom.link === 'open' && window.korvelinRoom.frames > 0);
+    check((await room(guest)).seat === 2, `the guest came back to seat ${(await room(guest)).seat}`);
+    await whoSays(guest, 'Your move.');
+    await whoSays(host, 'Seat 2 is to act.');
+    await settle(pages);
+    for (const [page, name] of [[host, 'host'], [guest, 'guest'], [watcher, 'watcher']]) {
+      await page.screenshot({ path: path.join(outFolder, `back-${name}.png`) });
+    }
+  } finally {
+    for (const page of pages) await page.context().close();
+  }
+}
+
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   args: ['--no-sandbox'] });
 try {
   await fingers(browser);
+  await noStorage(browser);
+  await away(browser);
   await play(browser);
 } finally {
   await browser.close();

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The room page in chromium: korvelin-server on a free loopback port, with a
-# scratch play folder whose halls of fame any score enters, and the browser
+# scratch play folder whose halls of fame any score enters and a short grace
+# before the host stands in for a seat that left, and the browser
 # test of three seats (tests/web/room_browser_test.mjs).
 # Arguments: the build folder (korvelin-server, korvelin-room), the folder
 # with node_modules/playwright-core.
@@ -16,9 +17,9 @@ done
 . "$root/tests/web/web_serve.sh"
 port="$(free_port)"
 "$build/korvelin-server" --port "$port" --play "$work/play" --site "$root/web" --data "$root/data" \
-    --records "$work/records" 2> "$work/server.log" >/dev/null &
+    --records "$work/records" --stand-in-seconds 2 2> "$work/server.log" >/dev/null &
 server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; end_rooms "$work/play"; rm -rf "$work"' EXIT
 wait_for_url "http://127.0.0.1:$port/room.html"
 if ! CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_browser_test.mjs" \
         "http://127.0.0.1:$port" "$work/records" "$root" "$modules" "$work/shots"; then

@@ -20,6 +20,14 @@ CHROMIUM="$(command -v chromium)" node "$root/tests/web/browser_test.mjs" \
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/phone_test.mjs" \
     "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules"
 
+# The service worker: the room page after a new release, and two folders.
+CHROMIUM="$(command -v chromium)" node "$root/tests/web/worker_test.mjs" \
+    "$build/site" "$root" "$build/npm/node_modules"
+
+# The room page against a scripted room: its texts, its reconnection, its input.
+CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_page_test.mjs" \
+    "$root" "$build/npm/node_modules" "$build/room-page-shots"
+
 # The room page: three seats in chromium against korvelin-server.
 sim_build="$(dirname "$sim")"
 if [ -x "$sim_build/korvelin-server" ]; then

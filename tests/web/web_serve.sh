@@ -28,6 +28,29 @@ wait_for_url() {
     done
 }
 
+# end_rooms PLAY: the rooms that run in the play folder PLAY end (SIGTERM,
+# then SIGKILL after five seconds). Rooms outlive their server, so a test
+# that stops its server ends its rooms too.
+end_rooms() {
+    local play pids="" alive p
+    play="$(cd "$1" && pwd -P)"
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/cwd" 2>/dev/null)" = "$play" ] || continue
+        case "$(basename "$(readlink "$p/exe" 2>/dev/null)")" in
+        korvelin-room*) pids="$pids ${p#/proc/}" ;;
+        esac
+    done
+    [ -n "$pids" ] || return 0
+    kill $pids 2>/dev/null || true
+    for _ in $(seq 50); do
+        alive=""
+        for p in $pids; do kill -0 "$p" 2>/dev/null && alive="$alive $p"; done
+        [ -n "$alive" ] || return 0
+        sleep 0.1
+    done
+    kill -KILL $alive 2>/dev/null || true
+}
+
 # web_serve SITE: serves SITE on a free loopback port, given in $web_port,
 # until the script ends; returns once the page answers.
 web_serve() {

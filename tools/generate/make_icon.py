@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Renders the game's icon from the tile "7" of TILES.TXT in colour set 1:
 every picture pixel becomes a square of SCALE x SCALE pixels, so the icon
 stays as crisp as the tile on the board. The board's face around the raised
 tile is left transparent.
 
 Usage: make_icon.py [TILES.TXT] [OUTPUT_FOLDER] [SIZE ...]
-writes korvelin-SIZE.png for each size, 48 and 96 (scales 2 and 4) unless
-told otherwise. A size that is no whole multiple of 24 takes the largest
-whole scale that fits, centred in a transparent margin."""
+writes korvelin-SIZE.png for each size, and the scalable korvelin.svg for
+the size "svg"; 48, 96, 128 and svg unless told otherwise. A size that is no whole multiple
+of 24 takes the largest whole scale that fits, centred in a transparent
+margin (128 holds the picture five times over, 120 pixels)."""
 import os
 import struct
 import sys
@@ -83,16 +85,41 @@ def png(picture, size):
             + chunk(b"IEND", b""))
 
 
+def svg(picture):
+    """The picture as squares of a 24 x 24 drawing, one rectangle for each
+    run of a colour in a row, drawn with crisp edges at any size."""
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128"'
+           ' viewBox="0 0 24 24" shape-rendering="crispEdges">']
+    for y, letters in enumerate(picture):
+        x = 0
+        while x < SIZE:
+            letter = letters[x]
+            end = x
+            while end < SIZE and letters[end] == letter:
+                end += 1
+            if letter != TRANSPARENT:
+                colour = "#%02x%02x%02x" % tuple(eight_bits(v) for v in COLOURS[letter])
+                out.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="{colour}"/>')
+            x = end
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     tiles = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "TILES.TXT")
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "desktop", "icons")
-    sizes = [int(a) for a in sys.argv[3:]] or [48, 96]
+    sizes = sys.argv[3:] or ["48", "96", "128", "svg"]
     picture = read_picture(tiles, TILE_SEVEN)
     os.makedirs(out, exist_ok=True)
     for size in sizes:
+        if size == "svg":
+            with open(os.path.join(out, "korvelin.svg"), "w") as f:
+                f.write(svg(picture))
+            continue
         with open(os.path.join(out, f"korvelin-{size}.png"), "wb") as f:
-            f.write(png(picture, size))
+            f.write(png(picture, int(size)))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every mutable global of the base layer, and its reset.
+#include "base/state.h"
+
+#include "base/datafiles.h"
+#include "base/settings.h"
+#include "platform/files.h"
+
+TextFile dataFile;
+std::string dataDirectory;
+std::string speedName;
+bool soundOn = true;
+Pacing pacing;
+
+void resetBaseLayer()
+{
+    if (dataFile.writing) fileDropTemporary(dataFile.opened);
+    fileClose(dataFile.opened);
+    dataFile = TextFile{};
+    dataDirectory.clear();
+    speedName.clear();
+    soundOn = true;
+    pacing = Pacing{};
+}

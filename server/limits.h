@@ -1,0 +1,36 @@
+// What one client may cost the server, and what the server may take on:
+// the rate of a connection's input, connections overall and from one
+// address, rooms from one address and while the relay lags, and the
+// open-file limit that all of them must fit in.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/server.h"
+
+// A token bucket: true while the connection keeps to its rate.
+bool withinRate(Connection &connection, const Settings &settings, SteadyClock::time_point now);
+
+// One open TCP connection, counted overall and by its address for as long
+// as the slot lives.
+struct ConnectionSlot {
+    ConnectionSlot(Server &owner, std::string from);
+    ~ConnectionSlot();
+    ConnectionSlot(const ConnectionSlot &) = delete;
+    ConnectionSlot &operator=(const ConnectionSlot &) = delete;
+    Server &server;
+    std::string address;
+};
+using ConnectionSlotPtr = std::shared_ptr<ConnectionSlot>;
+// A slot, or null when the server or the address has as many as it may.
+ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address);
+// The address is one of the proxies the server was told it is behind.
+bool fromProxy(const Settings &settings, const std::string &address);
+
+// Why no new room may be made for the address now; empty when one may.
+std::string roomRefusal(const Server &server, const std::string &address);
+
+// At start: the soft open-file limit goes up to the hard one, and the
+// rooms and connections are fitted into it. Says what it did in the log.
+void fitOpenFileLimit(Settings &settings);

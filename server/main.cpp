@@ -1,0 +1,159 @@
+// korvelin-server: serves the room page and a WebSocket endpoint, starts one
+// korvelin-room process for each room (in the play folder, where the rooms
+// share the data files and the halls of fame), relays the picture out to the
+// seats and the input of the seat that may act in, and ends rooms.
+//
+// Everything runs on one thread: Boost.Beast's HTTP and WebSocket over
+// Boost.Asio, every operation asynchronous. A room is a process of its own,
+// so a fault in one ends that room and nothing else.
+//
+// The files: server.h the shared records; settings the command line;
+// listener the accepting and the HTTP sessions; pages the static pages and
+// the making of rooms; seats the WebSocket seats; relay between a room and
+// its seats; rooms the rooms' processes; limits what one client may cost;
+// protocol what a browser may say; secrets the codes and tokens.
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "server/limits.h"
+#include "server/listener.h"
+#include "server/relay.h"
+#include "server/rooms.h"
+#include "server/seats.h"
+#include "server/secrets.h"
+#include "server/server.h"
+#include "server/service.h"
+#include "server/settings.h"
+
+namespace
+{
+
+constexpr auto tickInterval = std::chrono::milliseconds(100);
+// The queues are drained this long at most when the server stops.
+constexpr auto drainTime = std::chrono::seconds(2);
+
+// The relay's tick; how late it comes is the loop's lag, which decays so
+// that one slow moment does not refuse rooms for long.
+void tick(Server &server)
+{
+    const auto now = SteadyClock::now();
+    if (server.tickDue != SteadyClock::time_point{}) {
+        const double late = std::chrono::duration<double, std::milli>(now - server.tickDue).count();
+        server.lagMilliseconds = std::max(late, server.lagMilliseconds * 0.8);
+    }
+    relayTick(server);
+    server.tickDue = now + tickInterval;
+    server.tickTimer.expires_at(server.tickDue);
+    server.tickTimer.async_wait([&server](ErrorCode error) {
+        if (!error) tick(server);
+    });
+}
+
+// Stops the loop once every WebSocket is done, or the drain time is over.
+void drainThenStop(Server &server, SteadyClock::time_point until)
+{
+    if (server.connections.empty() || SteadyClock::now() >= until) {
+        if (!server.connections.empty())
+            logLine(std::to_string(server.connections.size()) + " connections not drained");
+        server.io.stop();
+        return;
+    }
+    relayTick(server);
+    server.tickTimer.expires_after(std::chrono::milliseconds(20));
+    server.tickTimer.async_wait([&server, until](ErrorCode) { drainThenStop(server, until); });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // --version and --help answer on standard output and end.
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("korvelin-server %s\n", KORVELIN_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        usage(stdout);
+        return 0;
+    }
+    auto server = std::make_unique<Server>();
+    Settings &settings = server->settings;
+    if (!readSettings(settings, argc, argv)) {
+        usage();
+        return 2;
+    }
+    if (settings.checkOnly) return checkSettings(settings) ? 0 : 1;
+    std::string unsafe;
+    if (!seedPlayFolder(settings)) {
+        logLine("no play folder " + settings.playFolder);
+        return 1;
+    }
+    if (!playFolderSafe(settings.playFolder, unsafe)) {
+        logLine("the play folder is not safe: " + unsafe);
+        return 1;
+    }
+    // Nothing the server or a room starts gains privileges.
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    server->codeKey = roomCodeKey(settings.playFolder);
+    if (server->codeKey.empty()) {
+        logLine("no key for room codes in " + settings.playFolder);
+        return 1;
+    }
+    fitOpenFileLimit(settings);
+    signal(SIGPIPE, SIG_IGN);
+    ErrorCode error;
+    tcp::endpoint endpoint(asio::ip::make_address(settings.address, error), settings.port);
+    if (error) {
+        logLine("not an address: " + settings.address);
+        return 2;
+    }
+    tcp::acceptor acceptor(server->io);
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        logLine("cannot listen on " + settings.address + ":" + std::to_string(settings.port) +
+                ": " + error.message());
+        return 1;
+    }
+    unsigned short port = acceptor.local_endpoint().port();
+    // The port names the server's rooms in the play folder. Rooms left by a
+    // server before this one on the port are taken over once the port is
+    // this server's: no other server can hold them now.
+    settings.port = port;
+    if (!roomsFolderFits(settings) || !openRoomsFolder(*server)) {
+        logLine("no rooms' folder in " + settings.playFolder);
+        return 1;
+    }
+    adoptRooms(*server);
+    std::string shown =
+        endpoint.address().is_v6() ? "[" + settings.address + "]" : settings.address;
+    std::printf("korvelin-server: open http://%s:%u/\n", shown.c_str(), port);
+    std::fflush(stdout);
+    acceptNext(*server, acceptor);
+    sweepRooms(*server);
+    tick(*server);
+    notifyService("READY=1");
+
+    // Stopped: the rooms go on, for the next server; their seats are told
+    // the server is restarting, and the close frames get a bounded time.
+    asio::signal_set stop(server->io, SIGTERM, SIGINT);
+    stop.async_wait([&](ErrorCode, int) {
+        server->stopping = true;
+        notifyService("STOPPING=1");
+        ErrorCode ignored;
+        acceptor.close(ignored);
+        stopRooms(*server);
+        closeWebSockets(*server);
+        server->tickTimer.cancel();
+        drainThenStop(*server, SteadyClock::now() + drainTime);
+    });
+    server->io.run();
+    return 0;
+}

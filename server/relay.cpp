@@ -1,0 +1,489 @@
+// The relay between a room and its seats: each seat's queue of messages
+// (bounded per seat and for the server), the room's state text, who may
+// act (the host stands in for a player who is away), the hello that gives a
+// seat or a watcher's place, input on to the room's process and the room's
+// picture out to the seats.
+//
+// A send may close a connection, and a close takes it out of its room and
+// tells the others; so every loop over a room's connections walks a copy.
+#include "server/relay.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "server/limits.h"
+#include "server/secrets.h"
+
+namespace
+{
+
+// The room's state is told at most this often for a drop count alone.
+constexpr auto stateInterval = std::chrono::milliseconds(250);
+// A connection that is closing gets this long for its last write.
+constexpr auto closingWriteTime = std::chrono::seconds(2);
+
+std::vector<ConnectionPtr> connectionsOf(const Room &room)
+{
+    std::vector<ConnectionPtr> out;
+    out.reserve(room.connections.size());
+    for (const auto &[id, connection] : room.connections)
+        out.push_back(connection);
+    return out;
+}
+
+void wake(const ConnectionPtr &connection)
+{
+    if (connection->wake && !connection->writing && !connection->gone) connection->wake();
+}
+
+void forget(Connection &connection, size_t bytes)
+{
+    connection.queuedBytes -= bytes;
+    connection.server.queuedBytes -= bytes;
+}
+
+// Everything queued but the message being written.
+void dropBacklog(Connection &connection)
+{
+    size_t keep = connection.writing ? 1 : 0;
+    while (connection.queue.size() > keep) {
+        forget(connection, connection.queue.back()->data.size());
+        connection.queue.pop_back();
+    }
+}
+
+void detachFromRoom(const ConnectionPtr &connection)
+{
+    RoomPtr room = connection->room;
+    if (!room) return;
+    connection->room.reset();
+    room->connections.erase(connection->id);
+    if (room->connections.empty()) room->emptySince = room->server.now();
+    if (connection->seat == 0) {
+        room->watchers -= 1;
+    } else if (room->seats[connection->seat].connection == connection) {
+        room->seats[connection->seat].connection.reset();
+        room->seats[connection->seat].leftAt = room->server.now();
+    }
+    if (!room->ended) {
+        setActingSeat(*room);
+        tellSeats(*room, roomState(*room));
+    }
+}
+
+// Tells the state now, or marks it to be told at the next tick.
+void tellStateSoon(Room &room)
+{
+    if (room.server.now() - room.lastStateSent >= stateInterval)
+        tellSeats(room, roomState(room));
+    else
+        room.stateDirty = true;
+}
+
+std::string pointMessage(char kind, int buttons, int x, int y)
+{
+    std::string out(1, kind);
+    if (buttons >= 0) out += static_cast<char>(buttons);
+    linkPutU16(out, static_cast<unsigned>(x));
+    linkPutU16(out, static_cast<unsigned>(y));
+    return out;
+}
+
+// The seat whose player is to move (0: none), whether the host stands in
+// for it, and so the seat that may act.
+void whoActs(const Room &room, int &turn, bool &standIn, int &acting)
+{
+    turn = 0;
+    standIn = false;
+    acting = 1;
+    if (room.actorKind != actorHuman || room.actorPlayer < 1 || room.actorPlayer > mostSeats)
+        return;
+    int seat = room.playerSeats[room.actorPlayer - 1];
+    if (seat < 1 || seat > mostSeats) return;
+    turn = seat;
+    const Seat &s = room.seats[seat];
+    if (!s.taken) return;
+    // A player who has gone away is waited for a short while, then the host
+    // may act for the seat until the player is back.
+    if (!s.connection && seat != 1 &&
+        room.server.now() - s.leftAt >= std::chrono::seconds(room.server.settings.standInSeconds)) {
+        standIn = true;
+        return;
+    }
+    acting = seat;
+}
+
+bool isPointer(const OutgoingPtr &message)
+{
+    return message->binary && !message->close && message->data.size() == 6 &&
+           message->data[0] == static_cast<char>(picturePointer);
+}
+
+void sendPointer(const RoomPtr &room, const std::string &data)
+{
+    auto message = std::make_shared<Outgoing>();
+    message->data = data;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
+    const bool atTheMove = static_cast<int>(linkU16(bytes + 1)) == room->moveX &&
+                           static_cast<int>(linkU16(bytes + 3)) == room->moveY;
+    for (const ConnectionPtr &connection : connectionsOf(*room)) {
+        if (!connection->live || connection->closing || connection->gone) continue;
+        // The mover's own hand needs no echo of where it put the pointer.
+        const bool mover = connection->seat != 0 && connection->seat == room->actingSeat;
+        if (mover && atTheMove && connection->lastPointer.size() == 6 &&
+            connection->lastPointer[5] == data[5])
+            continue;
+        connection->lastPointer = data;
+        // At most one pointer message waits for a seat: a newer one takes
+        // the place of one not yet being written.
+        auto &queue = connection->queue;
+        if (!queue.empty() && (queue.size() > 1 || !connection->writing) &&
+            isPointer(queue.back())) {
+            queue.back() = message;
+            continue;
+        }
+        send(connection, message);
+    }
+}
+
+void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::string &token)
+{
+    Server &server = room->server;
+    int seat = 0;
+    if (token.empty()) {
+        // During a game, and when every seat is taken, a newcomer watches.
+        if (!room->playing)
+            for (int s = 1; s <= mostSeats && seat == 0; ++s)
+                if (!room->seats[s].taken) seat = s;
+        if (seat == 0) {
+            if (room->watchers >= server.settings.mostWatchers) {
+                logRefusal(server, "room full (4409)", room->serial, connection->peer);
+                return closeConnection(connection, closeFull, "room full");
+            }
+        } else {
+            room->seats[seat].taken = true;
+            room->seats[seat].token = newSecret();
+            if (room->seatsChanged) room->seatsChanged();
+        }
+    } else {
+        for (int s = 1; s <= mostSeats && seat == 0; ++s)
+            if (room->seats[s].taken && sameSecret(room->seats[s].token, token)) seat = s;
+        if (seat == 0) {
+            logRefusal(server, "unknown seat token (4403)", room->serial, connection->peer);
+            return closeConnection(connection, closeRefused, "refused");
+        }
+    }
+    connection->greeted = true;
+    connection->seat = seat;
+    connection->room = room;
+    room->connections[connection->id] = connection;
+    const bool firstJoin = !room->joined;
+    room->joined = true;
+    if (firstJoin && room->seatsChanged) room->seatsChanged();
+    if (seat == 0) {
+        room->watchers += 1;
+    } else {
+        // The same seat from a new page: the old one is let go.
+        ConnectionPtr old = room->seats[seat].connection;
+        room->seats[seat].connection = connection;
+        if (old && old != connection) closeConnection(old, closeTakenOver, "seat taken over");
+    }
+    setActingSeat(*room);
+    sendText(connection, "{\"t\":\"welcome\",\"seat\":" + std::to_string(seat) + ",\"token\":\"" +
+                             (seat == 0 ? std::string() : room->seats[seat].token) +
+                             "\",\"room\":" + std::to_string(room->serial) + "}");
+    tellSeats(*room, roomState(*room));
+    std::string whole(1, linkWhole);
+    linkPutU32(whole, connection->id);
+    sendToRoom(*room, whole);
+}
+
+void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
+{
+    RoomPtr room = connection->room;
+    if (!room || room->ended) return;
+    // A watcher's input goes nowhere.
+    if (connection->seat == 0) return;
+    if (message.kind == BrowserKind::seats) {
+        // The host places the players before a game, never during one.
+        if (connection->seat != 1 || room->playing) {
+            room->dropped += 1;
+            tellStateSoon(*room);
+        } else {
+            std::copy(message.playerSeats, message.playerSeats + mostSeats, room->playerSeats);
+            setActingSeat(*room);
+            if (room->seatsChanged) room->seatsChanged();
+            tellSeats(*room, roomState(*room));
+        }
+        return;
+    }
+    if (connection->seat != room->actingSeat) {
+        room->dropped += 1;
+        // Pointer motion is counted but not told at once: it comes often.
+        if (message.kind != BrowserKind::move) tellStateSoon(*room);
+        return;
+    }
+    switch (message.kind) {
+    case BrowserKind::key: {
+        std::string out{linkKey, static_cast<char>(message.code),
+                        static_cast<char>(message.scanCode)};
+        return sendToRoom(*room, out);
+    }
+    case BrowserKind::move:
+        room->moveX = message.x;
+        room->moveY = message.y;
+        return sendToRoom(*room, pointMessage(linkMove, -1, message.x, message.y));
+    case BrowserKind::press:
+        room->heldButtons |= message.buttons;
+        room->heldX = message.x;
+        room->heldY = message.y;
+        room->moveX = message.x;
+        room->moveY = message.y;
+        return sendToRoom(*room, pointMessage(linkPress, message.buttons, message.x, message.y));
+    case BrowserKind::release:
+        room->heldButtons &= ~message.buttons;
+        room->moveX = message.x;
+        room->moveY = message.y;
+        return sendToRoom(*room, pointMessage(linkRelease, message.buttons, message.x, message.y));
+    default: return;
+    }
+}
+
+} // namespace
+
+void send(const ConnectionPtr &connection, const OutgoingPtr &message)
+{
+    if (connection->closing || connection->gone) return;
+    Server &server = connection->server;
+    const size_t size = message->data.size();
+    // A seat that is behind while the server's queues are full is let go,
+    // as is one that is far behind on its own.
+    const bool behind = connection->queue.size() > (connection->writing ? 1u : 0u);
+    if (connection->queuedBytes + size > server.settings.mostQueuedBytes ||
+        (behind && server.queuedBytes + size > server.settings.mostServerQueuedBytes)) {
+        const int serial = connection->room ? connection->room->serial : 0;
+        logRefusal(server, "a seat fell behind (4408)", serial, connection->peer);
+        closeConnection(connection, closeTooSlow, "too slow", Backlog::drop);
+        return;
+    }
+    connection->queue.push_back(message);
+    connection->queuedBytes += size;
+    server.queuedBytes += size;
+    wake(connection);
+}
+
+void sendText(const ConnectionPtr &connection, const std::string &text)
+{
+    auto message = std::make_shared<Outgoing>();
+    message->data = text;
+    message->binary = false;
+    send(connection, message);
+}
+
+void closeConnection(const ConnectionPtr &connection, uint16_t code, const std::string &reason,
+                     Backlog backlog)
+{
+    if (connection->closing || connection->gone) return;
+    connection->closing = true;
+    if (backlog == Backlog::drop) dropBacklog(*connection);
+    detachFromRoom(connection);
+    auto message = std::make_shared<Outgoing>();
+    message->close = true;
+    message->closeCode = code;
+    message->data = reason;
+    connection->queue.push_back(message);
+    connection->queuedBytes += reason.size();
+    connection->server.queuedBytes += reason.size();
+    wake(connection);
+}
+
+void messageWritten(const ConnectionPtr &connection)
+{
+    connection->writing = false;
+    if (connection->queue.empty()) return;
+    forget(*connection, connection->queue.front()->data.size());
+    connection->queue.pop_front();
+}
+
+void connectionLost(const ConnectionPtr &connection)
+{
+    connection->writing = false;
+    connection->gone = true;
+    while (!connection->queue.empty()) {
+        forget(*connection, connection->queue.back()->data.size());
+        connection->queue.pop_back();
+    }
+    detachFromRoom(connection);
+    // Its wake and abandon stay: one of them may be what called this.
+    connection->server.connections.erase(connection->id);
+}
+
+std::string roomState(const Room &room)
+{
+    std::ostringstream out;
+    out << "{\"t\":\"room\",\"seats\":[";
+    for (int s = 1; s <= mostSeats; ++s)
+        out << (s > 1 ? "," : "") << "{\"taken\":" << (room.seats[s].taken ? "true" : "false")
+            << ",\"here\":" << (room.seats[s].connection ? "true" : "false") << "}";
+    out << "],\"players\":[";
+    for (int p = 0; p < mostSeats; ++p)
+        out << (p > 0 ? "," : "") << room.playerSeats[p];
+    out << "],\"act\":" << room.actingSeat << ",\"turn\":" << room.turnSeat
+        << ",\"standIn\":" << (room.standIn ? "true" : "false")
+        << ",\"playing\":" << (room.playing ? "true" : "false") << ",\"dropped\":" << room.dropped
+        << ",\"watchers\":" << room.watchers << "}";
+    return out.str();
+}
+
+void tellSeats(Room &room, const std::string &text)
+{
+    room.stateDirty = false;
+    room.lastStateSent = room.server.now();
+    auto message = std::make_shared<Outgoing>();
+    message->data = text;
+    message->binary = false;
+    for (const ConnectionPtr &connection : connectionsOf(room))
+        send(connection, message);
+}
+
+void sendToRoom(Room &room, const std::string &message)
+{
+    if (room.ended || !room.toProcess) return;
+    room.toProcess(message);
+}
+
+// So that a click begun by one seat can never be held on through another's
+// turn.
+void setActingSeat(Room &room)
+{
+    int turn = 0, seat = 1;
+    bool standIn = false;
+    whoActs(room, turn, standIn, seat);
+    room.turnSeat = turn;
+    room.standIn = standIn;
+    if (seat == room.actingSeat) return;
+    if (room.heldButtons != 0) {
+        sendToRoom(room, pointMessage(linkRelease, room.heldButtons, room.heldX, room.heldY));
+        room.heldButtons = 0;
+    }
+    room.actingSeat = seat;
+}
+
+void tellEnd(Room &room, const std::string &why, int status)
+{
+    std::string text =
+        "{\"t\":\"end\",\"why\":\"" + why + "\",\"status\":" + std::to_string(status) + "}";
+    const uint16_t code = why == "stopped" ? closeServerStopped : closeRoomEnded;
+    for (const ConnectionPtr &connection : connectionsOf(room)) {
+        sendText(connection, text);
+        closeConnection(connection, code, "room ended");
+    }
+}
+
+void handleRoomMessage(const RoomPtr &room, const uint8_t *data, size_t size)
+{
+    if (size == 0) return;
+    switch (data[0]) {
+    case linkBroadcast: {
+        if (size == 7 && data[1] == picturePointer)
+            return sendPointer(room, std::string(reinterpret_cast<const char *>(data + 1), 6));
+        auto message = std::make_shared<Outgoing>();
+        message->data.assign(reinterpret_cast<const char *>(data + 1), size - 1);
+        for (const ConnectionPtr &connection : connectionsOf(*room))
+            if (connection->live) send(connection, message);
+        return;
+    }
+    case linkTargeted:
+    case linkLive: {
+        if (size < 5) return;
+        auto found = room->connections.find(linkU32(data + 1));
+        if (found == room->connections.end()) return;
+        ConnectionPtr connection = found->second;
+        if (data[0] == linkLive) {
+            connection->live = true;
+            return;
+        }
+        auto message = std::make_shared<Outgoing>();
+        message->data.assign(reinterpret_cast<const char *>(data + 5), size - 5);
+        if (size == 11 && data[5] == picturePointer) connection->lastPointer = message->data;
+        send(connection, message);
+        return;
+    }
+    case linkActor: {
+        if (size < 4) return;
+        room->actorKind = data[1];
+        room->actorPlayer = data[2];
+        room->playing = data[3] != 0;
+        setActingSeat(*room);
+        tellSeats(*room, roomState(*room));
+        return;
+    }
+    default: return;
+    }
+}
+
+void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code,
+                        const BrowserMessage &message)
+{
+    if (connection->closing || connection->gone) return;
+    Server &server = connection->server;
+    const int serial = connection->room ? connection->room->serial : 0;
+    if (!withinRate(*connection, server.settings, server.now())) {
+        logRefusal(server, "too many messages (4429)", serial, connection->peer);
+        return closeConnection(connection, closeTooFast, "too fast");
+    }
+    if (message.kind == BrowserKind::hello) {
+        if (connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
+        auto found = server.rooms.find(code);
+        auto ended = server.endedRooms.find(code);
+        if ((found == server.rooms.end() || found->second->ended) &&
+            ended != server.endedRooms.end()) {
+            // A seat back after its room ended (while no server held it, say).
+            sendText(connection,
+                     "{\"t\":\"end\",\"why\":\"" + ended->second.first + "\",\"status\":0}");
+            return closeConnection(connection, closeRoomEnded, "room ended");
+        }
+        if (found == server.rooms.end() || found->second->ended)
+            return closeConnection(connection, closeNoRoom, "no such room");
+        return welcome(connection, found->second, message.token);
+    }
+    if (!connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
+    handleInput(connection, message);
+}
+
+void relayTick(Server &server)
+{
+    const auto now = server.now();
+    std::vector<RoomPtr> rooms;
+    for (const auto &[code, room] : server.rooms)
+        rooms.push_back(room);
+    for (const RoomPtr &room : rooms) {
+        if (room->ended) continue;
+        const int acting = room->actingSeat;
+        const bool standIn = room->standIn;
+        setActingSeat(*room);
+        if (room->actingSeat != acting || room->standIn != standIn || room->stateDirty)
+            tellSeats(*room, roomState(*room));
+    }
+    std::vector<ConnectionPtr> all;
+    for (const auto &[id, connection] : server.connections)
+        all.push_back(connection);
+    for (const ConnectionPtr &connection : all) {
+        if (connection->gone) continue;
+        if (connection->writing &&
+            now - connection->writingSince >=
+                (connection->closing ? std::chrono::seconds(closingWriteTime)
+                                     : std::chrono::seconds(server.settings.writeSeconds))) {
+            logRefusal(server, "a write did not finish",
+                       connection->room ? connection->room->serial : 0, connection->peer);
+            if (connection->abandon) connection->abandon();
+            continue;
+        }
+        if (!connection->greeted && !connection->closing &&
+            now - connection->openedAt >= std::chrono::seconds(server.settings.helloSeconds)) {
+            logRefusal(server, "no hello (4408)", 0, connection->peer);
+            closeConnection(connection, closeTooSlow, "no hello");
+        }
+    }
+}

@@ -1,0 +1,32 @@
+// The rooms' processes: starting one korvelin-room for a room, adopting the
+// rooms an earlier server left running, reading their links, ending them
+// and waiting for their processes without blocking, and ending rooms nobody
+// sits in.
+#pragma once
+
+#include <string>
+
+#include "server/server.h"
+
+// The server's rooms' folder in the play folder, made when missing; false
+// when it cannot be. Before adoptRooms and startRoom.
+bool openRoomsFolder(Server &server);
+// False when the play folder's path leaves a room's socket no room.
+bool roomsFolderFits(const Settings &settings);
+// Once the server listens: every room left running in the rooms' folder is
+// taken over; the leftovers of rooms whose process is gone are removed.
+void adoptRooms(Server &server);
+// A new room with the code, its process started; null when it could not be.
+RoomPtr startRoom(Server &server, const std::string &code);
+// The room's seats (tokens, who plays whom) changed: they are kept for a
+// server after this one.
+void keepSeats(const Room &room);
+// The room is told to end, and killed if it does not; its seats are told
+// when its process has ended.
+void endRoom(const RoomPtr &room);
+// Once a second from now on: a room empty for the idle time is ended.
+void sweepRooms(Server &server);
+// The server stops: the rooms go on. Their seats are closed with "the
+// server is restarting", their links let go, and a server after this one
+// takes them over.
+void stopRooms(Server &server);

@@ -1,0 +1,17 @@
+// The WebSocket seats: a browser's socket after its upgrade, reading one
+// checked message at a time for the relay and writing what the relay
+// queues for it.
+#pragma once
+
+#include <string>
+
+#include "server/limits.h"
+#include "server/server.h"
+
+using Request = http::request<http::string_body>;
+
+// The upgrade is accepted; the connection then waits for its hello.
+void startWebSocket(Server &server, tcp::socket &&socket, const Request &request,
+                    const std::string &code, ConnectionSlotPtr slot, const std::string &peer);
+// The server stops: every WebSocket not in a room is closed.
+void closeWebSockets(Server &server);

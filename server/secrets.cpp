@@ -1,0 +1,120 @@
+// Room codes and seat tokens from the operating system's random source.
+#include "server/secrets.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "server/server.h"
+
+std::string newSecret()
+{
+    uint8_t bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            logLine("no random source");
+            std::abort();
+        }
+        got += static_cast<size_t>(n);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+bool sameSecret(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size()) return false;
+    unsigned char differ = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
+namespace
+{
+
+constexpr size_t keyBytes = 32;
+const char keyFileName[] = ".korvelin-room-codes.key";
+
+std::string hexOf(const uint8_t *bytes, size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < size; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string codeFor(const std::string &key, const std::string &nonce)
+{
+    uint8_t mac[EVP_MAX_MD_SIZE];
+    unsigned size = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const uint8_t *>(nonce.data()), nonce.size(), mac, &size);
+    return nonce + hexOf(mac, secretDigits / 4);
+}
+
+bool readKey(const std::string &path, std::string &key)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char bytes[keyBytes];
+    ssize_t got = read(fd, bytes, sizeof bytes);
+    close(fd);
+    if (got != static_cast<ssize_t>(keyBytes)) return false;
+    key.assign(bytes, keyBytes);
+    return true;
+}
+
+} // namespace
+
+std::string newRoomCode(const std::string &key)
+{
+    return codeFor(key, newSecret().substr(0, secretDigits / 2));
+}
+
+bool issuedRoomCode(const std::string &key, const std::string &code)
+{
+    if (key.empty() || code.size() != secretDigits) return false;
+    return sameSecret(codeFor(key, code.substr(0, secretDigits / 2)), code);
+}
+
+std::string roomCodeKey(const std::string &playFolder)
+{
+    const std::string path = playFolder + "/" + keyFileName;
+    std::string key;
+    if (readKey(path, key)) return key;
+    // Written whole under another name, then linked into place: a server
+    // starting beside this one reads either no key or the whole of one.
+    std::string fresh = newSecret() + newSecret();
+    uint8_t bytes[keyBytes];
+    for (size_t i = 0; i < keyBytes; ++i)
+        bytes[i] = static_cast<uint8_t>(std::stoi(fresh.substr(2 * i, 2), nullptr, 16));
+    const std::string temporary = path + "." + newSecret().substr(0, 8);
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return "";
+    bool written =
+        write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes) && fsync(fd) == 0;
+    close(fd);
+    if (written) link(temporary.c_str(), path.c_str());
+    unlink(temporary.c_str());
+    return readKey(path, key) ? key : "";
+}

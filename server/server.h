@@ -1,0 +1,242 @@
+// The server's shared records: its settings, the rooms it runs, the seats'
+// connections and the one io_context they all run on. Every other file of
+// the server is given a Server and works on these records; nothing else is
+// shared between them. Everything runs on the io_context's one thread.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// Boost.Asio uses std::exchange without including it.
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/asio/generic/seq_packet_protocol.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/room/link.h"
+#include "server/protocol.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using SteadyClock = std::chrono::steady_clock;
+using ErrorCode = beast::error_code;
+
+struct Settings {
+    std::string address = "127.0.0.1";
+    unsigned short port = 8080;
+    std::string playFolder;               // the rooms' current directory
+    std::vector<std::string> siteFolders; // the pages, looked for in this order
+    std::string dataFolder;               // the installed data files, given to a new play folder
+    std::string roomProgram;              // korvelin-room
+    std::string recordFolder;             // the rooms' game records, when given
+    std::vector<std::string> origins;     // pages allowed besides the server's own
+    // Host names the server answers to besides the loopback ones (a public
+    // name behind a proxy); a request for any other name is refused.
+    std::vector<std::string> hosts;
+    // Proxies in front of the server: for a request from one of these, the
+    // client is the last address of its X-Forwarded-For, and the proxy's
+    // own connections are not limited by address.
+    std::vector<std::string> proxies;
+    size_t mostRooms = 64;
+    int idleSeconds = 300;
+    bool checkOnly = false; // --check: the settings and folders looked at, no more
+    // Each room's limits: address space (MiB), processor time (s), open files.
+    unsigned long roomMemoryMiB = 1024, roomCpuSeconds = 7200, roomFiles = 64;
+    // A room that nobody has joined since it was made ends after this.
+    int unjoinedSeconds = 30;
+    // A player whose connection is gone this long may be stood in for by
+    // the host.
+    int standInSeconds = 10;
+    // A WebSocket that has not said hello by then is closed.
+    int helloSeconds = 10;
+    // A write to a browser that has not finished by then ends the connection.
+    int writeSeconds = 30;
+    // Input messages a second a connection may send, and the burst.
+    double ratePerSecond = 250, rateBurst = 500;
+    // A seat that falls this far behind with the picture is let go.
+    size_t mostQueuedBytes = 8u << 20;
+    // All seats together: past this, a seat that is behind is let go.
+    size_t mostServerQueuedBytes = 256u << 20;
+    // Connections at once, overall (0: as the open-file limit allows) and
+    // from one address.
+    size_t mostConnections = 0;
+    size_t mostPerAddress = 64;
+    // Rooms made by one address that are open at once.
+    size_t mostRoomsPerAddress = 8;
+    // Watchers of one room.
+    int mostWatchers = 16;
+    // Past this lag of its loop, the server makes no new rooms.
+    int mostLagMilliseconds = 250;
+};
+
+struct Server;
+struct Room;
+
+struct Outgoing {
+    std::string data;
+    bool binary = true;
+    bool close = false;
+    uint16_t closeCode = 0;
+};
+using OutgoingPtr = std::shared_ptr<const Outgoing>;
+
+// A browser's WebSocket as the relay sees it, from its upgrade until it is
+// gone: its queue of messages and its place in a room. The socket itself is
+// the seats' (seats.cpp), reached through wake and abandon.
+struct Connection {
+    explicit Connection(Server &owner) : server(owner) {}
+    Server &server;
+    uint32_t id = 0;
+    std::string peer; // the browser's address, for the log
+    std::shared_ptr<Room> room;
+    bool greeted = false; // the hello is answered
+    int seat = 0;         // 1..4; 0 for a watcher
+    bool live = false;    // has the whole picture and takes the broadcasts
+    std::deque<OutgoingPtr> queue;
+    size_t queuedBytes = 0;
+    bool writing = false; // the front of the queue is being written
+    SteadyClock::time_point writingSince;
+    bool closing = false;
+    bool gone = false;
+    // The last pointer message queued or sent to it.
+    std::string lastPointer;
+    double tokens = 0;
+    SteadyClock::time_point lastRefill;
+    SteadyClock::time_point openedAt;
+    // The socket writes what is queued (when it is not already writing).
+    std::function<void()> wake;
+    // The socket is shut at once; nothing more is sent.
+    std::function<void()> abandon;
+};
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+struct Seat {
+    bool taken = false;
+    std::string token;
+    ConnectionPtr connection;
+    SteadyClock::time_point leftAt; // when its connection went
+};
+
+// One room: its process's link, its seats and who may act in it.
+struct Room {
+    Room(Server &owner, asio::io_context &context)
+        : server(owner), link(context), exitWatch(context), endTimer(context)
+    {
+    }
+    Server &server;
+    std::string code;
+    int serial = 0;
+    pid_t pid = -1;
+    std::string maker; // the address that made it
+    asio::generic::seq_packet_protocol::socket link;
+    // Input for the room's process; the link unless a test says otherwise.
+    std::function<void(const std::string &)> toProcess;
+    Seat seats[mostSeats + 1]; // 1..4; seat 1 is the host's
+    std::map<uint32_t, ConnectionPtr> connections;
+    int watchers = 0;
+    // Who may act, as the game's record tells it.
+    int actorKind = actorHost;
+    int actorPlayer = 0;
+    bool playing = false;
+    int actingSeat = 1;
+    // The seat whose player is to move (0: none), and whether the host acts
+    // for it while it is away.
+    int turnSeat = 0;
+    bool standIn = false;
+    // The seat that plays each player 1..4 (0: none, the host acts).
+    int playerSeats[mostSeats] = {1, 2, 3, 4};
+    uint64_t dropped = 0;
+    // The drop count changed since the room's state was last told.
+    bool stateDirty = false;
+    SteadyClock::time_point lastStateSent;
+    // Buttons forwarded down and not yet up, and where.
+    int heldButtons = 0, heldX = 0, heldY = 0;
+    // Where the acting seat last moved the pointer.
+    int moveX = -1, moveY = -1;
+    SteadyClock::time_point createdAt;
+    SteadyClock::time_point emptySince;
+    bool joined = false; // somebody has joined it
+    bool ended = false;
+    std::string endWhy = "exit";
+    // The seats' tokens or who plays whom changed (rooms.cpp keeps them for
+    // a server after this one); none in the relay's tests.
+    std::function<void()> seatsChanged;
+    // The process: a descriptor that becomes readable when it has ended
+    // (rooms a server before this one started are not its children), the
+    // room's own folder, and what it runs, from its hello on the link.
+    asio::posix::stream_descriptor exitWatch;
+    bool child = false;
+    std::string folder;
+    std::string program;
+    bool installedProgram = true;
+    // The room said it ends, with its status; the end request's escalation.
+    bool saidEnd = false;
+    int endStatus = 0;
+    asio::steady_timer endTimer;
+};
+using RoomPtr = std::shared_ptr<Room>;
+
+struct Server {
+    asio::io_context io;
+    Settings settings;
+    std::map<std::string, RoomPtr> rooms;
+    // Rooms that ended lately, by code, and why: a seat that comes back to
+    // one is told, as the seats that were there were.
+    std::map<std::string, std::pair<std::string, SteadyClock::time_point>> endedRooms;
+    // The rooms' folder of this server (one folder a room in it), and the
+    // room program's file as it was when the server started.
+    std::string roomsFolder;
+    dev_t roomProgramDevice = 0;
+    ino_t roomProgramInode = 0;
+    // Every WebSocket, greeted or not.
+    std::map<uint32_t, ConnectionPtr> connections;
+    // Open TCP connections (HTTP and WebSocket), overall and by address.
+    size_t openConnections = 0;
+    std::map<std::string, size_t> openByAddress;
+    // The bytes queued for every seat together.
+    size_t queuedBytes = 0;
+    int nextRoomSerial = 1;
+    uint32_t nextConnectionId = 1;
+    // The key that room codes are made and checked with (shared by the
+    // servers of one play folder).
+    std::string codeKey;
+    // Rooms that nobody sits in are looked for once a second.
+    asio::steady_timer sweepTimer{io};
+    // The relay's tick: late states, stand-ins, stalled writes, the lag.
+    asio::steady_timer tickTimer{io};
+    SteadyClock::time_point tickDue;
+    double lagMilliseconds = 0; // the loop's recent lag, decaying
+    bool stopping = false;
+    // Refusals logged in this second, and how many were left out.
+    SteadyClock::time_point refusalSecond;
+    int refusalsLogged = 0, refusalsLeftOut = 0;
+    // When set, the time the relay sees (a test's clock).
+    std::optional<SteadyClock::time_point> fixedNow;
+    // One buffer takes every room's messages in turn: a room waits for its
+    // link to be readable, then its messages are taken at once, so no room
+    // holds a buffer of its own.
+    std::vector<uint8_t> linkBuffer = std::vector<uint8_t>(roomLinkLargest);
+
+    SteadyClock::time_point now() const { return fixedNow ? *fixedNow : SteadyClock::now(); }
+};
+
+void logLine(const std::string &text);
+// A refusal for the operator: the room's serial (0: none) and the peer's
+// address, never a code or a token; at most a few lines a second.
+void logRefusal(Server &server, const std::string &what, int serial, const std::string &peer);

@@ -1,0 +1,13 @@
+// The server's command line, and the play folder it sets up.
+#pragma once
+
+#include <cstdio>
+
+#include "server/server.h"
+
+void usage(std::FILE *to = stderr);
+// False when the command line is not one the server takes.
+bool readSettings(Settings &settings, int argc, char **argv);
+// A new play folder gets the installed data files it lacks; a file already
+// there (a hall of fame) is never overwritten.
+bool seedPlayFolder(const Settings &settings);

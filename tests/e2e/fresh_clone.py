@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a new player does with a fresh clone, in one clone of the
+repository's HEAD (committed work only) in an empty folder, nothing built:
+
+1. `bash tools/play.sh`: it builds, installs and starts the game; its window
+   shows the title, E leaves with status 0 and the play folder of a fresh
+   XDG_DATA_HOME holds the data files.
+2. The README's `cmake --install build --prefix ~/.local` after that
+   build, and the installed launcher started the same way: the hall of
+   fame the player's first games wrote is still theirs.
+3. `bash tools/build_deb.sh` twice, in the clone's own build-deb and in a
+   folder elsewhere, a little later: the same package byte for byte, whose
+   launcher, unpacked, starts the same way.
+
+Usage: fresh_clone.py KORVELIN_SIM SOURCE_DIR
+Exits 77 (skipped) when a tool it needs is missing."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+import simrun  # noqa: E402
+import xwindow as xw  # noqa: E402
+
+TOOLS = ("git", "cmake", "ninja", "cpack", "dpkg-deb", "dpkg-buildflags") + xw.TOOLS
+TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
+# Building the game from nothing on a slow machine: generous.
+BUILD_SECONDS = 1500
+
+failures = []
+# Where each command's output is kept while the test runs.
+logs = tempfile.gettempdir()
+
+
+def check(cond, text):
+    if not cond:
+        failures.append(text)
+    return cond
+
+
+def run(args, timeout=BUILD_SECONDS, **kw):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout, **kw)
+
+
+def title_shot(sim, source, work):
+    folder = os.path.join(work, "twin")
+    os.makedirs(folder)
+    simrun.play_folder(source, folder)
+    r = simrun.run(sim, folder, [f"expect-text {TITLE}", "wait 300", "shot title.png", "end"],
+                   start=simrun.START)
+    check(r.status == 123, f"the twin's title run gave {r.status}: {r.stderr}")
+    return xw.read_png(os.path.join(folder, "title.png"))[2]
+
+
+def play(name, command, cwd, env, title, data, play_folder, window_seconds=30, kept=None):
+    """Starts the command, waits for the window's title picture, leaves it
+    with E; then the status must be 0, Good bye said and the play folder
+    seeded with the data files, but for the files of kept (name: bytes)
+    that the player's games wrote."""
+    kept = kept or {}
+    slug = "".join(c if c.isalnum() else "-" for c in name)
+    out_path = os.path.join(logs, f"{slug}.out")
+    with open(out_path, "w") as out:
+        game = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=out, stderr=subprocess.STDOUT)
+        try:
+            wid = xw.find_window(game, window_seconds)
+            if check(wid is not None, f"{name}: no window opened"):
+                window = xw.Window(wid)
+                _, ok = xw.wait_for(window, lambda p: p == title, 20)
+                check(ok, f"{name}: the window never showed the title")
+                # The title empties the keyboard before it waits for a
+                # letter, so E is given until the program takes it.
+                end = time.monotonic() + 20
+                while game.poll() is None and time.monotonic() < end:
+                    window.focus()
+                    window.key("e")
+                    time.sleep(0.5)
+            try:
+                game.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                pass
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+    with open(out_path) as f:
+        said = f.read()
+    check(game.returncode == 0, f"{name}: ended with {game.returncode}:\n{said[-3000:]}")
+    check("Good bye ..." in said, f"{name}: no Good bye:\n{said[-3000:]}")
+    names = sorted(os.listdir(data))
+    held = sorted(os.listdir(play_folder)) if os.path.isdir(play_folder) else []
+    if check(held == names, f"{name}: the play folder holds {held}"):
+        for n in names:
+            with open(os.path.join(data, n), "rb") as a, open(os.path.join(play_folder, n), "rb") as b:
+                want = kept.get(n) or a.read()
+                check(b.read() == want, f"{name}: the play folder's {n} is not the "
+                      + ("player's" if n in kept else "installed one"))
+
+
+def main():
+    sim, source = (os.path.abspath(a) for a in sys.argv[1:3])
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if missing:
+        print(f"skipped: {', '.join(missing)} missing (tools/setup.sh installs them)")
+        return 77
+    global logs
+    if run(["git", "-C", source, "rev-parse", "HEAD"], timeout=60).returncode != 0:
+        print("skipped: the source is not a git checkout, there is no HEAD to clone")
+        return 77
+    work = tempfile.mkdtemp(prefix="korvelin-fresh-")
+    logs = work
+    server = None
+    try:
+        clone = os.path.join(work, "clone")
+        p = run(["git", "clone", "--quiet", "--no-hardlinks", source, clone], timeout=300)
+        if not check(p.returncode == 0, f"git clone: {p.stderr}"):
+            return report()
+        data = os.path.join(clone, "data")
+        home = os.path.join(work, "home")
+        os.makedirs(home)
+        env = dict(os.environ, HOME=home, SDL_AUDIODRIVER="dummy")
+        for name in ("SOURCE_DATE_EPOCH", "CXXFLAGS", "CPPFLAGS", "LDFLAGS"):
+            env.pop(name, None)
+        title = title_shot(sim, source, work)
+        server = xw.Server()
+        env["DISPLAY"] = server.display
+
+        # 1. The README's first command, in a fresh XDG_DATA_HOME where the
+        # player's own would be: the play folder ~/.local/share/korvelin.
+        xdg = os.path.join(home, ".local", "share")
+        env["XDG_DATA_HOME"] = xdg
+        play_folder = os.path.join(xdg, "korvelin")
+        play("tools/play.sh", ["bash", "tools/play.sh"], clone, env, title, data, play_folder,
+             window_seconds=BUILD_SECONDS)
+
+        # 2. The README's installation after that build, into ~/.local: the
+        # hall of fame the player's games wrote meanwhile stays theirs.
+        hall = simrun.LOW_HALL
+        if os.path.isdir(play_folder):
+            simrun.write_low_hall(play_folder)
+        prefix = os.path.join(home, ".local")
+        p = run(["cmake", "--install", "build", "--prefix", prefix], cwd=clone, env=env)
+        if check(p.returncode == 0, f"cmake --install build --prefix: {p.stdout}{p.stderr}"):
+            play("the installed launcher", [os.path.join(prefix, "bin/korvelin")], home, env,
+                 title, data, play_folder, kept={"HALL2.SCR": hall})
+
+        # 3. The package, twice: another folder, another time.
+        debs = []
+        for folder in (os.path.join(clone, "build-deb"), os.path.join(work, "elsewhere", "deb")):
+            if debs:
+                time.sleep(1.5)
+            p = run(["bash", "tools/build_deb.sh", folder], cwd=clone, env=env)
+            if not check(p.returncode == 0, f"build_deb.sh {folder}:\n{p.stdout[-3000:]}{p.stderr[-3000:]}"):
+                return report()
+            debs.append(p.stdout.strip().splitlines()[-1])
+        with open(debs[0], "rb") as a, open(debs[1], "rb") as b:
+            check(a.read() == b.read(), f"two builds of one commit gave different packages: {debs}")
+        root = os.path.join(work, "root")
+        p = run(["dpkg-deb", "-x", debs[0], root])
+        if check(p.returncode == 0, f"dpkg-deb -x: {p.stderr}"):
+            xdg = os.path.join(work, "xdg-package")
+            play("the packaged launcher", [os.path.join(root, "usr/games/korvelin")], home,
+                 dict(env, XDG_DATA_HOME=xdg), title, data, os.path.join(xdg, "korvelin"))
+    finally:
+        if server is not None:
+            server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    return report()
+
+
+def report():
+    if failures:
+        for f in failures:
+            print("FAIL:", f)
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,4 @@
+#!/bin/bash
+# What one client must not do to korvelin-server, tried on loopback.
+# Arguments: korvelin-sim, the source folder.
+exec bash "$2/tests/room/run.sh" "$1" "$2" server_attacks.py

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The common pacing over a driver of the test's own: a clock that moves only
+// when the pacing waits or sleeps, the waits and frames it asked for.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless/headless.h"
+#include "platform/pacing.h"
+
+namespace
+{
+
+struct Wait {
+    uint64_t atUs;
+    int ms;
+    bool keysOnly;
+};
+
+struct FakeMachine {
+    uint64_t nowUs = 1000000000;
+    std::vector<Wait> waits;
+    std::vector<uint64_t> frames; // when each went out
+    uint64_t shownChanges = ~uint64_t{0};
+    uint64_t sleepLatenessUs = 0; // how late each sleep wakes
+};
+FakeMachine machine;
+
+// Every look at the clock takes a microsecond, so that a spin ends.
+uint64_t fakeNow()
+{
+    return machine.nowUs++;
+}
+bool fakeWait(int ms, bool keysOnly)
+{
+    machine.waits.push_back({machine.nowUs, ms, keysOnly});
+    machine.nowUs += static_cast<uint64_t>(ms) * 1000;
+    return false;
+}
+void fakePresent()
+{
+    machine.frames.push_back(machine.nowUs);
+    machine.shownChanges = surface.changes;
+}
+bool fakeStale()
+{
+    return surface.changes != machine.shownChanges;
+}
+void fakeSleep(uint64_t us)
+{
+    machine.nowUs += us + machine.sleepLatenessUs;
+}
+
+class Pacing : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        machine = FakeMachine{};
+        PacingDriver driver;
+        driver.now = fakeNow;
+        driver.waitForInput = fakeWait;
+        driver.present = fakePresent;
+        driver.stale = fakeStale;
+        driver.sleep = fakeSleep;
+        pacingUse(driver);
+        pacingPresented();
+        machine.shownChanges = surface.changes;
+    }
+    // The twin's own pacing again, for the tests after this one.
+    void TearDown() override { headlessReset(); }
+
+    void draw() { surface.changes += 1; }
+    // Reads of a loop that waits, for about this long.
+    void pollFor(uint64_t us)
+    {
+        const uint64_t end = machine.nowUs + us;
+        while (machine.nowUs < end)
+            pacingPoll(ReadKind::mouseButtons);
+    }
+};
+
+// A loop that waits looks less often the longer it idles, and any input
+// would end each wait at once.
+TEST_F(Pacing, APollingLoopWaitsLongerTheLongerItIdles)
+{
+    pacingPoll(ReadKind::mouseButtons);
+    const struct {
+        uint64_t idledUs;
+        int waitMs;
+    } cases[] = {{100000, 1}, {600000, 4}, {2000000, 20}, {4000000, 500}};
+    const uint64_t start = machine.nowUs;
+    for (const auto &c : cases) {
+        pollFor(start + c.idledUs - machine.nowUs);
+        machine.waits.clear();
+        pacingPoll(ReadKind::mouseButtons);
+        ASSERT_EQ(machine.waits.size(), 1u) << c.idledUs;
+        EXPECT_EQ(machine.waits[0].ms, c.waitMs) << "idled " << c.idledUs << " us";
+    }
+    // Reads far apart, or with something drawn between, are no loop.
+    machine.waits.clear();
+    draw();
+    pacingPoll(ReadKind::mouseButtons);
+    machine.nowUs += 5000;
+    pacingPoll(ReadKind::mouseButtons);
+    EXPECT_TRUE(machine.waits.empty());
+}
+
+TEST_F(Pacing, ReadsRightAfterInputDoNotWait)
+{
+    pollFor(10000);
+    pacingInputArrived();
+    machine.waits.clear();
+    for (int i = 0; i < 20; ++i)
+        pacingPoll(ReadKind::mouseButtons);
+    EXPECT_TRUE(machine.waits.empty());
+    machine.nowUs += 3000;
+    pacingPoll(ReadKind::mouseButtons);
+    pacingPoll(ReadKind::mouseButtons);
+    EXPECT_FALSE(machine.waits.empty());
+}
+
+// A step reads the buttons and the pointer between an erase and its redraw;
+// what stands then is never shown. A loop that reads on shows it.
+TEST_F(Pacing, AReadShowsThePictureOnlyOnceItHasSettled)
+{
+    machine.nowUs += frameIntervalUs;
+    draw(); // the erase
+    pacingPoll(ReadKind::mouseButtons);
+    pacingPoll(ReadKind::mousePosition);
+    pacingPoll(ReadKind::mousePosition);
+    EXPECT_TRUE(machine.frames.empty()) << "a step's half-drawn picture went out";
+    draw(); // the redraw, and a loop that waits
+    for (int i = 0; i < 4; ++i)
+        pacingPoll(ReadKind::mouseButtons);
+    EXPECT_EQ(machine.frames.size(), 1u);
+}
+
+// However often a loop draws and settles, frames at reads come no closer
+// than a frame's interval.
+TEST_F(Pacing, FramesAtReadsComeAtMostOnceAFrame)
+{
+    for (int pass = 0; pass < 200; ++pass) {
+        draw();
+        for (int i = 0; i < 4; ++i)
+            pacingPoll(ReadKind::mouseButtons);
+        machine.nowUs += 500;
+    }
+    ASSERT_GE(machine.frames.size(), 3u);
+    for (size_t i = 2; i < machine.frames.size(); ++i)
+        EXPECT_GE(machine.frames[i] - machine.frames[i - 1], frameIntervalUs) << i;
+}
+
+// A delay never ends early, and a late-waking sleep makes the next delays
+// spin longer rather than end late.
+TEST_F(Pacing, ADelayEndsOnTimeAndShowsWhatWasDrawnBeforeIt)
+{
+    for (unsigned ms : {1u, 5u, 40u, 125u}) {
+        SCOPED_TRACE(ms);
+        draw();
+        const size_t frames = machine.frames.size();
+        const uint64_t start = machine.nowUs;
+        pacingDelay(ms);
+        EXPECT_GE(machine.nowUs - start, ms * 1000ull);
+        EXPECT_LT(machine.nowUs - start, ms * 1000ull + 1000);
+        // A delay of a whole frame shows the picture at its start.
+        if (ms * 1000ull >= frameIntervalUs) {
+            ASSERT_GT(machine.frames.size(), frames);
+            EXPECT_LT(machine.frames[frames] - start, 100u);
+        }
+    }
+    machine.sleepLatenessUs = 400;
+    pacingDelay(40);
+    const uint64_t start = machine.nowUs;
+    pacingDelay(40);
+    EXPECT_GE(machine.nowUs - start, 40000u);
+    EXPECT_LT(machine.nowUs - start, 40000u + 20);
+}
+
+TEST_F(Pacing, GetKeyShowsThePictureBeforeItWaitsAndWaitsLongerWhenIdle)
+{
+    draw();
+    pacingWaitForKey();
+    ASSERT_EQ(machine.frames.size(), 1u);
+    ASSERT_EQ(machine.waits.size(), 1u);
+    EXPECT_LE(machine.frames[0], machine.waits[0].atUs);
+    EXPECT_EQ(machine.waits[0].ms, 100);
+    EXPECT_TRUE(machine.waits[0].keysOnly);
+    while (machine.waits.back().ms == 100)
+        pacingWaitForKey();
+    EXPECT_EQ(machine.waits.back().ms, 500);
+    EXPECT_GE(machine.waits.back().atUs - machine.waits[0].atUs, longestIdleStepUs);
+}
+
+} // namespace

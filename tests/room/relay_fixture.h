@@ -1,0 +1,142 @@
+// The server's relay with no sockets and no processes: rooms whose input is
+// kept in a list, connections whose writes finish only when the test says,
+// and a clock the test moves. The relay's test and the server's fuzz
+// target share it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "server/relay.h"
+#include "server/secrets.h"
+
+struct RelayFixture {
+    RelayFixture()
+    {
+        server.fixedNow = SteadyClock::time_point{} + std::chrono::hours(1);
+        server.codeKey = std::string(32, 'k');
+    }
+    ~RelayFixture()
+    {
+        // The records hold one another (a room its connections, a
+        // connection its room); let go of them all.
+        for (auto &[id, connection] : server.connections)
+            connection->room.reset();
+        for (auto &[code, room] : server.rooms) {
+            room->connections.clear();
+            for (Seat &seat : room->seats)
+                seat.connection.reset();
+        }
+    }
+
+    Server server;
+    std::map<int, std::vector<std::string>> input; // by room serial
+
+    void advance(std::chrono::milliseconds by) { *server.fixedNow += by; }
+
+    // A room as the server makes one, its host's seat taken.
+    RoomPtr makeRoom()
+    {
+        auto room = std::make_shared<Room>(server, server.io);
+        room->code = newRoomCode(server.codeKey);
+        room->serial = server.nextRoomSerial++;
+        room->createdAt = room->emptySince = server.now();
+        room->seats[1].taken = true;
+        room->seats[1].token = newSecret();
+        room->toProcess = [this, serial = room->serial](const std::string &message) {
+            input[serial].push_back(message);
+        };
+        server.rooms[room->code] = room;
+        return room;
+    }
+
+    // A connection after its upgrade. Its socket takes the front of the
+    // queue at once and finishes writing it when finish() says.
+    ConnectionPtr connect(const std::string &peer = "127.0.0.1")
+    {
+        auto connection = std::make_shared<Connection>(server);
+        connection->id = server.nextConnectionId++;
+        connection->peer = peer;
+        connection->tokens = server.settings.rateBurst;
+        connection->lastRefill = connection->openedAt = server.now();
+        Connection *raw = connection.get();
+        connection->wake = [raw] {
+            if (!raw->queue.empty()) {
+                raw->writing = true;
+                raw->writingSince = raw->server.now();
+            }
+        };
+        connection->abandon = [this, id = connection->id] { lose(id); };
+        server.connections[connection->id] = connection;
+        return connection;
+    }
+
+    void lose(uint32_t id)
+    {
+        auto found = server.connections.find(id);
+        if (found != server.connections.end()) connectionLost(ConnectionPtr(found->second));
+    }
+
+    // Up to n writes finish; what they wrote is added to written. A close
+    // frame ends the connection.
+    void finish(const ConnectionPtr &connection, size_t n,
+                std::vector<OutgoingPtr> *written = nullptr)
+    {
+        for (size_t i = 0; i < n && connection->writing && !connection->gone; ++i) {
+            OutgoingPtr front = connection->queue.front();
+            if (written) written->push_back(front);
+            if (front->close) {
+                connectionLost(connection);
+                return;
+            }
+            messageWritten(connection);
+            if (connection->wake) connection->wake();
+        }
+    }
+
+    static BrowserMessage hello(const std::string &token = "")
+    {
+        BrowserMessage message;
+        message.kind = BrowserKind::hello;
+        message.token = token;
+        return message;
+    }
+
+    static BrowserMessage key(int code)
+    {
+        BrowserMessage message;
+        message.kind = BrowserKind::key;
+        message.code = code;
+        return message;
+    }
+
+    // A connection that has said hello in the room.
+    ConnectionPtr join(const RoomPtr &room, const std::string &token = "",
+                       const std::string &peer = "127.0.0.1")
+    {
+        ConnectionPtr connection = connect(peer);
+        takeBrowserMessage(connection, room->code, hello(token));
+        return connection;
+    }
+
+    // The room's process says who may act.
+    static void actor(const RoomPtr &room, int kind, int player, bool playing)
+    {
+        const uint8_t message[] = {static_cast<uint8_t>(linkActor), static_cast<uint8_t>(kind),
+                                   static_cast<uint8_t>(player), static_cast<uint8_t>(playing)};
+        handleRoomMessage(room, message, sizeof message);
+    }
+
+    static void broadcast(const RoomPtr &room, const std::string &picture)
+    {
+        std::string message = linkBroadcast + picture;
+        handleRoomMessage(room, reinterpret_cast<const uint8_t *>(message.data()), message.size());
+    }
+
+    static void live(const RoomPtr &room, const ConnectionPtr &connection)
+    {
+        std::string message(1, linkLive);
+        linkPutU32(message, connection->id);
+        handleRoomMessage(room, reinterpret_cast<const uint8_t *>(message.data()), message.size());
+    }
+};

@@ -1,0 +1,397 @@
+// The server's relay between a room and its seats, driven with no sockets:
+// slow seats, seats that leave and come back, watchers, the host standing in
+// for an absent player, and what the seats are told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "server/limits.h"
+#include "tests/room/relay_fixture.h"
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+bool isText(const OutgoingPtr &message, const std::string &part)
+{
+    return !message->binary && !message->close && message->data.find(part) != std::string::npos;
+}
+
+// The last room state queued for the connection.
+std::string lastState(const ConnectionPtr &connection)
+{
+    for (auto it = connection->queue.rbegin(); it != connection->queue.rend(); ++it)
+        if (isText(*it, "\"t\":\"room\"")) return (*it)->data;
+    return "";
+}
+
+size_t queuedEverywhere(const Server &server)
+{
+    size_t total = 0;
+    for (const auto &[id, connection] : server.connections)
+        total += connection->queuedBytes;
+    return total;
+}
+
+class Relay : public ::testing::Test, public RelayFixture
+{
+};
+
+TEST_F(Relay, ASeatThatStopsReadingIsLetGoWhileTheOthersPlayOn)
+{
+    server.settings.mostQueuedBytes = 4000;
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    ConnectionPtr stalled = join(room);
+    ConnectionPtr keys = join(room);
+    ConnectionPtr alsoStalled = join(room);
+    for (const ConnectionPtr &c : {host, stalled, keys, alsoStalled})
+        live(room, c);
+    // Two seats stop reading; the host and the seat sending keys read on.
+    std::vector<OutgoingPtr> written;
+    for (int i = 0; i < 200 && !(stalled->closing && alsoStalled->closing); ++i) {
+        broadcast(room, std::string(1, pictureFrame) + std::string(100, 'x'));
+        takeBrowserMessage(keys, room->code, key('a'));
+        advance(100ms);
+        relayTick(server);
+        finish(host, 100, &written);
+        finish(keys, 100);
+    }
+    ASSERT_TRUE(stalled->closing);
+    ASSERT_TRUE(alsoStalled->closing);
+    // Let go at once: behind it only the message being written and the
+    // close, not its backlog.
+    ASSERT_EQ(stalled->queue.size(), 2u);
+    EXPECT_TRUE(stalled->queue.back()->close);
+    EXPECT_EQ(stalled->queue.back()->closeCode, closeTooSlow);
+    EXPECT_EQ(room->connections.count(stalled->id), 0u);
+    EXPECT_EQ(room->connections.size(), 2u);
+    EXPECT_EQ(server.queuedBytes, queuedEverywhere(server));
+    // The others were told and still get the picture.
+    broadcast(room, std::string(1, pictureFrame) + "after");
+    finish(host, 100, &written);
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](const OutgoingPtr &m) {
+        return isText(m, "{\"taken\":true,\"here\":false},{\"taken\":true,\"here\":true},"
+                         "{\"taken\":true,\"here\":false}");
+    }));
+    EXPECT_EQ(written.back()->data, std::string(1, pictureFrame) + "after");
+    // The stalled write is given up after its deadline, and the seat is gone.
+    advance(3s);
+    relayTick(server);
+    EXPECT_TRUE(stalled->gone);
+    EXPECT_EQ(server.connections.count(stalled->id), 0u);
+    EXPECT_EQ(server.queuedBytes, queuedEverywhere(server));
+}
+
+TEST_F(Relay, TheServersQueuesTogetherAreBoundedButASeatThatKeepsUpStays)
+{
+    server.settings.mostServerQueuedBytes = 3000;
+    RoomPtr room = makeRoom();
+    ConnectionPtr keepsUp = join(room, room->seats[1].token);
+    ConnectionPtr behind = join(room);
+    live(room, keepsUp);
+    live(room, behind);
+    for (int i = 0; i < 40; ++i) {
+        broadcast(room, std::string(1, pictureFrame) + std::string(200, 'x'));
+        finish(keepsUp, 100);
+    }
+    EXPECT_TRUE(behind->closing);
+    EXPECT_FALSE(keepsUp->closing);
+    EXPECT_LE(server.queuedBytes, 3000u + 300u);
+}
+
+TEST_F(Relay, TheHostStandsInForAnAbsentPlayerUntilThePlayerIsBack)
+{
+    server.settings.standInSeconds = 10;
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    ConnectionPtr guest = join(room);
+    ASSERT_EQ(guest->seat, 2);
+    const std::string token = room->seats[2].token;
+    actor(room, actorHuman, 2, true);
+    EXPECT_EQ(room->actingSeat, 2);
+    EXPECT_NE(lastState(host).find("\"act\":2,\"turn\":2,\"standIn\":false"), std::string::npos);
+
+    lose(guest->id);
+    // Within the grace the player's seat still has the move.
+    advance(9s);
+    relayTick(server);
+    takeBrowserMessage(host, room->code, key('x'));
+    const std::string x{linkKey, 'x', 0};
+    EXPECT_TRUE(input[room->serial].empty() || input[room->serial].back() != x);
+    advance(1s);
+    relayTick(server);
+    EXPECT_EQ(room->actingSeat, 1);
+    EXPECT_NE(lastState(host).find("\"act\":1,\"turn\":2,\"standIn\":true"), std::string::npos);
+    takeBrowserMessage(host, room->code, key('y'));
+    EXPECT_EQ(input[room->serial].back(), (std::string{linkKey, 'y', 0}));
+
+    ConnectionPtr back = join(room, token);
+    EXPECT_EQ(back->seat, 2);
+    EXPECT_EQ(room->actingSeat, 2);
+    EXPECT_NE(lastState(host).find("\"act\":2,\"turn\":2,\"standIn\":false"), std::string::npos);
+}
+
+TEST_F(Relay, ButtonsHeldByTheStandInGoUpWhenThePlayerIsBack)
+{
+    server.settings.standInSeconds = 0;
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    ConnectionPtr guest = join(room);
+    const std::string token = room->seats[2].token;
+    actor(room, actorHuman, 2, true);
+    lose(guest->id);
+    ASSERT_EQ(room->actingSeat, 1);
+    BrowserMessage press;
+    press.kind = BrowserKind::press;
+    press.buttons = 1;
+    press.x = 10;
+    press.y = 20;
+    takeBrowserMessage(host, room->code, press);
+    const size_t pressed = input[room->serial].size();
+    join(room, token);
+    const std::vector<std::string> &sent = input[room->serial];
+    EXPECT_TRUE(std::any_of(sent.begin() + static_cast<long>(pressed), sent.end(),
+                            [](const std::string &m) { return m[0] == linkRelease; }));
+}
+
+TEST_F(Relay, NewcomersWatchDuringAGameAndBeyondTheSeats)
+{
+    server.settings.mostWatchers = 2;
+    struct Case {
+        const char *what;
+        bool playing;
+        int seatsTakenBefore; // besides the host's
+        int seat;
+    } cases[] = {
+        {"a free seat before a game", false, 0, 2},
+        {"during a game", true, 0, 0},
+        {"every seat taken", false, 3, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RoomPtr room = makeRoom();
+        join(room, room->seats[1].token);
+        for (int i = 0; i < c.seatsTakenBefore; ++i)
+            join(room);
+        actor(room, actorHost, 0, c.playing);
+        ConnectionPtr newcomer = join(room);
+        EXPECT_EQ(newcomer->seat, c.seat);
+        EXPECT_TRUE(newcomer->greeted);
+        const OutgoingPtr &welcome = newcomer->queue.front();
+        ASSERT_TRUE(isText(welcome, "\"t\":\"welcome\""));
+        EXPECT_NE(welcome->data.find("\"seat\":" + std::to_string(c.seat)), std::string::npos);
+        if (c.seat == 0) {
+            EXPECT_NE(welcome->data.find("\"token\":\"\""), std::string::npos);
+        }
+    }
+}
+
+TEST_F(Relay, AWatchersInputGoesNowhereAndTheWatchersAreFew)
+{
+    server.settings.mostWatchers = 2;
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    actor(room, actorHost, 0, true);
+    ConnectionPtr first = join(room), second = join(room), third = join(room);
+    EXPECT_EQ(room->watchers, 2);
+    EXPECT_TRUE(third->closing);
+    EXPECT_EQ(third->queue.back()->closeCode, closeFull);
+    const size_t before = input[room->serial].size();
+    takeBrowserMessage(first, room->code, key('q'));
+    EXPECT_EQ(input[room->serial].size(), before);
+    EXPECT_EQ(room->dropped, 0u);
+    // A watcher who leaves makes room for another, and the seats are told.
+    lose(second->id);
+    EXPECT_EQ(room->watchers, 1);
+    EXPECT_NE(lastState(host).find("\"watchers\":1"), std::string::npos);
+    EXPECT_EQ(join(room)->seat, 0);
+    EXPECT_EQ(room->watchers, 2);
+}
+
+TEST_F(Relay, DroppedInputIsToldAFewTimesASecondNotForEachMessage)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    ConnectionPtr guest = join(room);
+    finish(host, 100);
+    advance(1s);
+    std::vector<OutgoingPtr> written;
+    for (int i = 0; i < 100; ++i) {
+        takeBrowserMessage(guest, room->code, key('z'));
+        advance(1ms);
+        finish(host, 100, &written);
+    }
+    size_t states = std::count_if(written.begin(), written.end(),
+                                  [](const OutgoingPtr &m) { return isText(m, "\"t\":\"room\""); });
+    EXPECT_LE(states, 2u);
+    // The last count comes with the next tick.
+    advance(300ms);
+    relayTick(server);
+    EXPECT_NE(lastState(host).find("\"dropped\":100"), std::string::npos);
+}
+
+TEST_F(Relay, PointerMessagesAreNotEchoedToTheMoverAndDoNotPileUp)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    ConnectionPtr guest = join(room);
+    live(room, host);
+    live(room, guest);
+    finish(host, 100);
+    finish(guest, 100);
+    auto pointer = [](int x, int y) {
+        std::string out(1, static_cast<char>(picturePointer));
+        linkPutU16(out, static_cast<unsigned>(x));
+        linkPutU16(out, static_cast<unsigned>(y));
+        out += '\1';
+        return out;
+    };
+    BrowserMessage move;
+    move.kind = BrowserKind::move;
+    move.x = 30;
+    move.y = 40;
+    broadcast(room, pointer(1, 1)); // shown, the first time for both
+    takeBrowserMessage(host, room->code, move);
+    const size_t hostQueued = host->queue.size();
+    broadcast(room, pointer(30, 40));
+    EXPECT_EQ(host->queue.size(), hostQueued) << "the mover got its own echo";
+    // The guest's socket is busy with the first; the later ones take one
+    // place behind it.
+    broadcast(room, pointer(31, 41));
+    broadcast(room, pointer(32, 42));
+    ASSERT_EQ(guest->queue.size(), 2u);
+    EXPECT_EQ(guest->queue.back()->data, pointer(32, 42));
+}
+
+TEST_F(Relay, ARoomIsEmptyFromWhenItsLastWatcherLeaves)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    actor(room, actorHost, 0, true);
+    ConnectionPtr watcher = join(room);
+    lose(host->id);
+    advance(60s);
+    lose(watcher->id);
+    EXPECT_EQ(room->emptySince, server.now());
+}
+
+TEST_F(Relay, AnEndedRoomSaysWhyThenClosesEverySeat)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    ConnectionPtr watcher = join(room);
+    room->ended = true;
+    tellEnd(*room, "stopped", 0);
+    for (const ConnectionPtr &c : {host, watcher}) {
+        std::vector<OutgoingPtr> written;
+        finish(c, 100, &written);
+        ASSERT_GE(written.size(), 2u);
+        EXPECT_TRUE(isText(written[written.size() - 2], "\"t\":\"end\",\"why\":\"stopped\""));
+        EXPECT_TRUE(written.back()->close);
+        EXPECT_EQ(written.back()->closeCode, closeServerStopped);
+        EXPECT_TRUE(c->gone);
+    }
+    EXPECT_TRUE(room->connections.empty());
+}
+
+TEST_F(Relay, AHelloThatNeverComesAndAWriteThatNeverEndsHaveDeadlines)
+{
+    server.settings.helloSeconds = 5;
+    server.settings.writeSeconds = 30;
+    ConnectionPtr silent = connect();
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    advance(5s);
+    relayTick(server);
+    EXPECT_TRUE(silent->closing);
+    EXPECT_FALSE(host->closing);
+    ASSERT_TRUE(host->writing);
+    advance(30s);
+    relayTick(server);
+    EXPECT_TRUE(host->gone);
+    EXPECT_TRUE(room->connections.empty());
+}
+
+TEST_F(Relay, TheWrongHelloOrTooMuchInputClosesTheConnection)
+{
+    RoomPtr room = makeRoom();
+    struct Case {
+        const char *what;
+        std::string code;
+        std::string token;
+        uint16_t closeCode;
+    } cases[] = {
+        {"no such room", newRoomCode(server.codeKey), "", closeNoRoom},
+        {"a token of no seat", room->code, newSecret(), closeRefused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ConnectionPtr connection = connect();
+        takeBrowserMessage(connection, c.code, hello(c.token));
+        ASSERT_TRUE(connection->closing);
+        EXPECT_EQ(connection->queue.back()->closeCode, c.closeCode);
+    }
+    ConnectionPtr fast = join(room, room->seats[1].token);
+    for (int i = 0; i < 600 && !fast->closing; ++i)
+        takeBrowserMessage(fast, room->code, key('a'));
+    ASSERT_TRUE(fast->closing);
+    EXPECT_EQ(fast->queue.back()->closeCode, closeTooFast);
+}
+
+TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
+{
+    const std::string key(32, 'a'), other(32, 'b');
+    const std::string code = newRoomCode(key);
+    ASSERT_TRUE(isSecret(code));
+    EXPECT_TRUE(issuedRoomCode(key, code));
+    EXPECT_NE(newRoomCode(key), code);
+    std::string flipped = code;
+    flipped[31] = flipped[31] == '0' ? '1' : '0';
+    std::string nonceFlipped = code;
+    nonceFlipped[0] = nonceFlipped[0] == '0' ? '1' : '0';
+    for (const auto &[what, key2, code2] :
+         {std::tuple{"another key", other, code}, std::tuple{"a changed check", key, flipped},
+          std::tuple{"a changed nonce", key, nonceFlipped},
+          std::tuple{"no key", std::string(), code},
+          std::tuple{"a random code", key, newSecret()}}) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(issuedRoomCode(key2, code2));
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
+{
+    struct Case {
+        const char *what;
+        size_t open;         // rooms open, all made by 127.0.0.1
+        double lag;          // the loop's lag, ms
+        const char *address; // who asks
+        std::string why;
+    } cases[] = {
+        {"room to spare", 2, 0, "127.0.0.1", ""},
+        {"the server full", 4, 0, "127.0.0.2", "full"},
+        {"the relay behind", 1, 400, "127.0.0.2", "behind"},
+        {"the address has its rooms", 3, 0, "127.0.0.1", "address"},
+        {"another address beside it", 3, 0, "127.0.0.2", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayFixture f;
+        f.server.settings.mostRooms = 4;
+        f.server.settings.mostRoomsPerAddress = 3;
+        f.server.settings.mostLagMilliseconds = 250;
+        f.server.lagMilliseconds = c.lag;
+        for (size_t i = 0; i < c.open; ++i)
+            f.makeRoom()->maker = "127.0.0.1";
+        EXPECT_EQ(roomRefusal(f.server, c.address), c.why);
+    }
+}
+
+} // namespace

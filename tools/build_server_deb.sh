@@ -1,0 +1,37 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the second Debian package, korvelin-server_<version>_amd64.deb: the
+# rooms' server, the room program, the pages, the data files, the manual
+# page and the systemd unit, from the same CMake project and with the same
+# Debian flags as the game's package (tools/build_deb.sh), whose build
+# leaves the rooms out; the server's install rules are its own component.
+# Usage: build_server_deb.sh [BUILD_FOLDER]   (default build-server-deb);
+# the package is written into that folder and its name printed last.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-server-deb}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+
+# Reproducible as the game's package: every time in it SOURCE_DATE_EPOCH,
+# no folder of the build written into the programs.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if ! SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)"; then
+        day="$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' "$root/NEWS.md" | head -n 1)"
+        SOURCE_DATE_EPOCH="$(date -u -d "$day 12:00" +%s)"
+    fi
+fi
+export SOURCE_DATE_EPOCH
+umask 022
+
+cd "$root"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+eval "$(dpkg-buildflags --export=sh)"
+maps="-ffile-prefix-map=$root=/usr/src/korvelin -ffile-prefix-map=$build=/usr/src/korvelin/build"
+export CXXFLAGS="$CPPFLAGS $CXXFLAGS $maps"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+    -DKORVELIN_TESTS=OFF -DKORVELIN_BENCHMARKS=OFF -DKORVELIN_ROOMS=ON >/dev/null
+cmake --build "$build" --target korvelin-server korvelin-room korvelin-server-documents
+rm -f "$build"/korvelin-server_*_amd64.deb
+(cd "$build" && cpack --config CPackServerConfig.cmake >/dev/null)
+ls "$build"/korvelin-server_*_amd64.deb
