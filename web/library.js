@@ -135,13 +135,12 @@ mergeInto(LibraryManager.library, {
       document.documentElement.classList.remove('busy');
     },
 
-    // A quiet sign while the program has not read its input for half a
-    // second (a flying tile, the computer's turn); none while it waits for it.
+    // A quiet sign while the program has not read its input for over half
+    // a second (a flying tile, the computer's turn). A wait for a key, which
+    // lasts up to half a second and is told before and after, is reading.
     showBusy: function () {
-      var waiting = KorvelinPage.wake !== null && KorvelinPage.wakeMask !== 0;
-      if (waiting) KorvelinPage.lastRead = performance.now();
       var busy = !KorvelinPage.exited && KorvelinPage.context !== null &&
-        performance.now() - KorvelinPage.lastRead > 500;
+        performance.now() - KorvelinPage.lastRead > 600;
       document.documentElement.classList.toggle('busy', busy);
     },
 

@@ -411,6 +411,8 @@ void backendWaitForKey()
 {
     reportRead();
     pacingWaitForKey();
+    taps.lastReadReportMs = -1e9;
+    reportRead();
 }
 
 void backendPointerMoved()
