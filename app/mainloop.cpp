@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's spine: start-up, title menu, player entry, new games, the
 // rounds of turns and the end of a game.
 #include "app/mainloop.h"

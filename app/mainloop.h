@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop: start-up, title, entry, games, rounds, final score.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one text-file object through which every data file is read and
 // written, and the failure numbers that stop the program. The file system's
 // part (opening, the replacement of a written file, links) is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Access to the data files through one shared text-file object.
 //
 // Opening never stops the program; the first failed read or write does:

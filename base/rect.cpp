@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/rect.h"
 
 bool pointInRect(int x, int y, const Rect &r)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings of the game and the speed rule of a tile's flight.
 #include "base/settings.h"
 

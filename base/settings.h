@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings that the settings file keeps and the pace of the game that
 // follows from them: what the options box changes, the animations and the
 // sounds read.

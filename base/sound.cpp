@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker sounds of the whole program. Sounds gated by the sound
 // setting keep their timing when it is off, so the game's pace never
 // depends on it.

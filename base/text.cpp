@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small text helpers used all over the program.
 #include "base/text.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cmake --install: writes the desktop entry with the launcher's
 # place under the prefix of this installation (--prefix included), so a
 # desktop finds the game wherever it was installed. Expects

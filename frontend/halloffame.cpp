@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall of fame on the screen: entering the players of a game that ended,
 // and showing the table for the game's number of players.
 #include "frontend/halloffame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall of fame on the screen: the players who enter it at the end of a
 // game, and the table shown over the board.
 #pragma once

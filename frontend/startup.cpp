@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up pass: the random seed, the data directory, the colour roles
 // and, on the first pass, the graphics, the colour set and the tile pictures.
 #include "frontend/startup.h"

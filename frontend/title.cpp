@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title menu, the About screen and the instructions.
 #include "frontend/title.h"
 

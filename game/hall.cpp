@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall-of-fame table: its file, who qualifies, the sort.
 #include "game/hall.h"
 

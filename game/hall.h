@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall-of-fame table: the twelve best final scores of human players, one
 // table for each number of players, read from and written to its file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new game: the state reset and the board laid out; and the tile moves in
 // and out of the bag for the whole game.
 #include "game/newgame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new game: the board layout, the tile bag, dealing; drawing tiles.
 #pragma once
 

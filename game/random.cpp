@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one random generator: PCG32 (O'Neill's permuted congruential
 // generator, XSH RR output, 64-bit state, 32-bit results). It is small,
 // fully deterministic and, unlike a plain congruential generator, gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one random generator, seeded from the time of day at every
 // start-up pass; the same seed gives the same game.
 #pragma once

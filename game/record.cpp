@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game record: one JSON line for each event of a game, written from the
 // global records as they stand, so that a referee outside the program can
 // check every move. Each line is flushed at once: a run that is stopped
@@ -64,10 +65,10 @@ void writeEvent(const std::string &event, const std::string &fields)
 
 // The platform hears of the moments that decide who may act, after the
 // record's line of the same moment.
-void tellPlatform(GameEventKind kind, int player = 0, bool computer = false)
+void tellPlatform(GameEventKind kind, int player = 0, bool computer = false, int entered = 0)
 {
     if (!gameEventsWanted()) return;
-    GameEvent event{kind, player, computer, "", 0};
+    GameEvent event{kind, player, computer, entered, "", 0};
     if (player > 0) {
         event.name = players[player].name;
         event.score = players[player].score;
@@ -93,7 +94,7 @@ void recordGame()
         }
         writeEvent("game", "\"players\":" + names + "]");
     }
-    tellPlatform(GameEventKind::playersEntered);
+    tellPlatform(GameEventKind::playersEntered, 0, false, gameState.playerCount);
 }
 
 void recordDeal(int player)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game record: one JSON line per event of a game, for an independent
 // referee. Only an entry point switches the file on (the headless twin, the
 // browser's test mode). The calls that decide who may act (a game laid out,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The placement rule, the score of a placement, the count of empty rack
 // slots and the penalty of a rack at the end of a game.
 #include "game/rules.h"

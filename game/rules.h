@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The placement rule and scoring, as functions of the game state alone.
 #pragma once
 

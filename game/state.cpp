@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every mutable global of the game layer, and its reset.
 #include "game/state.h"
 

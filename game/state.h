@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's global records: the board, the four players, the tile bag, the
 // picture index and the counters of the game. They live for the whole run;
 // every part of the program reads and changes them in place. They, the

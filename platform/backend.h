@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the platform's common code (the surface, the font, the
 // pointer counter, the key buffer, the console model) and one backend (SDL,
 // headless, a browser, a room of the online server). The program never

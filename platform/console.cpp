@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80 x 25 text console: the model of cells and cursor, shown through the
 // backend's console hooks.
 #include "platform/console.h"

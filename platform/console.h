@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80 x 25 text console, used before the graphics start and after they
 // end. Columns and rows count from 1.
 #pragma once

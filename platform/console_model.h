@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text console's model, common to every backend: what each cell holds,
 // where the cursor stands and the colour of the next characters. The program
 // never includes this header; backends may read the model, tests inspect it.

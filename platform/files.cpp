@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and replacing files, links, the folder lock and the sweep of
 // stale temporary files, on the POSIX calls.
 #include "platform/files.h"

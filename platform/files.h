@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the data files need of the file system: a file opened for reading,
 // a file replaced whole by a new one, the file that a symbolic link names, a
 // lock between games that share a folder, and the removal of the temporary

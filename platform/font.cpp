@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small stroked font: our own vector glyphs for the printable characters
 // 32..126, loaded from STROKE.FNT and drawn as 1-pixel polylines.
 //

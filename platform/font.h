@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's own side of the stroked font and the surface: loading the
 // font file and the raw line that both draw with. The program never includes
 // this header; the surface and the tests do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphics surface: an indexed 640 x 480 picture with 16 palette entries
 // over 64 colour registers, drawn with the classic operations of a PC
 // graphics library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse's visibility counter and the keyboard buffer, common to every
 // backend; the backend keeps `input` up to date at each read.
 #include "platform/backend.h"

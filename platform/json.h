@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JSON text for the lines that the headless twin writes (trace and record).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard as a PC BIOS gave it: 8-bit codes in a buffer.
 //
 // Characters arrive as typed; Enter 13, Backspace 8, Tab 9, Escape 27. An

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse, in pixels of the 640 x 480 screen whatever the window's size.
 //
 // The pointer is drawn by the platform over the picture, never into it.

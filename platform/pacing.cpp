@@ -72,6 +72,15 @@ bool mayPresentAtRead(uint64_t at)
            (pace.busySinceUs != 0 && at - pace.busySinceUs >= frameIntervalUs);
 }
 
+// A frame now; one that had nothing to send holds no later frame back.
+void presentNow()
+{
+    if (pace.driver.present())
+        pacingPresented();
+    else
+        pace.busySinceUs = 0;
+}
+
 // A frame when one is due and the picture may go out; atRead: only once the
 // picture has settled (see settledReads). Before a wait of a whole frame or
 // more the frame goes out due or not: nothing could show sooner, and the
@@ -82,8 +91,7 @@ void presentIfDue(bool atRead, uint64_t waitUs = 0)
     uint64_t at = now();
     if (!frameDue(at) && waitUs < frameIntervalUs) return;
     if (atRead && !mayPresentAtRead(at)) return;
-    pace.driver.present();
-    pacingPresented();
+    presentNow();
 }
 
 // A wait of at most waitMs that ends in time for the next frame that is due.
@@ -205,8 +213,7 @@ void pacingDelay(unsigned ms)
         const uint64_t due = pacingFrameDueUs();
         const bool whole = static_cast<uint64_t>(ms) * 1000 >= frameIntervalUs;
         if (pace.driver.present != nullptr && stale() && (due <= end || whole)) {
-            pace.driver.present();
-            pacingPresented();
+            presentNow();
             if (!whole) pace.lastPresentUs = std::max(pace.lastPresentUs, due);
         }
         pace.waitedSinceRead = true;

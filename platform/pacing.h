@@ -52,8 +52,9 @@ struct PacingDriver {
     // Takes in the input that has arrived (events, messages).
     void (*takeInput)() = nullptr;
     // Puts out a frame now: what is shown catches up with the picture and
-    // the pointer.
-    void (*present)() = nullptr;
+    // the pointer. False when nothing had to go out (the picture was drawn
+    // again the same): the next frame need not wait for this one.
+    bool (*present)() = nullptr;
     // True when what is shown differs from the picture or the pointer.
     bool (*stale)() = nullptr;
     // A wait has gone on for longestIdleStepUs: a silent speaker may rest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The indexed 640 x 480 picture and the classic drawing operations on it.
 // Every operation clips at the screen edges, counts one change and tells the
 // backend once, however many pixels it touched.

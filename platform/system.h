@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program needs of the operating system beyond its devices.
 #pragma once
 
@@ -23,6 +24,7 @@ struct GameEvent {
     GameEventKind kind = GameEventKind::playersEntered;
     int player = 0;        // turnBegan, turnEnded: 1..4; 0 otherwise
     bool computer = false; // turnBegan: the player is a computer opponent
+    int players = 0;       // playersEntered: how many players entered, 2..4
     // turnBegan, turnEnded: the player's name and score, for a page that
     // says whose turn it is and the scores in words.
     std::string name;

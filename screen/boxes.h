@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Boxes, raised panels, the message box and the yes/no question.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sixteen command buttons, their masks and presses, and the screen set-up.
 #include "screen/buttons.h"
 

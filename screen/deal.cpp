@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new game on the screen: the board laid out and drawn, the racks dealt
 // and refilled from the bag, each tile with its click.
 #include "screen/deal.h"

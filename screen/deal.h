@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new game on the screen: the board laid out and drawn, the racks dealt,
 // and a rack refilled tile by tile.
 #pragma once

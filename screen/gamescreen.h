@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game screen: board squares, racks, player panels, scores, status.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour roles, the ten colour sets and the 53 tile pictures.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board of tiles left in the bag, shown over the game board.
 #include "screen/tilesleft.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one client may cost the server. Relies on the settings' limits and
 // the counts kept in the Server record.
 #include "server/limits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one client may cost the server, and what the server may take on:
 // the rate of a connection's input, connections overall and from one
 // address, rooms from one address and while the relay lags, and the

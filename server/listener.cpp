@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listener and the HTTP sessions. Each accepted connection holds a
 // slot of the limits (overall and by address) for as long as it is open,
 // reads one request at a time with limits on its header and body and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvelin-server: serves the room page and a WebSocket endpoint, starts one
 // korvelin-room process for each room (in the play folder, where the rooms
 // share the data files and the halls of fame), relays the picture out to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answers to plain HTTP requests: page files streamed from the first
 // site folder that holds them (a plain name of a kind a page is made of,
 // never a path), the room page for a room that exists, and the POSTs that

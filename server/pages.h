@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answers to plain HTTP requests: the static page files from the site
 // folders, the room page, a new room's code and the making of a room, and
 // the small pages that say why not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a browser may say to the server, and what the server accepts of it:
 // every message is checked here before anything acts on it. A message that
 // is not exactly one of these is refused, and its connection is closed.

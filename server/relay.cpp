@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The relay between a room and its seats: each seat's queue of messages
 // (bounded per seat and for the server), the room's state text, who may
 // act (the host stands in for a player who is away), the hello that gives a
@@ -332,7 +333,9 @@ std::string roomState(const Room &room)
     out << "],\"act\":" << room.actingSeat << ",\"turn\":" << room.turnSeat
         << ",\"standIn\":" << (room.standIn ? "true" : "false")
         << ",\"playing\":" << (room.playing ? "true" : "false") << ",\"dropped\":" << room.dropped
-        << ",\"watchers\":" << room.watchers << "}";
+        << ",\"watchers\":" << room.watchers;
+    if (room.entered > 0) out << ",\"entered\":" << room.entered;
+    out << "}";
     return out.str();
 }
 
@@ -415,7 +418,14 @@ void handleRoomMessage(const RoomPtr &room, const uint8_t *data, size_t size)
         room->actorKind = data[1];
         room->actorPlayer = data[2];
         room->playing = data[3] != 0;
+        if (!room->playing) room->entered = 0;
         setActingSeat(*room);
+        tellSeats(*room, roomState(*room));
+        return;
+    }
+    case linkEntered: {
+        if (size < 2 || data[1] < 1 || data[1] > mostSeats) return;
+        room->entered = data[1];
         tellSeats(*room, roomState(*room));
         return;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The relay between a room and its seats: queueing messages to a browser
 // and the close handshake, the room's state text, who may act, a browser's
 // hello and input on to the room's process, and the room's messages

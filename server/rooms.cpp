@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rooms' processes. A room is a korvelin-room process of its own in the
 // play folder, linked to the server by a SOCK_SEQPACKET socket, so a fault in
 // one ends that room and nothing else. Here: starting it, adopting the rooms

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rooms' processes: starting one korvelin-room for a room, adopting the
 // rooms an earlier server left running, reading their links, ending them
 // and waiting for their processes without blocking, and ending rooms nobody

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WebSocket seats. Each browser's socket reads one message at a time,
 // checked by protocol.h before the relay acts on it, and writes one queued
 // message at a time (the relay's queue, through Connection::wake); a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Room codes and seat tokens from the operating system's random source.
 #include "server/secrets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Room codes and seat tokens: unguessable secrets, and comparing them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's shared records: its settings, the rooms it runs, the seats'
 // connections and the one io_context they all run on. Every other file of
 // the server is given a Server and works on these records; nothing else is
@@ -154,6 +155,9 @@ struct Room {
     int actorKind = actorHost;
     int actorPlayer = 0;
     bool playing = false;
+    // How many players the game on has (0: no game, or not told yet); a
+    // seat whose player is beyond them watches.
+    int entered = 0;
     int actingSeat = 1;
     // The seat whose player is to move (0: none), and whether the host acts
     // for it while it is away.

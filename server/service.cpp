@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server as an operating system's service: the play folder's safety,
 // `--check`, and the readiness a service manager waits for. Relies on the
 // Settings record of server.h and on rooms.h for the rooms' folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server as an operating system's service: the play folder refused when
 // others may write it, `--check`, and the readiness notification.
 #pragma once

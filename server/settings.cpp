@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's command line into its Settings record, and the play folder.
 #include "server/settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's command line, and the play folder it sets up.
 #pragma once
 

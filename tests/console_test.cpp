@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80 x 25 text console model: writing, wrapping, scrolling, the cursor
 // and line input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/rules.h"
 #include "screen/deal.h"
 #include "tests/support/turns_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared data-file object: messages, reading rules, failure statuses and
 // the rewrite that never leaves a half-written file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stroked font: measures that hold what is drawn at every size the game
 // uses, the metrics the screen layout relies on, and a loader that refuses
 // every damaged font file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall of fame: who enters, the sort, the file and the table shown.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless machine: its virtual clock, input, logs, console, picture
 // files and script, and the game record written beside it.
 #include "game/record.h"
@@ -767,16 +768,21 @@ TEST_F(Record, TheMomentsThatDecideWhoActsReachAFollowingBackendTyped)
             GameEventKind kind;
             int player;
             bool computer;
+            int players;
         } expected[] = {
-            {GameEventKind::playersEntered, 0, false}, {GameEventKind::turnBegan, 2, true},
-            {GameEventKind::turnEnded, 2, false},      {GameEventKind::turnBegan, 1, false},
-            {GameEventKind::gameScored, 0, false},     {GameEventKind::gameEnded, 0, false},
+            {GameEventKind::playersEntered, 0, false, gameState.playerCount},
+            {GameEventKind::turnBegan, 2, true, 0},
+            {GameEventKind::turnEnded, 2, false, 0},
+            {GameEventKind::turnBegan, 1, false, 0},
+            {GameEventKind::gameScored, 0, false, 0},
+            {GameEventKind::gameEnded, 0, false, 0},
         };
         ASSERT_EQ(heardEvents.size(), std::size(expected));
         for (size_t i = 0; i < heardEvents.size(); ++i) {
             EXPECT_EQ(heardEvents[i].kind, expected[i].kind) << i;
             EXPECT_EQ(heardEvents[i].player, expected[i].player) << i;
             EXPECT_EQ(heardEvents[i].computer, expected[i].computer) << i;
+            EXPECT_EQ(heardEvents[i].players, expected[i].players) << i;
         }
     }
     EXPECT_NE(written().find("{\"ev\":\"turn\",\"player\":1,\"computer\":false"),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instructions file and its pages, the title menu and the About screen.
 #include <gtest/gtest.h>
 

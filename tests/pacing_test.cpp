@@ -23,7 +23,8 @@ struct FakeMachine {
     std::vector<Wait> waits;
     std::vector<uint64_t> frames; // when each went out
     uint64_t shownChanges = ~uint64_t{0};
-    uint64_t sleepLatenessUs = 0; // how late each sleep wakes
+    uint64_t sleepLatenessUs = 0;    // how late each sleep wakes
+    int pixels = 0, shownPixels = 0; // the picture, and the last frame's
 };
 FakeMachine machine;
 
@@ -38,10 +39,14 @@ bool fakeWait(int ms, bool keysOnly)
     machine.nowUs += static_cast<uint64_t>(ms) * 1000;
     return false;
 }
-void fakePresent()
+// A frame goes out when the picture differs from the last frame's.
+bool fakePresent()
 {
-    machine.frames.push_back(machine.nowUs);
     machine.shownChanges = surface.changes;
+    if (machine.pixels == machine.shownPixels) return false;
+    machine.shownPixels = machine.pixels;
+    machine.frames.push_back(machine.nowUs);
+    return true;
 }
 bool fakeStale()
 {
@@ -71,7 +76,13 @@ class Pacing : public ::testing::Test
     // The twin's own pacing again, for the tests after this one.
     void TearDown() override { headlessReset(); }
 
-    void draw() { surface.changes += 1; }
+    void draw()
+    {
+        surface.changes += 1;
+        machine.pixels += 1;
+    }
+    // Drawn again as it was: the picture's count moves, its pixels do not.
+    void drawAgain() { surface.changes += 1; }
     // Reads of a loop that waits, for about this long.
     void pollFor(uint64_t us)
     {
@@ -176,6 +187,22 @@ TEST_F(Pacing, ADelayEndsOnTimeAndShowsWhatWasDrawnBeforeIt)
     pacingDelay(40);
     EXPECT_GE(machine.nowUs - start, 40000u);
     EXPECT_LT(machine.nowUs - start, 40000u + 20);
+}
+
+// A button's press first puts its face back where it was, then moves it a
+// pixel a frame: the frame with nothing to send must not hold the first
+// move back by a whole frame.
+TEST_F(Pacing, AFrameThatSentNothingHoldsNoFrameBack)
+{
+    machine.nowUs += frameIntervalUs;
+    drawAgain();
+    pacingDelay(6);
+    EXPECT_TRUE(machine.frames.empty());
+    draw();
+    const uint64_t drawnUs = machine.nowUs;
+    pacingDelay(6);
+    ASSERT_EQ(machine.frames.size(), 1u);
+    EXPECT_LT(machine.frames[0] - drawnUs, 100u);
 }
 
 TEST_F(Pacing, GetKeyShowsThePictureBeforeItWaitsAndWaitsLongerWhenIdle)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line of the text console, the data directory and the
 // graphics start with its driver prompt.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The indexed surface: colours and registers, lines in their styles, bars
 // and their patterns, pixels and saved blocks at the screen edges.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's play folder as a new release finds it: the files the program
 // only reads are brought up to date, the hall of fame and settings are kept.
 #include <gtest/gtest.h>

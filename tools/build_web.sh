@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the game for a web browser with emscripten into build-web/site (or
 # the folder given), which any static web server can serve, for example
 #     python3 -m http.server -d build-web/site 8000

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian 12 machine, builds Korvelin, installs it under the
 # build folder and starts it through the installed launcher, which gives the
 # player's own play folder the data files it does not yet hold (a hall of

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Online rooms on this machine: sets up a fresh Debian 12 machine, builds the
 # room program and its server, and starts the server on the loopback address
 # with its play folder on disk (the rooms' shared halls of fame and settings),

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian 12 machine and runs the whole test suite: the
 # layout of the code, the normal build, the web build in a real browser,
 # then the tests again under

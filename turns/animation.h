@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight of a tile, the glide of the pointer and the timing calibration.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 50-point bonus: paid, shown and heard at the seventh placement
 // counted since the turn began or the last new tile.
 #include "turns/bonus.h"

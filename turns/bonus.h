@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 50-point bonus for seven placements in one turn.
 #pragma once
 

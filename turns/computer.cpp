@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The computer opponent: a greedy search for the best single placement,
 // repeated until nothing fits; the same search serves the human's hint.
 #include "turns/computer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a game: the penalties of the racks, the hall of fame and the
 // question of what comes next.
 #include "turns/endgame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A human's exchange of rack tiles, and the new tile after a placement on an
 // operator square.
 #include "turns/exchange.h"

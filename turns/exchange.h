@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tile exchange and the new-tile request.
 #pragma once
 

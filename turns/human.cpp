@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One player's turn: the human's command loop and the placement of a tile by
 // drag and drop; computer opponents are handed on.
 #include "turns/human.h"

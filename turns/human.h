@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One player's turn, and a human's placement by drag and drop.
 #pragma once
 

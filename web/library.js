@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the browser backend: the canvas and the pointer overlay,
 // the input events, the keys for fingers, the waits that give the browser its
 // turn, the clock, the speaker, the console panel and the storage of the play

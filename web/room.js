@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room page: a thin client of a game that runs on the server. It shows
 // the picture, the pointer, the console and the sounds the room sends, and
 // sends the keys and the mouse; the server lets through only the input of

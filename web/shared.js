@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the game's pages share: the canvas's scale, the pointer overlay, the
 // PC's key codes of keyboard events, the pointer's picture position, the
 // square-wave speaker and the console's colours. A plain script that sets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Before the program starts: the play folder is the browser's own storage
 // (IndexedDB), loaded whole so that the program reads it like a disk. The
 // program seeds it with the data files and stores it again after every

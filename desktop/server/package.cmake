@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The second Debian package of the project: korvelin-server, the online
 # rooms' server with its room program, its pages and the data files, a
 # manual page and a systemd unit. Its install rules belong to the component
@@ -45,7 +46,8 @@ install(TARGETS korvelin-server RUNTIME DESTINATION ${KORVELIN_SERVER_PREFIX}/sb
 install(TARGETS korvelin-room RUNTIME DESTINATION ${KORVELIN_SERVER_PREFIX}/libexec/korvelin-server ${to})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${SERVER_DATA} ${to})
 install(FILES ${CMAKE_SOURCE_DIR}/web/room.html ${CMAKE_SOURCE_DIR}/web/room.js
-  ${CMAKE_SOURCE_DIR}/web/shared.js DESTINATION ${SERVER_ROOM_PAGE} ${to})
+  ${CMAKE_SOURCE_DIR}/web/shared.js ${CMAKE_SOURCE_DIR}/web/korvelin.css
+  DESTINATION ${SERVER_ROOM_PAGE} ${to})
 if(IS_DIRECTORY "${KORVELIN_SERVER_SITE}")
   install(DIRECTORY ${KORVELIN_SERVER_SITE}/ DESTINATION ${SERVER_SITE} ${to})
 endif()

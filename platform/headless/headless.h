@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control of the headless machine, for korvelin-sim and for tests that run
 // parts of the program in-process. The machine has a virtual clock: delays
 // cost nothing, every read of the clock, the mouse or the keyboard adds a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless backend: a machine with a virtual clock, input from a script
 // or from in-process tests, the trace, and a plain 80 x 25 text console.
 // No wall clock, no randomness, no threads: the same start and script give
@@ -149,7 +150,7 @@ struct Presented {
 Presented presented;
 
 uint64_t virtualMicroseconds();
-void presentFrame();
+bool presentFrame();
 bool pictureStale();
 
 // The twin's primitives for the pacing: the virtual clock and frames; it
@@ -201,7 +202,9 @@ bool pictureStale()
     return pointerShown() && (input.x != presented.x || input.y != presented.y);
 }
 
-void presentFrame()
+// Every frame counts as one that went out: the twin does not compare the
+// picture with the last frame's.
+bool presentFrame()
 {
     presented.changes = surface.changes;
     presented.pointer = pointerShown();
@@ -209,6 +212,7 @@ void presentFrame()
     presented.y = input.y;
     presented.frames += 1;
     if (headlessOnPresent) headlessOnPresent();
+    return true;
 }
 
 // The twin paces from the start, for the sim and for tests that never reset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture as a PNG file, written without a compression library: the
 // image data go into stored (uncompressed) deflate blocks, so only the
 // checksums need computing.

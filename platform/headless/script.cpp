@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvelin-sim's script: read whole before the run, then applied line by
 // line at the program's reads, no faster than the pace, as a person would.
 #include "platform/headless/headless.h"

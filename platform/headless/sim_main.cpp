@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvelin-sim: the whole program on the headless machine, driven by a
 // script, with what it showed written to files. Its command line, script,
 // trace and record are an interface that outside test tools rely on.

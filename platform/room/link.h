@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link between a room process and the server that holds it: one
 // AF_UNIX SOCK_SEQPACKET socket, so every send is one whole message and
 // the kernel keeps their order and bounds. The first byte of a message says
@@ -42,6 +43,9 @@ constexpr char linkLive = 'L';
 // 'A' + who (u8: actorHost, actorHuman, actorComputer) + player (u8 1..4)
 // + a game on (u8 0 / 1): who may act now, from the game's own record.
 constexpr char linkActor = 'A';
+// 'N' + players (u8 2..4): how many players entered the game now laid
+// out; a seat whose player is beyond them watches that game.
+constexpr char linkEntered = 'N';
 // 'E' + status (u8): the room's program ends with that status; the link
 // closes next.
 constexpr char linkEnds = 'E';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room backend: the whole program for players in browsers, through the
 // server that started this process. The picture goes out as the rectangles
 // that changed since the last frame, compressed, at most a frame at a time;
@@ -66,8 +67,10 @@ int linkListener = -1;
 // Since when no server has held the room, and how long it waits for one.
 uint64_t linkLostUs = 0;
 uint64_t serverlessIdleUs = 300000000;
-// Who may act, as last told: a new server is told it again.
+// Who may act and how many players the game has, as last told: a new
+// server is told them again.
 std::string lastActor;
+std::string lastEntered;
 // Told to end (the server ends a room nobody sits in, or the machine
 // stops): the room ends at its next look at the link or wait for input,
 // never in the middle of a file.
@@ -130,6 +133,7 @@ void takeNewLink()
     setsockopt(link, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     setsockopt(link, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     sendToLink(std::string{linkHello, static_cast<char>(roomLinkVersion)} + roomProgramVersion);
+    if (!lastEntered.empty()) sendToLink(lastEntered);
     if (!lastActor.empty()) sendToLink(lastActor);
 }
 
@@ -264,10 +268,13 @@ bool pictureStale()
     return pointerShown() && (input.x != display.shownX || input.y != display.shownY);
 }
 
-void sendFrame()
+// What changed goes to the seats; false when nothing had changed.
+bool sendFrame()
 {
+    bool sent = false;
     if (display.open != display.shownOpen) {
         broadcast(displayMessage(display.open));
+        sent = true;
         display.shownOpen = display.open;
     }
     if (display.open) {
@@ -275,6 +282,7 @@ void sendFrame()
         surfaceEntryColours(colours);
         if (std::memcmp(colours, display.shownColours, sizeof colours) != 0) {
             broadcast(paletteMessage(colours));
+            sent = true;
             std::memcpy(display.shownColours, colours, sizeof colours);
         }
         surfaceChangedBands(display.shownPixels.data(), display.bands, mostBands);
@@ -283,6 +291,7 @@ void sendFrame()
                 std::memcpy(&display.shownPixels[static_cast<size_t>(y) * screenWidth],
                             surface.pixels[y], screenWidth);
             broadcast(frameMessage(display.bands, display.shownPixels.data()));
+            sent = true;
         }
         display.shownChanges = surface.changes;
     }
@@ -290,12 +299,14 @@ void sendFrame()
     if (shown != display.shownPointer ||
         (shown && (input.x != display.shownX || input.y != display.shownY))) {
         broadcast(pointerMessage(input.x, input.y, shown));
+        sent = true;
         display.shownPointer = shown;
         display.shownX = input.x;
         display.shownY = input.y;
     }
     if (display.keys != display.shownKeys) {
         broadcast(display.keys);
+        sent = true;
         display.shownKeys = display.keys;
     }
     if (display.consoleChanged) {
@@ -304,8 +315,10 @@ void sendFrame()
         if (text != display.shownConsole) {
             display.shownConsole = text;
             broadcast(std::string(1, static_cast<char>(pictureConsole)) + text);
+            sent = true;
         }
     }
+    return sent;
 }
 
 // A frame now, outside the pacing's times (a display opened or closed, the
@@ -453,7 +466,10 @@ void handleGameEvent(const GameEvent &event)
     case GameEventKind::turnEnded: actor += {static_cast<char>(actorHost), '\0', '\1'}; break;
     case GameEventKind::gameScored:
     case GameEventKind::gameEnded: actor += {static_cast<char>(actorHost), '\0', '\0'}; break;
-    case GameEventKind::playersEntered: return;
+    case GameEventKind::playersEntered:
+        lastEntered = {linkEntered, static_cast<char>(std::clamp(event.players, 0, 4))};
+        sendToLink(lastEntered);
+        return;
     }
     lastActor = actor;
     sendToLink(actor);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the room backend's files share. The program never includes this
 // header.
 #pragma once

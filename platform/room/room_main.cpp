@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvelin-room: the whole program for a room of players in browsers. The
 // server starts one in its play folder for each room, with the link on
 // descriptor 3; the program runs there as the real game runs in its current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL backend's start and end: the hints that choose how SDL works for
 // the game, and what the program's exit leaves behind. The window and
 // presenting are in sdl_video.cpp, the events and input reads in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the SDL backend's files share among themselves and show to its own
 // tests and benchmarks. The program never includes this header.
 #pragma once
@@ -29,8 +30,9 @@ SDL_Window *sdlWindow();
 // The whole picture scale of the window when it was opened (1, 2, ...).
 int sdlOpeningScale();
 // Puts the picture and the pointer on the screen now, due or not: the
-// pacing's primitive (platform/pacing.h), which decides when.
-void sdlPresentFrame();
+// pacing's primitive (platform/pacing.h), which decides when. False when
+// the window showed it all already and nothing was sent.
+bool sdlPresentFrame();
 // Counts the frames presented since the start, for tests and benchmarks.
 uint64_t sdlFramesPresented();
 // True when the window shows less than the picture and the pointer are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock and the waits of the SDL backend: the steady microsecond clock,
 // the time of day, delayMs, and the event wait that the input reads and
 // getKey sleep in. Everything here runs on the program's one thread.

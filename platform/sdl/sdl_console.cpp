@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text console is the terminal the game was started from: with ANSI
 // escapes when standard output is a terminal, as plain lines otherwise.
 #include "platform/sdl/sdl_backend.h"

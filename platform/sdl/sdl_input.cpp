@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input of the SDL backend: the event pump, the mouse and the keys of
 // the window turned into the PC's (the pointer in picture pixels, the
 // button mask, BIOS key codes), and the pace of the program's input reads.

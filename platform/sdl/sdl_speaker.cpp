@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker: one square-wave voice played by SDL's audio thread. The
 // program's thread only sets the wanted frequency; without an audio device
 // the program goes on silently with the same timing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window of the SDL backend and presenting the picture in it, with the
 // pointer over it. Everything here runs on the program's one thread, which
 // is SDL's main thread.
@@ -403,12 +404,12 @@ uint64_t sdlFramesPresented()
     return display.framesPresented;
 }
 
-void sdlPresentFrame()
+bool sdlPresentFrame()
 {
     const uint64_t startUs = sdlMicroseconds();
-    if (display.window == nullptr || !takeTarget()) return;
+    if (display.window == nullptr || !takeTarget()) return false;
     SDL_Surface *target = display.target;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     uint32_t colours[16];
     entryColours(target->format, colours);
     const bool repaint =
@@ -423,7 +424,9 @@ void sdlPresentFrame()
     rememberFrame(colours, shown);
     const bool whole = display.stale;
     display.stale = false;
-    if (!display.updates.empty()) sendFrame(whole, startUs);
+    if (display.updates.empty()) return false;
+    sendFrame(whole, startUs);
+    return true;
 }
 
 bool sdlWindowStale()

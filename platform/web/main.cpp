@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game in a browser. The page has loaded the play folder from the
 // browser's storage before this starts; the folder is given the installed
 // data files (never over a hall of fame or settings file), and the program

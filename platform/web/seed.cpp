@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A returning player's folder keeps the hall of fame and the settings, and
 // gets the instructions, the tile pictures and the font of a new release.
 #include "platform/web/seed.h"

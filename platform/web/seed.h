@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's play folder, given the installed data files. Plain POSIX
 // files, so that the native tests run it too.
 #pragma once

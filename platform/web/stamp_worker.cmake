@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the service worker from its template, named after the contents of
 # the page's files: any change to one of them is a new release.
 # -DSITE=folder -DTEMPLATE=worker.js.in -DFILES=name,name,...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend: the picture on a canvas, input from the page's
 // events, and waits that hand the thread back to the browser. The program
 // runs on the page's one thread; every wait unwinds its stack (Asyncify)
@@ -115,6 +116,13 @@ void presentFrame()
     webPresent(reinterpret_cast<const uint8_t *>(display.rgba.data()));
     display.presented = true;
     display.presentedChanges = surface.changes;
+}
+
+// The pacing's frame: the canvas is put whole.
+bool presentCanvas()
+{
+    presentFrame();
+    return true;
 }
 
 bool pictureStale()
@@ -313,7 +321,7 @@ void webStartBackend()
     driver.now = pageMicroseconds;
     driver.waitForInput = waitForInput;
     driver.takeInput = yieldIfLong;
-    driver.present = presentFrame;
+    driver.present = presentCanvas;
     driver.stale = pictureStale;
     driver.rest = webRestSpeaker;
     pacingUse(driver);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the browser backend's files share among themselves. The program never
 // includes this header. The page's side of each call is in web/library.js.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package: built by tools/build_deb.sh from the game's install
 rules, looked at with Debian's own tools, unpacked into a scratch root, and
 the installed launcher started there under Xvfb: the title, E, Good bye,
@@ -23,7 +24,7 @@ import xwindow as xw  # noqa: E402
 
 TOOLS = ("cpack", "dpkg-deb", "dpkg-buildflags", "dpkg-shlibdeps", "file", "lintian",
          "appstreamcli", "desktop-file-validate") + xw.TOOLS
-TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
+TITLE = simrun.TITLE
 
 checks = harness.Checks("debian package")
 failures = checks.failures
@@ -157,13 +158,9 @@ def check_screenshot(sim, source, work):
 
 
 def title_shot(sim, source, work):
-    folder = os.path.join(work, "twin")
-    os.makedirs(folder)
-    simrun.play_folder(source, folder)
-    r = simrun.run(sim, folder, [f"expect-text {TITLE}", "wait 300", "shot title.png", "end"],
-                   start=simrun.START)
+    r, pixels = simrun.title_picture(sim, source, work)
     check(r.status == 123, f"the twin's title run gave {r.status}: {r.stderr}")
-    return xw.read_png(os.path.join(folder, "title.png"))[2]
+    return pixels
 
 
 def launch(root, source, title, work):

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built in the folder package-deb beside korvelin-sim,
 # inspected, unpacked and started under Xvfb. Arguments: korvelin-sim, the
 # source folder, the real game (empty when it is not built: skipped).

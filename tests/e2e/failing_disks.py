@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Failing disks on the whole program through korvelin-sim.
 
 - a play folder that is read-only: the options box cannot save;

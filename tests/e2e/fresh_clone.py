@@ -28,7 +28,7 @@ import simrun  # noqa: E402
 import xwindow as xw  # noqa: E402
 
 TOOLS = ("git", "cmake", "ninja", "cpack", "dpkg-deb", "dpkg-buildflags") + xw.TOOLS
-TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
+TITLE = simrun.TITLE
 # Building the game from nothing on a slow machine: generous.
 BUILD_SECONDS = 1500
 
@@ -48,13 +48,9 @@ def run(args, timeout=BUILD_SECONDS, **kw):
 
 
 def title_shot(sim, source, work):
-    folder = os.path.join(work, "twin")
-    os.makedirs(folder)
-    simrun.play_folder(source, folder)
-    r = simrun.run(sim, folder, [f"expect-text {TITLE}", "wait 300", "shot title.png", "end"],
-                   start=simrun.START)
+    r, pixels = simrun.title_picture(sim, source, work)
     check(r.status == 123, f"the twin's title run gave {r.status}: {r.stderr}")
-    return xw.read_png(os.path.join(folder, "title.png"))[2]
+    return pixels
 
 
 def play(name, command, cwd, env, title, data, play_folder, window_seconds=30, kept=None):

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed game: cmake --install into a scratch prefix, the layout it
 # gives, and the launcher under Xvfb, run twice and once more from a moved
 # installation: the play folder is seeded once, and what is in it is kept.

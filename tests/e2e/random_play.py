@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Random play on the whole program through korvelin-sim.
 
 Long random scripts (keys of every kind, typed names, clicks, held buttons,

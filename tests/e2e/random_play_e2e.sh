@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Seeded random play on the whole program: random keys, names, clicks and
 # drags in fresh play folders, each run checked for crashes, hangs, exit
 # statuses, the referee's verdict and the data files left behind.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real game in its window on a private Xvfb server, driven like a
 person with xdotool: the title, About, the instructions, player entry of a
 human and a computer opponent, an invalid drop and a valid one, the options

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A room played by three seats through korvelin-server on loopback.
 # Arguments: korvelin-sim, the source folder.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rooms without a server, rooms that died, rooms told to end, and the play
 # folders the server refuses.
 # Arguments: korvelin-sim, the source folder.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The server's Debian package: built by tools/build_server_deb.sh with the
 game package's Debian flags, looked at with lintian, its unit checked with
 systemd-analyze (verified; an exposure of at most 2.0 offline), unpacked
@@ -20,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 
 sim, source, build = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -133,8 +135,15 @@ async def restart_keeps_a_room():
     said = next_state(listener)
     check(said == "READY=1", "the server said %r on NOTIFY_SOCKET, not READY=1" % said)
     base = "http://127.0.0.1:%d" % port
-    check(urllib.request.urlopen(base + "/room.html", timeout=5).status == 200,
-          "the server was not listening when it said it was ready")
+    page = urllib.request.urlopen(base + "/room.html", timeout=5)
+    check(page.status == 200, "the server was not listening when it said it was ready")
+    # Every file the room page loads comes with the package.
+    for name in re.findall(r'(?:src|href)="/([^"]+)"', page.read().decode()):
+        try:
+            status = urllib.request.urlopen(base + "/" + name, timeout=5).status
+        except urllib.error.HTTPError as error:
+            status = error.code
+        check(status == 200, "the room page's %s is not served from the package (%d)" % (name, status))
     code, token = roomclient.create_room(base)
     host = await roomclient.Seat(base, code, token).join()
     # systemctl restart with KillMode=process: SIGTERM to the server alone.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The server's Debian package, built in the folder package-server-deb beside
 # korvelin-sim, inspected, unpacked and run as its unit runs it.
 # Arguments: korvelin-sim, the source folder.

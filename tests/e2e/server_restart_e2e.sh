@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The server stopped (SIGTERM) during a human and a computer game; a new
 # server takes both rooms over and they are played to their end.
 # Arguments: korvelin-sim, the source folder.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Two games in one play folder end at the same moment and both enter the
 same hall of fame: each must find the other's entry, none is lost.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # korvelin-sim from the outside: its command line and script errors, and,
 # once the whole program runs, that the same start and script give the same
 # run byte for byte.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs korvelin-sim on a script in a fresh play folder and reads back what
 it wrote: exit status, trace events, record events, standard output."""
 import json
@@ -6,8 +7,11 @@ import shutil
 import subprocess
 import tempfile
 
+import harness
 
 START = "2026-05-04 10:11:12.13"
+# The title menu's line, the text a script waits for at the title.
+TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
 # The title, a human and a computer opponent, and a minute: the human's
 # turn has come by then at this start.
 TO_HUMAN_TURN = [
@@ -108,3 +112,15 @@ def button_point(n, player_count=2, player=1):
     else:
         r = rects[n]
     return (r[0] + r[2]) // 2, (r[1] + r[3]) // 2
+
+
+def title_picture(sim, source_dir, work):
+    """The title screen as the twin draws it, in a play folder of work seeded
+    from source_dir: what a real window must show. Returns the twin's Run and
+    the picture's pixels (None when the run did not end as scripted)."""
+    folder = os.path.join(work, "twin")
+    os.makedirs(folder)
+    play_folder(source_dir, folder)
+    r = run(sim, folder, [f"expect-text {TITLE}", "wait 300", "shot title.png", "end"], start=START)
+    pixels = harness.read_png(os.path.join(folder, "title.png"))[2] if r.status == 123 else None
+    return r, pixels

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Soak run: seeded games of computer opponents alone, with 2, 3 and 4
 players, through korvelin-sim, every game checked by the referee.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two korvelin-servers behind haproxy on loopback, routing by the room code.
 # Arguments: korvelin-sim, the source folder.
 if ! command -v haproxy >/dev/null; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The whole road through korvelin-sim: the title, entry of a human and a
 computer opponent, an invalid drop and a valid one, QUIT, YES, the final
 score, the hall of fame entered and shown, no new game, and Exit.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real game's window on a private Xvfb server, seen and driven from
 outside: xdotool for the pointer and the keys, ImageMagick's import for the
 picture. Pictures are compared as the game's 640 x 480 pixels, 3 bytes each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our font file STROKE.FNT through InitGraph, which loads it from the driver
 // directory. A font that loads must draw every character inside its measured
 // box at every scale; one that does not must leave the font before it.

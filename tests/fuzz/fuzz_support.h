@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target shares: a private data folder that dataDirectory
 // points to, the headless machine reset for each input, and a way back from
 // the program's end.

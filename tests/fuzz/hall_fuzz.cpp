@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A hall-of-fame file through showHallOfFame and enterHallOfFame: the table
 // shown, and the file rewritten when a player enters.
 #include <cstddef>

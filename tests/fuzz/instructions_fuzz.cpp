@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instructions KORVELIN.TXT through showInstructionPage, every page.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A browser's message to the server: either one well-formed message, read
 // whole and every field in its range, or a clean refusal. What is accepted
 // is spelled again from its fields and must give the same bytes, so that

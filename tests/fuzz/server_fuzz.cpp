@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's relay state driven by the fuzzer: connections joining rooms
 // with and without tokens, leaving, stalling and reading again, sending
 // every message in every order, rooms saying who acts and sending pictures,

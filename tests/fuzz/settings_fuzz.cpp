@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file KORVELIN.INI through readSettings.
 #include <cstddef>
 #include <cstdint>

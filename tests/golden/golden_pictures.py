@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Golden pictures: each script in scripts/ runs korvelin-sim in a fresh play
 folder from one fixed start, and the picture at its end must equal
 expected/NAME.png pixel for pixel.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The include rule of the layers, run over a small tree that breaks it in
 # every way it can be broken, and over the source tree itself, which keeps
 # it. Run by the suite with SOURCE_DIR, LAYERS and ENTRY_POINTS.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An independent referee of recorded games.
 
 Reads the game record that korvelin-sim writes (--record FILE, JSON lines)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's relay with no sockets and no processes: rooms whose input is
 // kept in a list, connections whose writes finish only when the test says,
 // and a clock the test moves. The relay's test and the server's fuzz

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's relay between a room and its seats, driven with no sockets:
 // slow seats, seats that leave and come back, watchers, the host standing in
 // for an absent player, and what the seats are told.
@@ -208,6 +209,28 @@ TEST_F(Relay, AWatchersInputGoesNowhereAndTheWatchersAreFew)
     EXPECT_NE(lastState(host).find("\"watchers\":1"), std::string::npos);
     EXPECT_EQ(join(room)->seat, 0);
     EXPECT_EQ(room->watchers, 2);
+}
+
+// The room says how many players its game has, so a seat whose player is
+// beyond them knows it watches; the number goes with the game and a number
+// out of range is not taken.
+TEST_F(Relay, TheNumberOfPlayersEnteredGoesWithTheGame)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    const auto entered = [&](uint8_t count) {
+        const uint8_t message[] = {static_cast<uint8_t>(linkEntered), count};
+        handleRoomMessage(room, message, sizeof message);
+    };
+    EXPECT_EQ(lastState(host).find("\"entered\""), std::string::npos);
+    entered(3);
+    actor(room, actorHuman, 1, true);
+    EXPECT_NE(lastState(host).find("\"entered\":3"), std::string::npos);
+    entered(5);
+    entered(0);
+    EXPECT_EQ(room->entered, 3);
+    actor(room, actorHost, 0, false);
+    EXPECT_EQ(lastState(host).find("\"entered\""), std::string::npos);
 }
 
 TEST_F(Relay, DroppedInputIsToldAFewTimesASecondNotForEachMessage)

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A room played by three scripted seats through korvelin-server on
 loopback: the host makes the room and two guests join; a wrong room code,
 a forged seat token and a foreign page are refused; the host places

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small scripted seat of a room: it speaks the room protocol (docs/protocol.md)
 over a WebSocket on loopback, keeps the picture the server sends, and sends
 input. The end-to-end tests, the load test and the proxy test share it."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Many rooms at once, each a game of two computer opponents watched by one
 scripted host: the suite's small load test and tools/measure/measure_rooms.py share
 it. Every loop is bounded in count and time."""

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Rooms and their ends, with and without a server:
 - a room left without a server ends by itself after its idle time;
 - a room whose process died while no server held it is cleaned up by the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A few rooms at once through one korvelin-server on loopback, each a game
 of two computer opponents watched by its host, held to an end after a few
 seconds of play: every room finishes, ends with the game's exit, and the

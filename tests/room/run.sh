@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one of the room tests in this folder with Debian's own python3 (which
 # has the WebSocket client, python3-websockets), against the korvelin-server
 # and korvelin-room beside korvelin-sim.

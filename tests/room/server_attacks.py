@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What one client must not do to korvelin-server, each tried on loopback
 against a server of its own: a request for another host name (DNS
 rebinding), a room code the server never issued, oversized and chunked

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Two korvelin-servers behind Debian's haproxy, one of them killed: its
 health check fails, every room made while it is down lands on the other
 and stays reachable, and when the killed server starts again on its port

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The server killed while its rooms rewrite the shared hall of fame: the
 rooms go on without it, the hall-of-fame file is whole (twelve entries of
 name, date and score, CR LF) while they do, and a new server on the same

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A server stopped (SIGTERM, "restart") or killed (SIGKILL, "crash") while
 two games are on: a human game of two seats in its first turn and a game of
 two computer opponents watched by its host. A new server on the same play

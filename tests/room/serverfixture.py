@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A korvelin-server on a free loopback port with a scratch play folder and
 record folder, for the room tests and measuring scripts; stopped at exit.
 Rooms outlive their server, so stopping the server here also ends the rooms

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Two korvelin-servers behind Debian's haproxy on loopback, routing by the
 room code in the path: rooms made through the proxy land on both servers,
 each room's requests reach the server that holds it, and a game is played

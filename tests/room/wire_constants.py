@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The room protocol's wire constants are written once, in C++: the
 browser's message kinds and their longest size in server/protocol.h, the
 picture messages in platform/room/link.h. Every other place that spells

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console when standard output is not a terminal: plain lines, and
 // the game's bytes as UTF-8. Input lines as the game's single bytes.
 #include <gtest/gtest.h>

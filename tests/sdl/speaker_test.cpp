@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker's square wave as the audio thread renders it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL backend in a real window on a private X server: what is drawn
 // through the graphics operations is what the window shows, keys and
 // clicks sent through the X server arrive as the game reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private X server for the tests and benchmarks of the SDL backend, so
 // that nothing ever appears on (or types into) the user's own desktop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh headless machine with the graphics started, for the tests of the
 // screen and of the front end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game set up on the headless machine for the tests of the turns, and a
 // player who acts at the moments the program reads the mouse or keyboard.
 #pragma once

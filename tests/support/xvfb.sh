@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the shell scripts that need a private X server (tests and
 # measuring scripts alike), so that nothing ever appears on, or types into,
 # the user's own desktop.

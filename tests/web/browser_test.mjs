@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web build in a real browser (Debian's chromium through playwright-core),
 // against the page served on localhost:
 //  - the title, About and the entry screen are the headless twin's pictures,

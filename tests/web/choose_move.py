@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a game record (JSON lines) on standard input, stopped at a human's
 turn, and prints "SLOT TILE COLUMN ROW": a rack tile and a square the
 referee's rule allows for it, chosen as the twin's whole-road test does.

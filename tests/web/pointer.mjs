@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse on the game's canvas, for the browser tests.
 
 // A point of the 640 x 480 picture in page coordinates: its pixel's middle.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a game record (JSON lines) on standard input and prints the
 referee's faults, one a line; nothing when the games are sound."""
 import json

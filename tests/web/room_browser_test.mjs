@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A room in real browsers (Debian's chromium through playwright-core), three
 // players in separate contexts against korvelin-server on loopback:
 //  - the host chooses "Play online" and gets the invitation; two guests open

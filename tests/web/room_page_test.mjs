@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room page in Debian's chromium (playwright-core) against a scripted
 // room: the test answers the page's WebSocket itself (routeWebSocket), so
 // that every moment of a room can be staged exactly, the server's

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The room page in chromium: korvelin-server on a free loopback port, with a
 # scratch play folder whose halls of fame any score enters and a short grace
 # before the host stands in for a seat that left, and the browser
@@ -19,7 +20,24 @@ port="$(free_port)"
 "$build/korvelin-server" --port "$port" --play "$work/play" --site "$root/web" --data "$root/data" \
     --records "$work/records" --stand-in-seconds 2 2> "$work/server.log" >/dev/null &
 server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; end_rooms "$work/play"; rm -rf "$work"' EXIT
+# The server stops within 10 s, whatever its rooms are doing (a room left
+# in a player's turn may be slow to end), and the rooms, which outlive
+# their server, end too.
+stop_server() {
+    kill "$server" 2>/dev/null || true
+    for _ in $(seq 100); do
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$server" 2>/dev/null; then
+        echo "room_run: the server did not stop within 10 s of SIGTERM" >&2
+        kill -KILL "$server" 2>/dev/null || true
+    fi
+    wait "$server" 2>/dev/null || true
+    end_rooms "$work/play"
+    rm -rf "$work"
+}
+trap stop_server EXIT
 wait_for_url "http://127.0.0.1:$port/room.html"
 if ! CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_browser_test.mjs" \
         "http://127.0.0.1:$port" "$work/records" "$root" "$modules" "$work/shots"; then

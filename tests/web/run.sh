@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The browser test of the web build. Builds the page into build-web, installs
 # playwright-core (npm, never a browser) beside it, serves the page on a free
 # loopback port and runs the test in Debian's chromium.
@@ -32,6 +33,9 @@ CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_page_test.mjs" \
 sim_build="$(dirname "$sim")"
 if [ -x "$sim_build/korvelin-server" ]; then
     bash "$root/tests/web/room_run.sh" "$sim_build" "$build/npm/node_modules"
+    # The pages through a restart and a crash of their server.
+    CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_restart_test.mjs" \
+        "$sim_build" "$root" "$build/npm/node_modules" "$build/room-page-shots"
 else
     echo "SKIPPED: the room page's browser test (no korvelin-server beside $sim)" >&2
 fi

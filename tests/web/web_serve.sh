@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that drive the web build in chromium.
 #
 # web_playwright BUILD: playwright-core (npm, never a browser) from the lock

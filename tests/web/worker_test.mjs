@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service worker in Debian's chromium (playwright-core), the built page
 // served on loopback beside the room page, as the rooms' server serves them:
 //  - a new release served while the worker of the one before still holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the game's display with a picture like the game's in it.
 #pragma once
 

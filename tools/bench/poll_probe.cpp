@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waits like the game's command loops do: reads the buttons, the pointer
 // and the keyboard over and over until Escape or a click in the top-left
 // corner. For measuring what such waiting costs (tools/measure/measure_idle_cpu.sh).

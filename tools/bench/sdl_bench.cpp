@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the real window costs: presenting a frame, how exactly a delay ends,
 // and how long a tile's flight takes at each speed. Runs on its own Xvfb
 // server.

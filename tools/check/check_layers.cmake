@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The include rule of the program's layers, run by the build before anything
 # is compiled and by the suite:
 #

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every C++ file of the project is laid out as .clang-format
 # says; with --fix, lays them out so.
 set -euo pipefail

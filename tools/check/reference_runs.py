@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A fixed set of korvelin-sim runs whose every output is kept, to show that
 a change to the code's structure changed nothing a player or a tool sees.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes data/STROKE.FNT, the small stroked font, from the glyph table below.
 
 The cell is 10 units high. Capitals and digits stand on rows 2..8 (baseline

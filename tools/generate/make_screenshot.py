@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the software centres' screenshot of the game screen with the
 headless twin: a player and a computer opponent when the player's turn has
 come. The picture has at most 16 colours, so it is written with a palette.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the 53 tile and square pictures and writes them as data/TILES.TXT.
 
 Each picture is 24 rows of 24 colour letters followed by one separator line,

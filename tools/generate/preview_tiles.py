@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Renders TILES.TXT in all ten colour sets to one PNG, to judge the pictures.
 
 Each band shows one set: the 46 tiles and 7 squares on the board's face, and a

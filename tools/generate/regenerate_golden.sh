@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rewrites the golden pictures of tests/golden/expected/ from korvelin-sim,
 # for when a screen is meant to change. Look at every picture it names as
 # written before committing it.

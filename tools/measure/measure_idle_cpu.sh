@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on a private Xvfb server for some seconds and reports the
 # processor time it used, as a share of one core, from the scheduler's
 # statistics of all its threads (nanoseconds). The X server's share is shown

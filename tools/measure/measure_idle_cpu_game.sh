@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The processor time the real game uses while it waits for the player, as a
 # share of one core, from the scheduler's statistics of all its threads
 # (nanoseconds): on the title menu, in a human turn of a game of two humans

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """From a key pressed to the changed picture on the screen, in the real game.
 
 Runs korvelin_latency (the game built with latency stamps, from

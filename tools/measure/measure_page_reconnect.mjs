@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gap a player sees when korvelin-server restarts (SIGTERM, then a new
 // server on the same play folder and port) and when it crashes (SIGKILL,
 // then a new server): rooms of a host and a guest page each, in headless

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The page's start-up as Lighthouse 12 sees it in its mobile setting (a slow
 # phone: the processor four times as slow, a slow 4G line), against the web
 # build served on localhost with Debian's chromium: the performance score,

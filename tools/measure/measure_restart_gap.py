@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The gap a player sees when the rooms' server restarts, on this machine,
 all on loopback: ROOMS rooms at once (20 unless told), each a game of two
 computer opponents with two seats (the host and a watcher), the server

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Figures of the online rooms on this machine, all on loopback, every loop
 bounded in count and time:
 

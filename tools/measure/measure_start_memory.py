@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Figures of the real game and its headless twin, measured, not tested:
 
 - start: from the launch of the real game on a private Xvfb server to the

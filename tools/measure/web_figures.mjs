@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the web build in headless chromium, as a phone (touch, 390 x 844
 // at three device pixels per pixel): the download (gzip), the time from the
 // start of the page's load to the title on the canvas at the first visit,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Figures of the web build: download size, load to title (first visit, later
 # visits, offline), idle CPU at the title, in headless chromium as a phone
 # against the page served on localhost.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the idle measurements: a private Xvfb server and the processor
 # time of a process. The caller sets pid to the measured process.
 

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Room pages through a restart and a crash of their server, in Debian's
+// chromium (playwright-core) against korvelin-server on loopback: a human
+// game of two seats in its first turn; the server stopped (SIGTERM) and a
+// new one started on the same play folder and port, then the same killed
+// (SIGKILL): each time both pages say they are reconnecting, are back in
+// their own seats within 5 s of the signal by themselves, and show the
+// same picture; a click made while the server was away is not sent; then
+// the seat to move places a tile the referee's rule allows.
+// Arguments: the build folder (korvelin-server, korvelin-room), the source
+// folder, the node_modules folder, a folder for pictures of a failure.
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+import { pagePoint, press } from './pointer.mjs';
+
+const [build, source, modules, shots] = process.argv.slice(2);
+const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
+
+const failures = [];
+function check(condition, text) {
+  if (!condition) failures.push(text);
+  return condition;
+}
+const problems = [];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvelin-restart-'));
+const play = path.join(work, 'play');
+const records = path.join(work, 'records');
+fs.mkdirSync(play);
+fs.mkdirSync(records);
+for (const n of [2, 3, 4]) fs.writeFileSync(path.join(play, `HALL${n}.SCR`), 'NOBODY\r\n 1/JAN/2000\r\n-30000\r\n'.repeat(12));
+const port = await new Promise((resolve) => {
+  const probe = net.createServer().listen(0, '127.0.0.1', () => {
+    const { port: free } = probe.address();
+    probe.close(() => resolve(free));
+  });
+});
+const base = `http://127.0.0.1:${port}`;
+const log = fs.openSync(path.join(work, 'server.log'), 'a');
+
+async function startServer() {
+  const server = spawn(path.join(build, 'korvelin-server'), ['--port', String(port), '--play', play,
+    '--site', path.join(source, 'web'), '--data', path.join(source, 'data'), '--records', records],
+  { stdio: ['ignore', 'ignore', log] });
+  for (let i = 0; i < 100; i++) {
+    try {
+      if ((await fetch(base + '/room.html')).ok) return server;
+    } catch { /* not yet */ }
+    await sleep(50);
+  }
+  throw new Error('the server did not answer');
+}
+
+function stopped(server, signal) {
+  if (server.exitCode !== null || server.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    server.once('exit', resolve);
+    server.kill(signal);
+  });
+}
+
+// The rooms outlive their server: those running in this run's play folder
+// end with the test.
+function endRooms() {
+  const folder = fs.realpathSync(play);
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      if (fs.readlinkSync(`/proc/${pid}/cwd`) === folder &&
+          path.basename(fs.readlinkSync(`/proc/${pid}/exe`)).startsWith('korvelin-room')) {
+        process.kill(Number(pid), 'SIGKILL');
+      }
+    } catch { /* gone, or not ours to look at */ }
+  }
+}
+
+function readRecord(serial) {
+  try {
+    return fs.readFileSync(path.join(records, `room-${serial}.jsonl`), 'utf8')
+      .split('\n').filter((line) => line.trim()).map((line) => JSON.parse(line));
+  } catch {
+    return [];
+  }
+}
+
+async function waitRecord(serial, condition, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
+    const record = readRecord(serial);
+    if (condition(record)) return record;
+  }
+  return null;
+}
+
+const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.korvelinRoom)));
+const canvasBytes = (page) => page.evaluate(() => {
+  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+  let text = '';
+  for (let i = 0; i < data.length; i += 4096) text += String.fromCharCode(...data.subarray(i, i + 4096));
+  return btoa(text);
+});
+
+async function openPage(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
+  const page = await context.newPage();
+  page.on('console', (m) => {
+    // The page's tries while no server listens are refused connections.
+    if (m.type() === 'error' && !/WebSocket connection to .* failed/.test(m.text())) problems.push(m.text());
+  });
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  await page.goto(url);
+  return page;
+}
+
+async function game(browser) {
+  const host = await openPage(browser, base + '/room.html?new');
+  await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
+  await host.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 1);
+  const guest = await openPage(browser, host.url());
+  await guest.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 2);
+  const pages = [host, guest];
+  const serial = (await room(host)).serial;
+  await sleep(800);
+  await host.keyboard.press('s');
+  await sleep(800);
+  for (const name of ['ann', 'bob']) {
+    await host.keyboard.type(name, { delay: 60 });
+    await host.keyboard.press('Enter');
+    await sleep(200);
+  }
+  await host.keyboard.press('Enter');
+  const record = await waitRecord(serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
+  if (!check(record !== null, 'no turn began')) return null;
+  const player = record.filter((e) => e.ev === 'turn').at(-1).player;
+  await pages[player - 1].waitForFunction((s) => window.korvelinRoom.state && window.korvelinRoom.state.act === s,
+    player, { timeout: 10000 });
+  await sleep(1000);
+  return { pages, serial, player, mover: pages[player - 1] };
+}
+
+async function samePictures(pages, where) {
+  await sleep(1000);
+  const [a, b] = await Promise.all(pages.map(canvasBytes));
+  if (!check(a === b, `${where}: the seats' pictures differ`)) {
+    for (const [i, page] of pages.entries()) await page.screenshot({ path: path.join(shots, `restart-${where}-${i + 1}.png`) });
+  }
+}
+
+let server = await startServer();
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  args: ['--no-sandbox'] });
+try {
+  const played = await game(browser);
+  if (played) {
+    const { pages, serial, player, mover } = played;
+    const seats = await Promise.all(pages.map(async (p) => (await room(p)).seat));
+    for (const [name, signal] of [['restart', 'SIGTERM'], ['crash', 'SIGKILL']]) {
+      const start = Date.now();
+      await stopped(server, signal);
+      const away = await Promise.all(pages.map((p) => p.waitForFunction(() =>
+        document.getElementById('curtain-text').textContent.startsWith('Reconnecting'), null, { timeout: 3000 })
+        .then(() => true, () => false)));
+      check(away.every(Boolean), `${name}: a page did not say it is reconnecting`);
+      if (signal === 'SIGTERM') {
+        const said = await mover.textContent('#curtain-text');
+        check(said.includes('restarting'), `${name}: the page says "${said}"`);
+      }
+      // A click while the server is away goes nowhere.
+      await press(mover, 300, 300);
+      server = await startServer();
+      const back = await Promise.all(pages.map((p) => p.waitForFunction(() => window.korvelinRoom.link === 'open' &&
+        !document.getElementById('curtain').classList.contains('shown'), null, { timeout: 10000 })
+        .then(() => Date.now() - start, () => null)));
+      check(back.every((ms) => ms !== null && ms <= 5000), `${name}: the pages were back after ${back.join(', ')} ms`);
+      const again = await Promise.all(pages.map(async (p) => (await room(p)).seat));
+      check(again.join() === seats.join(), `${name}: the seats ${seats} came back as ${again}`);
+      await samePictures(pages, name);
+    }
+    check(!readRecord(serial).some((e) => e.ev === 'place'), 'a click made while the server was away placed a tile');
+
+    // The game goes on where it was: the mover places a tile.
+    const record = readRecord(serial);
+    const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
+      { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
+    if (check(chosen !== '', 'no tile of the rack fits anywhere')) {
+      const [slot, tile, column, row] = chosen.split(' ').map(Number);
+      const qx = 20 + 25 * (column - 1) + 22, qy = 20 + 25 * (row - 1) + 22;
+      await press(mover, 396 + 32 * (slot - 1) + 8, 59 + 94 * (player - 1) + 8);
+      const [vx, vy] = await pagePoint(mover, qx, qy);
+      await mover.mouse.move(vx, vy, { steps: 10 });
+      await sleep(400);
+      await press(mover, qx, qy);
+      const placed = await waitRecord(serial, (r) => r.some((e) => e.ev === 'place'), 10000);
+      const places = (placed || []).filter((e) => e.ev === 'place');
+      check(places.length === 1 && places[0].tile === tile && places[0].player === player,
+        `after the restarts the mover placed ${JSON.stringify(places)}, not tile ${tile}`);
+    }
+  }
+} finally {
+  await browser.close();
+  await stopped(server, 'SIGTERM');
+  endRooms();
+}
+check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
+if (failures.length > 0) {
+  console.log(failures.join('\n'));
+  console.log(fs.readFileSync(path.join(work, 'server.log'), 'utf8'));
+  process.exit(1);
+}
+fs.rmSync(work, { recursive: true, force: true });
+console.log('room restart test: passed');
