@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The game page under fingers on five screens: builds the page into
 # build-web, installs playwright-core beside it, serves the page on a free
 # loopback port and runs tests/web/phone_test.mjs in Debian's chromium.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game page under fingers, on five screens (phones in landscape and
 // portrait, a small phone, tablets both ways), in Debian's chromium through
 // playwright-core with touch events:

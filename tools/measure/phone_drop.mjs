@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How often a finger that aims at a board square puts the carried tile on
 // that square, with a fingertip scatter of 5 page pixels, on each phone.
 // In headless chromium with touch events against the page served on

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Placement success of a finger with a 5 page pixel scatter on the three
 # phone screens (tools/measure/phone_drop.mjs), in headless chromium against
 # the page served on localhost. Argument: tries per phone (default 200).
