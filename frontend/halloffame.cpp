@@ -113,9 +113,11 @@ void showHallOfFame()
     drawHallTable();
     showMessage("Click On", "HALL OF FAME", "to Exit");
     mouseShow();
+    offerButtonKeys({hallOfFameButton});
     do {
         readKeyText(true);
     } while (!buttonActivated(hallOfFameButton, keyText));
+    offerButtonKeys({});
     mouseHide();
     PutImage(boxX1, boxY1, saved.data(), 0);
     showTilesLeft();

@@ -96,6 +96,7 @@ void optionsBox()
     showMessage(" Options Selected ...", "", "");
     drawOptionsBox();
     bool done = false;
+    offerButtonKeys({coloursButton, speedButton, soundButton, exitOptionsButton});
     while (!done) {
         readKeyText(true);
         if (buttonActivated(coloursButton, keyText)) {
@@ -114,6 +115,7 @@ void optionsBox()
         }
         done = buttonActivated(exitOptionsButton, keyText);
     }
+    offerButtonKeys({});
     // Written whether or not anything changed.
     saveSettings();
     wipeOptionsBox();

@@ -68,7 +68,7 @@ void drawField(int x, int y, int background, int colour, const std::string &text
 }
 
 std::string editLine(int x, int y, int background, int colour, int maxLength,
-                     const std::string &allowed)
+                     const std::string &allowed, bool afterFullLine)
 {
     if (maxLength < 0) maxLength = 0;
     if (maxLength > 255) maxLength = 255;
@@ -80,6 +80,11 @@ std::string editLine(int x, int y, int background, int colour, int maxLength,
     while (maxLength > 0) {
         drawField(x + 4 + cellWidth * position, y, background, colour, "_");
         char key = upperChar(static_cast<char>(getKey()));
+        // The line before ended at its last letter, while the hand was
+        // going for Enter: that Enter is the earlier line's.
+        bool lateEnter = afterFullLine && key == enterKey;
+        afterFullLine = false;
+        if (lateEnter) continue;
         if (key == enterKey) break;
         if (allowed != "ALL" && accepted.find(key) == std::string::npos) {
             beep(60, 250);
@@ -114,8 +119,10 @@ bool enterPlayers()
 {
     drawEntryScreen();
     gameState.playerCount = 0;
+    bool full = false;
     for (int n = 1; n <= 4; n++) {
-        std::string text = editLine(320, 106 + 40 * n, 1, 14, longestName, "ALL");
+        std::string text = editLine(320, 106 + 40 * n, 1, 14, longestName, "ALL", full);
+        full = static_cast<int>(text.size()) == longestName;
         players[n].name = trimLeft(trimRight(upperCase(text)));
         // A name of blanks counts: the count looks at the text as typed.
         if (text.empty()) break;

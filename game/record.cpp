@@ -67,7 +67,13 @@ void writeEvent(const std::string &event, const std::string &fields)
 // record's line of the same moment.
 void tellPlatform(GameEventKind kind, int player = 0, bool computer = false, int entered = 0)
 {
-    if (gameEventsWanted()) gameEventHappened(GameEvent{kind, player, computer, entered});
+    if (!gameEventsWanted()) return;
+    GameEvent event{kind, player, computer, entered, "", 0};
+    if (player > 0) {
+        event.name = players[player].name;
+        event.score = players[player].score;
+    }
+    gameEventHappened(event);
 }
 
 } // namespace

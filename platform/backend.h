@@ -102,10 +102,19 @@ void backendPointerVisibilityChanged();
 // What the program carries at the pointer lies with its middle at (dx, dy)
 // from it; (0, 0) for nothing. Only a backend with touch uses it.
 void backendPointerCarries(int dx, int dy);
+// The grid of cells what is carried goes down on (mouseCarriesOnto), read by
+// backendPointerCarries; columns 0 for none.
+struct CarryGrid {
+    int x = 0, y = 0, size = 0, pitch = 0, columns = 0, rows = 0;
+};
+extern CarryGrid carryGrid;
 // What the program waits for now: these letters, or a line of text of up to
 // typingLength characters; neither when both are empty. A backend without
 // keys of its own ignores it.
 void backendKeysOffered(const std::string &letters, int typingLength);
+// The captions of the letters of the offer being made, one for each letter;
+// empty when it has none. Set before backendKeysOffered is called.
+extern std::vector<std::string> offeredCaptions;
 
 // How long a backend's waits for input may last: longer the longer the
 // program has idled in its polling loop or in getKey. Input ends any wait
@@ -160,3 +169,6 @@ void backendFileReplaced(const std::string &path);
 // asks for none.
 struct GameEvent;
 extern void (*backendGameEvent)(const GameEvent &event);
+// Set the same way by a backend that puts the picture's messages in words
+// (pictureSays); null asks for none.
+extern void (*backendPictureSays)(const std::string &text);

@@ -6,13 +6,24 @@
 #include "platform/mouse.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 InputState input;
+std::vector<std::string> offeredCaptions;
+CarryGrid carryGrid;
 
 namespace
 {
 
 constexpr size_t keyBufferLimit = 32;
+
+// The letters last offered, while no line of text was offered since.
+struct LetterOffer {
+    bool made = false;
+    std::string letters;
+};
+LetterOffer letterOffer;
 
 constexpr IdleStep idleSteps[] = {
     {0, 1, 100},
@@ -106,8 +117,14 @@ int mouseVisibility()
     return input.visibility;
 }
 
+void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows)
+{
+    carryGrid = CarryGrid{x, y, size, pitch, columns, rows};
+}
+
 void mouseCarries(int dx, int dy)
 {
+    if (dx == 0 && dy == 0) carryGrid = CarryGrid{};
     backendPointerCarries(dx, dy);
 }
 
@@ -166,10 +183,23 @@ void flushKeys()
 
 void offerLetters(const std::string &letters)
 {
+    offerLetters(letters, {});
+}
+
+void offerLetters(const std::string &letters, const std::vector<std::string> &captions)
+{
+    // A polling loop offers again at every pass: the backend hears of a
+    // change only.
+    if (letterOffer.made && letterOffer.letters == letters && offeredCaptions == captions) return;
+    letterOffer.made = true;
+    letterOffer.letters = letters;
+    offeredCaptions = captions;
     backendKeysOffered(letters, 0);
 }
 
 void offerTyping(int maxLength)
 {
+    letterOffer.made = false;
+    offeredCaptions.clear();
     backendKeysOffered("", maxLength);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // True while a code is waiting, also the second code of an extended key.
 bool keyWaiting();
@@ -21,5 +22,8 @@ void flushKeys();
 // own; the keys still arrive through getKey. The letters the program waits
 // for now (empty when the wait is over).
 void offerLetters(const std::string &letters);
+// The same with the caption of each letter, the words of what it answers,
+// for keys that show words.
+void offerLetters(const std::string &letters, const std::vector<std::string> &captions);
 // A line of up to maxLength characters is being typed (0 when it is done).
 void offerTyping(int maxLength);

@@ -29,6 +29,13 @@ void mouseMoveTo(int x, int y);
 // middle, not the pointer, where the finger is; (0, 0) once nothing is
 // carried. A mouse ignores it.
 void mouseCarries(int dx, int dy);
+// Said before mouseCarries: what is carried goes down on one of the cells
+// of a grid, columns x rows squares of size pixels, pitch apart, the first
+// with its top left corner at (x, y). A finger's lift then puts the carried
+// middle on the centre of the nearest cell, so that a lift on a line
+// between cells is never lost, and a small screen may magnify the grid
+// while a finger carries. mouseCarries(0, 0) ends it.
+void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows);
 
 // value held to low first, then to high.
 int16_t clamp(int16_t value, int16_t low, int16_t high);

@@ -23,6 +23,12 @@ char directorySeparator()
 }
 
 void (*backendGameEvent)(const GameEvent &event) = nullptr;
+void (*backendPictureSays)(const std::string &text) = nullptr;
+
+void pictureSays(const std::string &text)
+{
+    if (backendPictureSays != nullptr) backendPictureSays(text);
+}
 
 bool gameEventsWanted()
 {

@@ -25,8 +25,15 @@ struct GameEvent {
     int player = 0;        // turnBegan, turnEnded: 1..4; 0 otherwise
     bool computer = false; // turnBegan: the player is a computer opponent
     int players = 0;       // playersEntered: how many players entered, 2..4
+    // turnBegan, turnEnded: the player's name and score, for a page that
+    // says whose turn it is and the scores in words.
+    std::string name;
+    int score = 0;
 };
 // False unless a backend follows the game; then a caller need not describe
 // anything.
 bool gameEventsWanted();
 void gameEventHappened(const GameEvent &event);
+// The words the picture's message now shows, for a backend that can also
+// put them in words of its own (a page's text for a screen reader).
+void pictureSays(const std::string &text);

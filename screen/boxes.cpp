@@ -3,9 +3,11 @@
 #include "screen/boxes.h"
 
 #include "base/sound.h"
+#include "base/text.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/system.h"
 #include "screen/buttons.h"
 #include "screen/pictures.h"
 
@@ -63,6 +65,13 @@ void showMessage(const std::string &line1, const std::string &line2, const std::
         writeCentred(m, ty, line2);
         writeCentred(m, ty + 15, line3);
     }
+    // What is said is what is drawn.
+    std::string words;
+    for (const std::string *line : {&line1, &line2, &line3}) {
+        std::string text = trimLeft(trimRight(*line));
+        if (!text.empty()) words += (words.empty() ? "" : " ") + text;
+    }
+    pictureSays(has1 && (has2 || !has3) ? words : "");
     mouseShow();
 }
 
@@ -77,7 +86,7 @@ std::string askYesNo(const std::string &question)
                 buttons[yesButton].rect.y2);
     soundEffect(6);
     bool yes = false, no = false;
-    offerLetters(buttons[yesButton].hotKey + buttons[noButton].hotKey);
+    offerButtonKeys({yesButton, noButton});
     do {
         readKeyText(false);
         yes = buttonActivated(yesButton, keyText);

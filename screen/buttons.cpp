@@ -2,6 +2,7 @@
 // The sixteen command buttons, their masks and presses, and the screen set-up.
 #include "screen/buttons.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/sound.h"
@@ -228,4 +229,24 @@ void readKeyText(bool swallowExtended)
         return;
     }
     keyText = std::string(1, upperChar(static_cast<char>(code)));
+}
+
+std::string buttonCaption(int n)
+{
+    const Button &b = buttons[n];
+    std::string caption = b.caption2.empty() ? b.caption1 : b.caption1 + " " + b.caption2;
+    caption.erase(std::remove(caption.begin(), caption.end(), '_'), caption.end());
+    return upperCase(caption);
+}
+
+void offerButtonKeys(std::initializer_list<int> numbers)
+{
+    std::string letters;
+    std::vector<std::string> captions;
+    for (int n : numbers) {
+        if (!buttons[n].active || buttons[n].hotKey.empty()) continue;
+        letters += buttons[n].hotKey;
+        captions.push_back(buttonCaption(n));
+    }
+    offerLetters(letters, captions);
 }

@@ -2,6 +2,7 @@
 // The sixteen command buttons and the screen set-up.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "base/rect.h"
@@ -85,3 +86,8 @@ bool buttonActivated(int n, const std::string &key);
 // without it the zero is kept like any other code.
 void readKeyText(bool swallowExtended);
 void animateButtonPress(int n);
+// The caption as one line, without the hot letter's mark: "HALL OF FAME".
+std::string buttonCaption(int n);
+// Offers the hot letters of those of the buttons that answer now, each with
+// its caption, to a device without a keyboard; none withdraws the offer.
+void offerButtonKeys(std::initializer_list<int> numbers);

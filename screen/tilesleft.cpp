@@ -67,9 +67,11 @@ void showTilesLeftBoard()
     drawTilesLeftWindow(w);
     showMessage("Click On", "TILES LEFT", "to Exit");
     mouseShow();
+    offerButtonKeys({tilesLeftButton});
     do {
         readKeyText(false);
     } while (!buttonActivated(tilesLeftButton, keyText));
+    offerButtonKeys({});
     mouseHide();
     PutImage(w.x1, w.y1, saved.data(), 0);
     mouseShow();

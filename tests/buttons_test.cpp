@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/state.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
@@ -108,6 +110,31 @@ TEST_F(Buttons, HotKeysComeFromTheCaptions)
         drawButton(n);
         EXPECT_EQ(buttons[n].hotKey, std::string(1, keys[n - 1])) << n;
     }
+}
+
+// The keys offered to a device without a keyboard: only buttons that answer
+// and whose hot letter is known, each with its caption as one line.
+TEST_F(Buttons, OfferedKeysAreTheAnsweringButtonsWithTheirCaptions)
+{
+    for (Button &b : buttons)
+        b.hotKey.clear();
+    for (int n = 1; n <= 6; ++n)
+        drawButton(n);
+    drawButton(passButton(1));
+    buttons[exchangeButton].active = false;
+    offerButtonKeys({hallOfFameButton, tilesLeftButton, exchangeButton, quitButton, hintButton,
+                     optionsButton, passButton(1), coloursButton});
+    const std::vector<std::string> turn = {"HALL OF FAME", "TILES LEFT", "QUIT",
+                                           "HINT",         "OPTIONS",    "PASS"};
+    EXPECT_EQ(offeredCaptions, turn);
+    buttons[exchangeButton].active = true;
+    offerButtonKeys({exchangeButton});
+    EXPECT_EQ(offeredCaptions, std::vector<std::string>{"EXCHANGE TILES"});
+    offerButtonKeys({});
+    EXPECT_TRUE(offeredCaptions.empty());
+    // The hot letters are read again from the captions by the next test.
+    for (Button &b : buttons)
+        b.hotKey.clear();
 }
 
 TEST_F(Buttons, CaptionLettersStandAtTheirPitchWithTheHotLetterUnderlined)

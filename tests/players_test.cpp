@@ -86,6 +86,35 @@ TEST_F(PlayersTest, TenCharactersEndAFieldWithoutEnter)
     EXPECT_EQ(gameState.playerCount, 2);
 }
 
+// A name ended by its tenth letter, then Enter as a hand types it: that
+// Enter is the name's own, and only the first key after the name is taken
+// so.
+TEST_F(PlayersTest, AnEnterRightAfterAFullNameIsThatNamesEnter)
+{
+    const struct {
+        std::string keys;
+        bool accepted;
+        int count;
+        std::string second;
+    } cases[] = {
+        {std::string("ABCDEFGHIJ") + enter + "BOB" + enter + enter, true, 2, "BOB"},
+        {std::string("ABCDEFGHIJ") + enter + "KLMNOPQRST" + enter + enter, true, 2, "KLMNOPQRST"},
+        // A second Enter is an empty name, which ends the list.
+        {std::string("ABCDEFGHIJ") + enter + enter, false, 1, ""},
+        // A letter first: a later Enter ends that name as always.
+        {std::string("ABCDEFGHIJ") + "B" + enter + enter, true, 2, "B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        type(c.keys);
+        EXPECT_EQ(enterPlayers(), c.accepted);
+        EXPECT_EQ(gameState.playerCount, c.count);
+        EXPECT_EQ(players[1].name, "ABCDEFGHIJ");
+        EXPECT_EQ(players[2].name, c.second);
+        EXPECT_TRUE(keys.empty());
+    }
+}
+
 TEST_F(PlayersTest, BlanksOnlyCountAsAPlayerWithAnEmptyName)
 {
     type(std::string("   ") + enter + "BOB" + enter + enter);
@@ -98,7 +127,8 @@ TEST_F(PlayersTest, BlanksOnlyCountAsAPlayerWithAnEmptyName)
 TEST_F(PlayersTest, ComputerOpponentsByName)
 {
     // Two blanks and COMPUTER fill the ten characters: no Enter is needed.
-    type(std::string("comp 1") + enter + "  COMPUTER" + enter);
+    // The Enter after a full name is that name's; the next one ends the list.
+    type(std::string("comp 1") + enter + "  COMPUTER" + enter + enter);
     EXPECT_TRUE(enterPlayers());
     EXPECT_TRUE(keys.empty());
     EXPECT_EQ(players[1].name, "COMP 1");

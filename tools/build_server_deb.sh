@@ -13,22 +13,8 @@ build="${1:-$root/build-server-deb}"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 
-# Reproducible as the game's package: every time in it SOURCE_DATE_EPOCH,
-# no folder of the build written into the programs.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    if ! SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)"; then
-        day="$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' "$root/NEWS.md" | head -n 1)"
-        SOURCE_DATE_EPOCH="$(date -u -d "$day 12:00" +%s)"
-    fi
-fi
-export SOURCE_DATE_EPOCH
-umask 022
-
+source "$root/tools/package_env.sh"
 cd "$root"
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-eval "$(dpkg-buildflags --export=sh)"
-maps="-ffile-prefix-map=$root=/usr/src/korvelin -ffile-prefix-map=$build=/usr/src/korvelin/build"
-export CXXFLAGS="$CPPFLAGS $CXXFLAGS $maps"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
     -DKORVELIN_TESTS=OFF -DKORVELIN_BENCHMARKS=OFF -DKORVELIN_ROOMS=ON >/dev/null
 cmake --build "$build" --target korvelin-server korvelin-room korvelin-server-documents

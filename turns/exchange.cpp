@@ -46,6 +46,7 @@ void exchangeTiles()
     int given = 0;
     showExchangeDisplay();
     for (;;) {
+        offerButtonKeys({hallOfFameButton, tilesLeftButton, passButton(gameState.currentPlayer)});
         readKeyText(true);
         if (buttonActivated(hallOfFameButton, keyText)) {
             showHallOfFame();
@@ -63,6 +64,7 @@ void exchangeTiles()
             given += 1;
         }
         if (buttonActivated(passButton(gameState.currentPlayer), keyText) || given == 7) {
+            offerButtonKeys({});
             showTilesLeft();
             return;
         }

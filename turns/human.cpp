@@ -106,7 +106,11 @@ void dragTileToBoard(int slot)
     captureBlock(sx, sy, tileImage.data());
     clearRackSlot(slot);
     glidePointerToSlot(slot, glideFast);
-    // A finger that taps a square puts the tile's middle there.
+    // A finger that taps a square puts the tile's middle there, on the
+    // nearest of the board's squares.
+    const Rect &first = squareRect[1][1];
+    mouseCarriesOnto(first.x1, first.y1, first.x2 - first.x1, squareRect[2][1].x1 - first.x1, 14,
+                     14);
     mouseCarries(-12, -12);
     int mx, my;
     for (;;) {
@@ -216,18 +220,25 @@ void playTurn()
             playComputerTurn();
             return;
         }
+        offerButtonKeys({hallOfFameButton, tilesLeftButton, exchangeButton, quitButton, hintButton,
+                         optionsButton, passButton(gameState.currentPlayer)});
         int slot = clickedRackSlot();
         if (slot > 0) {
+            offerButtonKeys({});
             dragTileToBoard(slot);
             // A key typed while the tile was carried is read in this pass.
             barExchangeAfterPlacement();
         }
         readKeyText(true);
         TurnOutcome outcome = testCommands();
-        if (outcome == TurnOutcome::gameOver) return;
+        if (outcome == TurnOutcome::gameOver) {
+            offerButtonKeys({});
+            return;
+        }
         if (outcome == TurnOutcome::endTurn) break;
         if (outcome == TurnOutcome::restoreBar) restoreCommandBar();
     }
+    offerButtonKeys({});
     refillRack();
     recordTurnEnd();
     markCurrentPlayer(markerOff);

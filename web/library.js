@@ -33,8 +33,21 @@ mergeInto(LibraryManager.library, {
     clock: { second: -1, fields: null },
     // A finger on the canvas: it clicks where it lifts.
     touch: null,
-    // Where what the program carries lies from the pointer.
+    // Where what the program carries lies from the pointer, and the grid of
+    // cells it goes down on (columns 0 for none).
     carried: [0, 0],
+    grid: null,
+    // The board brought to the finger while a tile is carried.
+    zoom: null,
+    // The finger as the page last saw it, in page pixels; null while up.
+    finger: null,
+    // The listeners of this run of the program, taken away when it ends.
+    listeners: [],
+    lastRead: 0,
+    busyTimer: null,
+    exited: false,
+    lastFinger: false,
+    speech: null,
     // The keys for fingers, while a touch screen has not shown a keyboard.
     keys: null,
 
@@ -48,6 +61,7 @@ mergeInto(LibraryManager.library, {
       if (KorvelinPage.started) return;
       KorvelinPage.started = true;
       KorvelinPage.startDate = Date.now();
+      document.documentElement.classList.add('program-started');
       KorvelinPage.startClock = performance.now();
       KorvelinPage.canvas = document.getElementById('screen');
       KorvelinPage.overlay = document.getElementById('pointer');
@@ -59,32 +73,35 @@ mergeInto(LibraryManager.library, {
         if (wake) wake();
       };
       KorvelinShared.drawPointerShape(KorvelinPage.overlay);
-      if (KorvelinPage.canvas) {
-        KorvelinPage.canvas.addEventListener('pointerdown', KorvelinPage.onPointerDown);
-      }
+      var listen = KorvelinPage.listen;
+      if (KorvelinPage.canvas) listen(KorvelinPage.canvas, 'pointerdown', KorvelinPage.onPointerDown);
       // A long press opens no menu during play.
-      document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
-      window.addEventListener('pointermove', KorvelinPage.onPointerMove);
-      window.addEventListener('pointerup', KorvelinPage.onPointerUp);
-      window.addEventListener('pointercancel', KorvelinPage.onPointerCancel);
-      window.addEventListener('keydown', KorvelinPage.onKeyDown);
-      window.addEventListener('resize', KorvelinPage.layout);
-      document.addEventListener('fullscreenchange', KorvelinPage.layout);
-      document.addEventListener('webkitfullscreenchange', KorvelinPage.layout);
+      listen(document, 'contextmenu', function (e) { e.preventDefault(); });
+      listen(window, 'pointermove', KorvelinPage.onPointerMove);
+      listen(window, 'pointerup', KorvelinPage.onPointerUp);
+      listen(window, 'pointercancel', KorvelinPage.onPointerCancel);
+      listen(window, 'keydown', KorvelinPage.onKeyDown);
+      listen(window, 'resize', KorvelinPage.layout);
+      listen(document, 'fullscreenchange', KorvelinPage.layout);
+      listen(document, 'webkitfullscreenchange', KorvelinPage.layout);
       var button = document.getElementById('fullscreen');
       if (button) {
         var frame = document.getElementById('frame');
         if (frame && !frame.requestFullscreen && !frame.webkitRequestFullscreen) button.hidden = true;
-        button.addEventListener('click', function () {
+        listen(button, 'click', function () {
           KorvelinPage.toggleFullscreen();
           button.blur();
         });
       }
-      KorvelinPage.keys = new KorvelinShared.FingerKeys(KorvelinPage.fingerKey, KorvelinPage.layout);
+      KorvelinPage.lastRead = performance.now();
+      KorvelinPage.busyTimer = setInterval(KorvelinPage.showBusy, 100);
+      KorvelinPage.speech = new KorvelinShared.GameSpeech();
+      KorvelinPage.keys = new KorvelinShared.FingerKeys(KorvelinPage.fingerKey, KorvelinPage.layout, listen);
       KorvelinPage.keys.start();
       Module['korvelinKeyCodes'] = KorvelinPage.keyCodes;
       Module['korvelinTexts'] = KorvelinPage.texts;
       Module['korvelinSyncing'] = function () { return KorvelinPage.syncing; };
+      Module['korvelinZoom'] = KorvelinPage.zoomState;
       KorvelinPage.layout();
     },
 
@@ -99,6 +116,204 @@ mergeInto(LibraryManager.library, {
       var area = document.getElementById('area') || document.body;
       KorvelinPage.pictureScale = KorvelinShared.layout(canvas, area, KorvelinPage.consolePanel);
       KorvelinPage.placeOverlay();
+    },
+
+    listen: function (target, type, handler) {
+      target.addEventListener(type, handler);
+      KorvelinPage.listeners.push([target, type, handler]);
+    },
+
+    // The program has ended: this run's page code lets go of the page, so
+    // that a new run can take it.
+    stop: function () {
+      KorvelinPage.listeners.forEach(function (l) { l[0].removeEventListener(l[1], l[2]); });
+      KorvelinPage.listeners = [];
+      if (KorvelinPage.busyTimer !== null) clearInterval(KorvelinPage.busyTimer);
+      KorvelinPage.busyTimer = null;
+      KorvelinPage.exited = true;
+      KorvelinPage.endZoom();
+      if (KorvelinPage.keys) KorvelinPage.keys.stop();
+      document.documentElement.classList.remove('busy');
+    },
+
+    // A quiet sign while the program has not read its input for over half
+    // a second (a flying tile, the computer's turn). A wait for a key, which
+    // lasts up to half a second and is told before and after, is reading.
+    showBusy: function () {
+      var busy = !KorvelinPage.exited && KorvelinPage.context !== null &&
+        performance.now() - KorvelinPage.lastRead > 600;
+      document.documentElement.classList.toggle('busy', busy);
+    },
+
+    // ---- The board brought to the finger ----------------------------------
+
+    // The cell of the grid whose centre is nearest to the picture point,
+    // with its centre; null off the grid (beyond half a pitch of its edge).
+    nearestCell: function (x, y) {
+      var g = KorvelinPage.grid;
+      if (!g) return null;
+      var half = Math.floor(g.size / 2);
+      var column = Math.round((x - g.x - half) / g.pitch);
+      var row = Math.round((y - g.y - half) / g.pitch);
+      if (column < -1 || row < -1 || column > g.columns || row > g.rows) return null;
+      column = Math.min(Math.max(column, 0), g.columns - 1);
+      row = Math.min(Math.max(row, 0), g.rows - 1);
+      var cx = g.x + column * g.pitch + half, cy = g.y + row * g.pitch + half;
+      if (Math.abs(x - cx) > g.pitch || Math.abs(y - cy) > g.pitch) return null;
+      return { column: column + 1, row: row + 1, x: cx, y: cy };
+    },
+
+    // The unzoomed picture's scale, and where the stage lies untransformed.
+    stageBase: function () {
+      var stage = document.getElementById('stage');
+      var rect = stage.getBoundingClientRect();
+      var zoom = KorvelinPage.zoom;
+      if (!zoom) return { left: rect.left, top: rect.top };
+      return { left: rect.left - zoom.tx, top: rect.top - zoom.ty };
+    },
+
+    // Squares of at least 48 page pixels (a finger's 44 and a margin); a
+    // tablet whose squares are that large already is not zoomed. The board
+    // grows round the finger, at the page point finger: the picture point
+    // under it stays there, held to the board.
+    beginZoom: function (finger) {
+      var g = KorvelinPage.grid;
+      if (!g || KorvelinPage.zoom) return;
+      var scale = KorvelinPage.pictureScale;
+      var factor = Math.max(1, 48 / (g.size * scale));
+      var area = document.getElementById('area').getBoundingClientRect();
+      var rect = KorvelinPage.canvas.getBoundingClientRect();
+      var fx = (finger[0] - rect.left) * 640 / rect.width, fy = (finger[1] - rect.top) * 480 / rect.height;
+      var cx = Math.min(Math.max(fx, g.x), g.x + g.columns * g.pitch);
+      var cy = Math.min(Math.max(fy, g.y), g.y + g.rows * g.pitch);
+      KorvelinPage.zoom = { factor: factor, tx: 0, ty: 0, vx: cx, vy: cy, area: area,
+        ax: finger[0], ay: finger[1], lifted: false, downAt: performance.now(), downX: finger[0],
+        downY: finger[1], frame: null, target: null };
+      KorvelinPage.placeZoom();
+      document.documentElement.classList.add('zoomed');
+      KorvelinPage.zoom.frame = requestAnimationFrame(KorvelinPage.panZoom);
+    },
+
+    endZoom: function () {
+      var zoom = KorvelinPage.zoom;
+      if (!zoom) return;
+      if (zoom.frame !== null) cancelAnimationFrame(zoom.frame);
+      KorvelinPage.zoom = null;
+      var stage = document.getElementById('stage');
+      if (stage) stage.style.transform = '';
+      var mark = document.getElementById('target');
+      if (mark) mark.style.display = 'none';
+      document.documentElement.classList.remove('zoomed');
+    },
+
+    // The picture point (vx, vy) where the finger landed.
+    placeZoom: function () {
+      var zoom = KorvelinPage.zoom;
+      var stage = document.getElementById('stage');
+      stage.style.transform = '';
+      var base = stage.getBoundingClientRect();
+      var s = KorvelinPage.pictureScale * zoom.factor;
+      zoom.tx = zoom.ax - base.left - zoom.vx * s;
+      zoom.ty = zoom.ay - base.top - zoom.vy * s;
+      stage.style.transformOrigin = '0 0';
+      stage.style.transform = 'translate(' + zoom.tx + 'px,' + zoom.ty + 'px) scale(' + zoom.factor + ')';
+    },
+
+    // A finger held near an edge of the area moves the board the other way.
+    panZoom: function () {
+      var zoom = KorvelinPage.zoom;
+      if (!zoom) return;
+      zoom.frame = requestAnimationFrame(KorvelinPage.panZoom);
+      var finger = KorvelinPage.finger;
+      if (!finger) return;
+      var area = zoom.area, g = KorvelinPage.grid;
+      var band = Math.min(56, area.width / 6, area.height / 6);
+      var step = 6 / (KorvelinPage.pictureScale * zoom.factor);
+      var dx = finger[0] < area.left + band ? -1 : finger[0] > area.right - band ? 1 : 0;
+      var dy = finger[1] < area.top + band ? -1 : finger[1] > area.bottom - band ? 1 : 0;
+      if (dx === 0 && dy === 0) return;
+      var vx = Math.min(Math.max(zoom.vx + dx * step, g.x), g.x + g.columns * g.pitch);
+      var vy = Math.min(Math.max(zoom.vy + dy * step, g.y), g.y + g.rows * g.pitch + g.pitch);
+      if (vx === zoom.vx && vy === zoom.vy) return;
+      zoom.vx = vx;
+      zoom.vy = vy;
+      KorvelinPage.placeZoom();
+      KorvelinPage.aimAt(finger, true);
+    },
+
+    // Where the finger at a page point puts the carried middle: the square
+    // under it for a tap; for a finger that slides or holds, the square a
+    // square and a half above it, where the finger does not hide it. The
+    // pointer goes where the middle lands on that square's centre.
+    aimAt: function (finger, moved) {
+      var zoom = KorvelinPage.zoom;
+      var rect = KorvelinPage.canvas.getBoundingClientRect();
+      var perPixel = rect.width / 640;
+      var fx = finger[0], fy = finger[1];
+      if (zoom) {
+        if (moved && !zoom.lifted && (Math.hypot(fx - zoom.downX, fy - zoom.downY) > 8 ||
+            performance.now() - zoom.downAt > 250)) zoom.lifted = true;
+        if (zoom.lifted) fy -= 1.5 * KorvelinPage.grid.pitch * perPixel;
+      }
+      var x = (fx - rect.left) / perPixel, y = (fy - rect.top) / perPixel;
+      var cell = KorvelinPage.nearestCell(x, y);
+      if (cell) {
+        x = cell.x;
+        y = cell.y;
+      }
+      if (zoom) {
+        zoom.target = cell;
+        zoom.finger = [finger[0], finger[1]];
+        KorvelinPage.markTarget(cell, rect, perPixel);
+      }
+      var px = Math.floor(x) - KorvelinPage.carried[0], py = Math.floor(y) - KorvelinPage.carried[1];
+      return [Math.min(Math.max(px, 0), 639), Math.min(Math.max(py, 0), 479)];
+    },
+
+    // A frame round the square that will take the tile.
+    markTarget: function (cell, rect, perPixel) {
+      var mark = document.getElementById('target');
+      if (!mark) return;
+      if (!cell) {
+        mark.style.display = 'none';
+        return;
+      }
+      var g = KorvelinPage.grid, half = Math.floor(g.size / 2);
+      mark.style.display = 'block';
+      mark.style.left = rect.left + (cell.x - half) * perPixel + 'px';
+      mark.style.top = rect.top + (cell.y - half) * perPixel + 'px';
+      mark.style.width = mark.style.height = g.size * perPixel + 'px';
+    },
+
+    // For tests and measurements: the square's size in page pixels, the
+    // square that will take the tile, where it and the finger are.
+    zoomState: function () {
+      var zoom = KorvelinPage.zoom, g = KorvelinPage.grid;
+      if (!g) return null;
+      var rect = KorvelinPage.canvas.getBoundingClientRect();
+      var perPixel = rect.width / 640;
+      var state = { square: g.size * perPixel, zoomed: zoom !== null, target: null, finger: null,
+        area: null };
+      if (zoom) {
+        var a = zoom.area;
+        state.area = { left: a.left, top: a.top, right: a.right, bottom: a.bottom };
+        state.finger = zoom.finger || null;
+      }
+      var target = zoom && zoom.target;
+      if (target) {
+        var half = Math.floor(g.size / 2);
+        state.target = { column: target.column, row: target.row,
+          left: rect.left + (target.x - half) * perPixel, top: rect.top + (target.y - half) * perPixel,
+          size: g.size * perPixel };
+      }
+      // The page point that aims at a square's centre with a sliding finger.
+      state.aim = function (column, row, lifted) {
+        var half = Math.floor(g.size / 2);
+        var x = rect.left + (g.x + (column - 1) * g.pitch + half + 0.5) * perPixel;
+        var y = rect.top + (g.y + (row - 1) * g.pitch + half + 0.5) * perPixel;
+        return [x, lifted ? y + 1.5 * g.pitch * perPixel : y];
+      };
+      return state;
     },
 
     placeOverlay: function () {
@@ -128,19 +343,26 @@ mergeInto(LibraryManager.library, {
       return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0;
     },
 
+    // The program wakes once the handler has queued all it queues (a finger
+    // lands as a position, a press and a release), never inside it.
     queue: function (event, wakeKind) {
       KorvelinPage.events.push(event);
-      if (KorvelinPage.wake && (KorvelinPage.wakeMask & wakeKind) !== 0) KorvelinPage.wake();
+      if (KorvelinPage.wake && (KorvelinPage.wakeMask & wakeKind) !== 0) {
+        var wake = KorvelinPage.wake;
+        Promise.resolve().then(wake);
+      }
     },
 
     isFinger: function (event) {
       return event.pointerType === 'touch' || event.pointerType === 'pen';
     },
 
-    // A finger has no pointer that hovers: the game's pointer follows it
-    // while it is down, and it clicks, as one short press of the left
-    // button, where it lifts. A tap is thus a click, and a finger that slides
-    // carries a picked-up tile with it; one that leaves by a gesture clicks
+    // A finger has no pointer that hovers: it clicks where it lands, as one
+    // short press of the left button, and the game's pointer follows it
+    // while it is down. A tile the program picks up under it comes along,
+    // the board brought to it, and goes down where the finger lifts (one
+    // motion); a finger that lands while a tile is carried puts it down
+    // where it lifts (tap, then tap). One that leaves by a gesture clicks
     // nowhere.
     onPointerDown: function (event) {
       KorvelinPage.startAudio();
@@ -153,9 +375,24 @@ mergeInto(LibraryManager.library, {
       if (event.target.setPointerCapture) event.target.setPointerCapture(event.pointerId);
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
       var p = KorvelinPage.picturePoint(event);
+      KorvelinPage.lastFinger = finger;
       if (finger) {
         KorvelinPage.touch = event.pointerId;
+        KorvelinPage.finger = [event.clientX, event.clientY];
+        // A finger that lands while a tile is carried brings the board.
+        if (KorvelinPage.grid && !KorvelinPage.zoom) KorvelinPage.beginZoom(KorvelinPage.finger);
+        var zoom = KorvelinPage.zoom;
+        if (zoom) {
+          zoom.downAt = performance.now();
+          zoom.downX = event.clientX;
+          zoom.downY = event.clientY;
+          zoom.lifted = false;
+          KorvelinPage.onPointerMove(event);
+          return;
+        }
         KorvelinPage.onPointerMove(event);
+        KorvelinPage.queue([2, bit, p[0], p[1]], 2);
+        KorvelinPage.queue([3, bit, p[0], p[1]], 2);
         return;
       }
       KorvelinPage.queue([2, bit, p[0], p[1]], 2);
@@ -167,24 +404,34 @@ mergeInto(LibraryManager.library, {
       if (finger && event.pointerId !== KorvelinPage.touch) return;
       var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
       if (bit === 0) return;
-      var p = KorvelinPage.picturePoint(event);
       if (finger) {
         KorvelinPage.touch = null;
-        KorvelinPage.queue([2, bit, p[0], p[1]], 2);
+        KorvelinPage.finger = null;
+        if (!KorvelinPage.zoom) return;
+        var aim = KorvelinPage.aimAt([event.clientX, event.clientY], true);
+        KorvelinPage.queue([2, bit, aim[0], aim[1]], 2);
+        KorvelinPage.queue([3, bit, aim[0], aim[1]], 2);
+        return;
       }
+      var p = KorvelinPage.picturePoint(event);
       KorvelinPage.queue([3, bit, p[0], p[1]], 2);
     },
 
     onPointerCancel: function (event) {
-      if (event.pointerId === KorvelinPage.touch) KorvelinPage.touch = null;
+      if (event.pointerId !== KorvelinPage.touch) return;
+      KorvelinPage.touch = null;
+      KorvelinPage.finger = null;
     },
 
     // The overlay follows the hand at once, as the mouse driver drew it; the
     // program learns the position at its next read.
     onPointerMove: function (event) {
       if (!KorvelinPage.canvas) return;
-      if (KorvelinPage.isFinger(event) && event.pointerId !== KorvelinPage.touch) return;
-      var p = KorvelinPage.picturePoint(event);
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && event.pointerId !== KorvelinPage.touch) return;
+      if (finger) KorvelinPage.finger = [event.clientX, event.clientY];
+      var p = finger && KorvelinPage.zoom ? KorvelinPage.aimAt(KorvelinPage.finger, true)
+        : KorvelinPage.picturePoint(event);
       var events = KorvelinPage.events;
       var last = events.length > 0 ? events[events.length - 1] : null;
       if (last && last[0] === 1) {
@@ -428,13 +675,43 @@ mergeInto(LibraryManager.library, {
   },
 
   webOfferKeys__deps: ['$KorvelinPage'],
-  webOfferKeys: function (letters, typingLength) {
-    if (KorvelinPage.keys) KorvelinPage.keys.offerKeys(KorvelinPage.byteText(letters), typingLength, typingLength > 0);
+  webOfferKeys: function (letters, typingLength, captions) {
+    var words = KorvelinPage.byteText(captions);
+    if (KorvelinPage.keys) {
+      KorvelinPage.keys.offerKeys(KorvelinPage.byteText(letters), typingLength, typingLength > 0,
+        words === '' ? [] : words.split('\n'));
+    }
   },
 
   webPointerCarries__deps: ['$KorvelinPage'],
-  webPointerCarries: function (dx, dy) {
+  webPointerCarries: function (dx, dy, x, y, size, pitch, columns, rows) {
     KorvelinPage.carried = [dx, dy];
+    if (dx === 0 && dy === 0) {
+      KorvelinPage.grid = null;
+      KorvelinPage.endZoom();
+      return;
+    }
+    KorvelinPage.grid = columns > 0 ? { x: x, y: y, size: size, pitch: pitch, columns: columns, rows: rows } : null;
+    // The finger that picked the tile up and is still down carries it on;
+    // after a tap the board comes when the finger lands again.
+    if (KorvelinPage.lastFinger && KorvelinPage.grid && KorvelinPage.finger) {
+      KorvelinPage.beginZoom(KorvelinPage.finger);
+    }
+  },
+
+  webInputRead__deps: ['$KorvelinPage'],
+  webInputRead: function () {
+    KorvelinPage.lastRead = performance.now();
+  },
+
+  webPictureSays__deps: ['$KorvelinPage'],
+  webPictureSays: function (text) {
+    KorvelinPage.speech.message(KorvelinPage.byteText(text));
+  },
+
+  webGameEvent__deps: ['$KorvelinPage'],
+  webGameEvent: function (kind, player, name, score) {
+    KorvelinPage.speech.gameEvent(kind, player, KorvelinPage.byteText(name), score);
   },
 
   webPersistFiles__deps: ['$KorvelinPage'],
@@ -454,15 +731,31 @@ mergeInto(LibraryManager.library, {
   webExit__deps: ['$KorvelinPage'],
   webExit: function (status) {
     KorvelinPage.sound(0);
+    KorvelinPage.stop();
     if (KorvelinPage.canvas) KorvelinPage.canvas.style.display = 'none';
     KorvelinPage.pointer.shown = false;
     KorvelinPage.placeOverlay();
     if (KorvelinPage.consolePanel) KorvelinPage.consolePanel.style.display = 'block';
     var ended = document.getElementById('ended');
     if (ended) {
-      ended.textContent = status === 0 ? 'The game has ended. Reload the page to play again.'
-        : 'The game stopped (status ' + status + '). Reload the page to start again.';
+      ended.textContent = status === 0 ? 'The game has ended.'
+        : 'The game stopped (status ' + status + ').';
       ended.style.display = 'block';
+    }
+    // A new run of the program on the same page, once the play folder is stored.
+    var again = document.getElementById('play-again');
+    if (again && window.korvelinStart) {
+      again.hidden = false;
+      again.onclick = function () {
+        again.hidden = true;
+        if (ended) ended.style.display = 'none';
+        var go = function () {
+          if (KorvelinPage.syncing) return setTimeout(go, 50);
+          document.documentElement.removeAttribute('data-exit-status');
+          window.korvelinStart();
+        };
+        go();
+      };
     }
     document.documentElement.setAttribute('data-exit-status', String(status));
   },

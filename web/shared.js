@@ -220,9 +220,12 @@
   // keyboard is pressed: the letters the program offers, the field of a
   // name and the keys no screen names. Each key goes to sendKey(code,
   // scan code); found() is told when a real keyboard turns up.
-  function FingerKeys(sendKey, found) {
+  function FingerKeys(sendKey, found, listen) {
     this.sendKey = sendKey;
     this.found = found;
+    // The page's listen(target, type, handler), which it can undo.
+    this.listen = listen || function (target, type, handler) { target.addEventListener(type, handler); };
+    this.captions = [];
     this.on = false;
     this.offer = { letters: '', typing: 0, serial: 0 };
     this.shown = { letters: null, serial: -1 };
@@ -254,6 +257,27 @@
     return button;
   };
 
+  // The game page: a key labelled with its button's caption.
+  FingerKeys.prototype.captionedButton = function (letter, caption) {
+    var button = this.keyButton(caption, letter.charCodeAt(0), 0);
+    button.className = 'caption';
+    button.setAttribute('data-letter', letter);
+    return button;
+  };
+
+  // The game page's next run of the program starts from empty keys.
+  FingerKeys.prototype.stop = function () {
+    ['letters', 'more-keys-list'].forEach(function (id) {
+      var element = document.getElementById(id);
+      if (element) element.textContent = '';
+    });
+    if (this.field) {
+      this.field.value = '';
+      document.getElementById('typing').hidden = true;
+    }
+    document.documentElement.classList.remove('keys-offered');
+  };
+
   FingerKeys.prototype.start = function () {
     var keys = this;
     var panel = document.getElementById('keys');
@@ -266,8 +290,8 @@
     moreKeys.forEach(function (k) { more.appendChild(keys.keyButton(k[0], k[1], k[2])); });
     var field = document.getElementById('name');
     this.field = field;
-    field.addEventListener('input', function () { keys.onNameInput(); });
-    field.addEventListener('keydown', function (event) {
+    this.listen(field, 'input', function () { keys.onNameInput(); });
+    this.listen(field, 'keydown', function (event) {
       if (event.key !== 'Enter') return;
       event.preventDefault();
       keys.queueKey(13, 0);
@@ -300,8 +324,9 @@
   // The program's offer; newName when a name begins (in an empty field).
   // It is shown a moment later, so that one wait that ends and the next
   // that begins at once do not blink.
-  FingerKeys.prototype.offerKeys = function (letters, typing, newName) {
+  FingerKeys.prototype.offerKeys = function (letters, typing, newName, captions) {
     var keys = this;
+    this.captions = captions || [];
     this.offer.letters = letters;
     this.offer.typing = typing;
     if (newName) this.offer.serial++;
@@ -319,8 +344,10 @@
       letters.textContent = '';
       for (var i = 0; i < offer.letters.length; i++) {
         var c = offer.letters[i];
-        letters.appendChild(this.keyButton(c, c.charCodeAt(0), 0));
+        var caption = this.captions[i];
+        letters.appendChild(caption ? this.captionedButton(c, caption) : this.keyButton(c, c.charCodeAt(0), 0));
       }
+      letters.classList.toggle('captions', this.captions.length > 0);
       shown.letters = offer.letters;
     }
     var field = this.field;
@@ -341,6 +368,56 @@
     document.documentElement.classList.toggle('keys-offered', offer.letters !== '' || typing);
   };
 
+  // ---- The game page's words: the message, whose turn, the scores ----------
+
+  // The page says in its own text what the picture's message box says, who
+  // is to move and the scores: in a live region for a screen reader, and the
+  // message in the header's large type on a small screen. The players and
+  // the scores come with the game's moments.
+  function GameSpeech() {
+    this.names = [];
+    this.scores = [];
+    this.player = 0;
+    this.text = '';
+  }
+  GameSpeech.prototype.message = function (text) {
+    this.text = text;
+    this.show();
+  };
+  // A moment of the game: 0 the players entered, 1 a turn began, 2 one
+  // ended, 3 the game scored, 4 it ended; the player (1..4), name, score.
+  GameSpeech.prototype.gameEvent = function (kind, player, name, score) {
+    if (kind === 0) {
+      this.names = [];
+      this.scores = [];
+      this.player = 0;
+    } else if (kind === 1 || kind === 2) {
+      this.names[player - 1] = name;
+      this.scores[player - 1] = score;
+      this.player = kind === 1 ? player : this.player;
+    } else {
+      this.player = 0;
+    }
+    this.show();
+  };
+  GameSpeech.prototype.show = function () {
+    var speech = this;
+    var message = document.getElementById('message');
+    var turn = document.getElementById('to-move');
+    var scores = document.getElementById('scores');
+    if (message) message.textContent = this.text;
+    if (turn) {
+      var name = this.player > 0 ? this.names[this.player - 1] : '';
+      turn.textContent = name ? name + ' to move' : '';
+    }
+    if (scores) {
+      scores.textContent = this.names.length === 0 ? '' : 'Scores: ' + this.names.map(function (n, i) {
+        return (n || 'Player ' + (i + 1)) + ' ' + (speech.scores[i] || 0);
+      }).join(', ');
+    }
+    document.documentElement.classList.toggle('message-shown', this.text !== '');
+  };
+
   window.KorvelinShared = {
     keyCodes: keyCodes,
     drawPointerShape: drawPointerShape,
@@ -351,6 +428,7 @@
     toggleFullscreen: toggleFullscreen,
     Speaker: Speaker,
     FingerKeys: FingerKeys,
+    GameSpeech: GameSpeech,
     consoleColours: consoleColours,
   };
 })();

@@ -21,10 +21,18 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
   });
 });
 
-// A note takes room from the picture, which is laid out again.
-function showNote(id) {
+// A note takes room from the picture, which is laid out again. A note that
+// may stay true for good (once: the storage that may be cleared) is shown
+// on one visit only.
+function showNote(id, once) {
   var note = document.getElementById(id);
   if (!note) return;
+  if (once) {
+    try {
+      if (localStorage.getItem('korvelin-note-' + id)) return;
+      localStorage.setItem('korvelin-note-' + id, '1');
+    } catch (error) {}
+  }
   note.style.display = 'block';
   note.addEventListener('click', function () {
     note.style.display = 'none';
@@ -37,11 +45,11 @@ function showNote(id) {
 // hall of fame with it: ask for it to be kept, and say so when it is not.
 function keepStorage() {
   var storage = navigator.storage;
-  if (!storage || !storage.persist) return showNote('storage-kept');
+  if (!storage || !storage.persist) return showNote('storage-kept', true);
   storage.persisted()
     .then(function (kept) { return kept || storage.persist(); })
     .then(function (kept) {
       Module['korvelinStorageKept'] = kept;
-      if (!kept) showNote('storage-kept');
-    }, function () { showNote('storage-kept'); });
+      if (!kept) showNote('storage-kept', true);
+    }, function () { showNote('storage-kept', true); });
 }

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/console_model.h"
 #include "platform/pacing.h"
+#include "platform/system.h"
 
 namespace
 {
@@ -55,11 +57,20 @@ Turns turns;
 // the finger was. A click then lasts at least as long as a person's, so
 // that every test of a polling pass sees a short tap.
 constexpr double shortestClickMs = 100;
+// A press counts only for the picture it was made on: it waits for the
+// program's next read of the buttons only this long, one carrying frame
+// (125 ms) and a margin, at each of its two steps (its position gone
+// ahead, then the press itself). A press that no read takes in time, made
+// while the computer plays or a tile flies, is dropped with its release.
+constexpr double longestPressWaitMs = 200;
+// The page hears that the program reads its input at most this often.
+constexpr double readReportMs = 100;
 
 struct HeldEvent {
     int kind;
     int values[3];
-    bool positioned; // a press whose position has gone ahead of it
+    bool positioned;     // a press whose position has gone ahead of it
+    double positionedMs; // since when
 };
 
 struct Taps {
@@ -67,6 +78,8 @@ struct Taps {
     bool readSincePress = false; // a button read has passed since a position went ahead
     int seenX = -1, seenY = -1;  // the pointer as the program last knew it
     double pressedMs = -1e9;     // when the last press reached the program
+    int droppedButtons = 0;      // presses dropped, whose releases are dropped too
+    double lastReadReportMs = -1e9;
 };
 Taps taps;
 
@@ -159,7 +172,13 @@ void handleEvent(int kind, const int *values)
         setPointer(values[1], values[2]);
         taps.pressedMs = webMilliseconds();
         return inputButtonsPressed(values[0]);
-    case webButtonUp: setPointer(values[1], values[2]); return inputButtonsReleased(values[0]);
+    case webButtonUp:
+        setPointer(values[1], values[2]);
+        if ((taps.droppedButtons & values[0]) != 0) {
+            taps.droppedButtons &= ~values[0];
+            return;
+        }
+        return inputButtonsReleased(values[0]);
     case webKey: return pushKey(values[0], values[1]);
     default: return;
     }
@@ -175,18 +194,63 @@ bool heldEventDue(HeldEvent &event)
         if (event.values[1] == taps.seenX && event.values[2] == taps.seenY) return true;
         setPointer(event.values[1], event.values[2]);
         event.positioned = true;
+        event.positionedMs = webMilliseconds();
         taps.readSincePress = false;
         return false;
     }
     return taps.readSincePress;
 }
 
+// A press whose position went ahead and that no button read followed in
+// time.
+bool heldPressStale(const HeldEvent &event)
+{
+    return event.kind == webButtonDown && event.positioned && !taps.readSincePress &&
+           webMilliseconds() - event.positionedMs > longestPressWaitMs;
+}
+
+void dropPress(int bits)
+{
+    taps.droppedButtons |= bits;
+}
+
 void takeHeldEvents()
 {
-    while (!taps.held.empty() && heldEventDue(taps.held.front())) {
-        handleEvent(taps.held.front().kind, taps.held.front().values);
+    while (!taps.held.empty()) {
+        HeldEvent &event = taps.held.front();
+        if (heldPressStale(event)) {
+            dropPress(event.values[0]);
+        } else if (heldEventDue(event)) {
+            handleEvent(event.kind, event.values);
+        } else {
+            break;
+        }
         taps.held.pop_front();
     }
+}
+
+// Presses that reached the program and that no button read took in time
+// are taken back, and their releases with them.
+void dropStalePresses()
+{
+    int stale = input.unseenPresses;
+    if (stale == 0 || webMilliseconds() - taps.pressedMs <= longestPressWaitMs) return;
+    // A release already held for the press goes with it; one still to come
+    // is dropped when it comes.
+    int released = input.heldReleases & stale;
+    input.buttons &= ~stale;
+    input.heldReleases &= ~stale;
+    input.unseenPresses = 0;
+    dropPress(stale & ~released);
+}
+
+// The page's busy sign stays away while the program reads its input.
+void reportRead()
+{
+    double now = webMilliseconds();
+    if (now - taps.lastReadReportMs < readReportMs) return;
+    taps.lastReadReportMs = now;
+    webInputRead();
 }
 
 // Events come in only while the program waits: the page's handlers queue
@@ -203,7 +267,7 @@ void takeEvents()
         if (kind == webKey) {
             handleEvent(kind, values);
         } else {
-            taps.held.push_back({kind, {values[0], values[1], values[2]}, false});
+            taps.held.push_back({kind, {values[0], values[1], values[2]}, false, 0});
             takeHeldEvents();
         }
         any = true;
@@ -223,6 +287,12 @@ void yieldToBrowser(int ms, int wakeMask)
 void yieldIfLong()
 {
     if (webMilliseconds() - turns.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
+}
+
+// The game's course for the page's words: whose turn it is and the scores.
+void tellPage(const GameEvent &event)
+{
+    webGameEvent(static_cast<int>(event.kind), event.player, event.name.c_str(), event.score);
 }
 
 // ---- The pacing's primitives ---------------------------------------------
@@ -255,6 +325,10 @@ void webStartBackend()
     driver.stale = pictureStale;
     driver.rest = webRestSpeaker;
     pacingUse(driver);
+    // The page puts the picture's messages and the game's course in its own
+    // words: whose turn it is and the scores.
+    backendPictureSays = [](const std::string &text) { webPictureSays(text.c_str()); };
+    backendGameEvent = tellPage;
     // The browser has its turn between starting the runtime and starting
     // the program.
     yieldToBrowser(0, 0);
@@ -330,6 +404,8 @@ void backendCloseDisplay()
 
 void backendPoll(ReadKind kind)
 {
+    reportRead();
+    if (kind == ReadKind::mouseButtons) dropStalePresses();
     pacingPoll(kind);
     if (kind == ReadKind::mouseButtons) {
         taps.readSincePress = true;
@@ -341,7 +417,10 @@ void backendPoll(ReadKind kind)
 
 void backendWaitForKey()
 {
+    reportRead();
     pacingWaitForKey();
+    taps.lastReadReportMs = -1e9;
+    reportRead();
 }
 
 void backendPointerMoved()
@@ -362,12 +441,16 @@ void backendPointerVisibilityChanged()
 
 void backendKeysOffered(const std::string &letters, int typingLength)
 {
-    webOfferKeys(letters.c_str(), typingLength);
+    std::string captions;
+    for (size_t i = 0; i < offeredCaptions.size(); ++i)
+        captions += (i > 0 ? "\n" : "") + offeredCaptions[i];
+    webOfferKeys(letters.c_str(), typingLength, captions.c_str());
 }
 
 void backendPointerCarries(int dx, int dy)
 {
-    webPointerCarries(dx, dy);
+    const CarryGrid &g = carryGrid;
+    webPointerCarries(dx, dy, g.x, g.y, g.size, g.pitch, g.columns, g.rows);
 }
 
 // ---- Clock -----------------------------------------------------------------

@@ -35,9 +35,17 @@ void webRestSpeaker();
 void webShowConsole(const uint8_t *chars, const uint8_t *colours);
 // The keys the program waits for now, for a device without a keyboard:
 // these letters, or a line of up to typingLength characters typed.
-void webOfferKeys(const char *letters, int typingLength);
-// A finger puts (dx, dy) from the pointer where it touches.
-void webPointerCarries(int dx, int dy);
+// captions: the words of each letter's key, one line each, or empty.
+void webOfferKeys(const char *letters, int typingLength, const char *captions);
+// A finger puts (dx, dy) from the pointer where it touches, onto the
+// nearest cell of the grid (columns 0 for none; see mouseCarriesOnto).
+void webPointerCarries(int dx, int dy, int x, int y, int size, int pitch, int columns, int rows);
+// The program has read its input (at most every 100 ms): not busy.
+void webInputRead();
+// The words of the picture's message; a moment of the game (GameEventKind
+// as a number) with its player, the player's name and score.
+void webPictureSays(const char *text);
+void webGameEvent(int kind, int player, const char *name, int score);
 // Keeps the play folder in the browser's storage.
 void webPersistFiles();
 // True when the page was opened by a test: texts and the record are kept.

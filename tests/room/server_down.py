@@ -12,11 +12,9 @@ import asyncio
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -30,16 +28,8 @@ play = os.path.join(folder, "play")
 # Every room comes from the one loopback address.
 EXTRA = ("--rooms-per-address", "64")
 servers = [serverfixture.Server(build, source, play=play, extra=EXTRA) for _ in range(2)]
-proxy_port = serverfixture.free_port()
-config = open(os.path.join(here, "haproxy.cfg.in")).read()
-for key, value in (("@PROXY_PORT@", proxy_port), ("@PORT_ONE@", servers[0].port), ("@PORT_TWO@", servers[1].port)):
-    config = config.replace(key, str(value))
-config_path = os.path.join(folder, "haproxy.cfg")
-with open(config_path, "w") as f:
-    f.write(config)
-proxy = subprocess.Popen(["haproxy", "-f", config_path, "-db"], stdout=subprocess.DEVNULL,
-                         stderr=open(os.path.join(folder, "haproxy.log"), "w"))
-base = "http://127.0.0.1:%d" % proxy_port
+proxy = serverfixture.Proxy(folder, servers)
+base = proxy.base
 failures = []
 
 
@@ -49,29 +39,13 @@ def check(condition, text):
     return condition
 
 
-def started(server):
-    return server.log_text().count(" started")
-
-
 async def make_room():
     """A room through the proxy: (code, token, index of its server)."""
-    counts = [started(s) for s in servers]
-    code, token = roomclient.create_room(base)
-    for _ in range(100):
-        grown = [i for i, s in enumerate(servers) if started(s) > counts[i]]
-        if grown:
-            return code, token, grown[0]
-        await asyncio.sleep(0.02)
-    return code, token, None
+    return await asyncio.to_thread(proxy.make_room, roomclient.create_room)
 
 
 async def main():
-    for _ in range(100):
-        try:
-            urllib.request.urlopen(base + "/room.html", timeout=2).read()
-            break
-        except OSError:
-            await asyncio.sleep(0.05)
+    await asyncio.to_thread(proxy.wait_ready)
     # A room on server one with a game on.
     for _ in range(40):
         code, token, where = await make_room()
@@ -119,8 +93,7 @@ async def main():
 try:
     asyncio.run(asyncio.wait_for(main(), 120))
 finally:
-    proxy.terminate()
-    proxy.wait()
+    proxy.stop()
     for s in servers:
         s.stop()
 if failures:

@@ -134,3 +134,51 @@ class Server:
     def remove(self):
         self.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Proxy:
+    """Debian's haproxy on a free loopback port in front of servers, with
+    tests/room/haproxy.cfg.in (routing by the room code, health checks);
+    its configuration and log in folder. base is its address."""
+
+    def __init__(self, folder, servers):
+        self.servers = servers
+        self.port = free_port()
+        here = os.path.dirname(os.path.abspath(__file__))
+        config = open(os.path.join(here, "haproxy.cfg.in")).read()
+        for key, value in (("@PROXY_PORT@", self.port), ("@PORT_ONE@", servers[0].port),
+                           ("@PORT_TWO@", servers[1].port)):
+            config = config.replace(key, str(value))
+        path = os.path.join(folder, "haproxy.cfg")
+        with open(path, "w") as f:
+            f.write(config)
+        self.process = subprocess.Popen(["haproxy", "-f", path, "-db"], stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(folder, "haproxy.log"), "w"))
+        self.base = "http://127.0.0.1:%d" % self.port
+
+    def wait_ready(self, seconds=5):
+        """True once the proxy answers for the room page."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            try:
+                urllib.request.urlopen(self.base + "/room.html", timeout=2).read()
+                return True
+            except OSError:
+                time.sleep(0.05)
+        return False
+
+    def make_room(self, create_room, tries=100):
+        """A room made through the proxy with create_room(base): (code,
+        token, the index of the server it landed on, or None)."""
+        counts = [s.log_text().count(" started") for s in self.servers]
+        code, token = create_room(self.base)
+        for _ in range(tries):
+            grown = [i for i, s in enumerate(self.servers) if s.log_text().count(" started") > counts[i]]
+            if grown:
+                return code, token, grown[0]
+            time.sleep(0.02)
+        return code, token, None
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()

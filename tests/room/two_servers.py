@@ -10,11 +10,8 @@ Arguments: the build folder, the source folder."""
 import asyncio
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
-import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -26,42 +23,19 @@ build, source = sys.argv[1], sys.argv[2]
 folder = tempfile.mkdtemp(prefix="korvelin-proxy-")
 play = os.path.join(folder, "play")
 servers = [serverfixture.Server(build, source, play=play, extra=("--proxy", "127.0.0.1")) for _ in range(2)]
-proxy_port = serverfixture.free_port()
-config = open(os.path.join(here, "haproxy.cfg.in")).read()
-for key, value in (("@PROXY_PORT@", proxy_port), ("@PORT_ONE@", servers[0].port), ("@PORT_TWO@", servers[1].port)):
-    config = config.replace(key, str(value))
-config_path = os.path.join(folder, "haproxy.cfg")
-with open(config_path, "w") as f:
-    f.write(config)
-proxy = subprocess.Popen(["haproxy", "-f", config_path, "-db"], stdout=subprocess.DEVNULL,
-                         stderr=open(os.path.join(folder, "haproxy.log"), "w"))
-base = "http://127.0.0.1:%d" % proxy_port
-for _ in range(100):
-    try:
-        urllib.request.urlopen(base + "/room.html", timeout=2).read()
-        break
-    except OSError:
-        time.sleep(0.05)
+proxy = serverfixture.Proxy(folder, servers)
+base = proxy.base
+proxy.wait_ready()
 
 failures = []
-
-
-def started(server):
-    return server.log_text().count(" started")
 
 
 async def main():
     # Rooms are made one at a time, to see which server each landed on.
     where = []
     for _ in range(8):
-        counts = [started(s) for s in servers]
-        code, token = roomclient.create_room(base)
-        for _ in range(50):
-            grown = [i for i, s in enumerate(servers) if started(s) > counts[i]]
-            if grown:
-                break
-            await asyncio.sleep(0.02)
-        where.append((code, token, grown[0] if grown else None))
+        code, token, landed_on = proxy.make_room(roomclient.create_room, 50)
+        where.append((code, token, landed_on))
     landed = {w for _, _, w in where}
     if landed != {0, 1}:
         failures.append("the rooms landed on servers %r only" % landed)
@@ -89,8 +63,7 @@ async def main():
 try:
     asyncio.run(asyncio.wait_for(main(), 240))
 finally:
-    proxy.terminate()
-    proxy.wait()
+    proxy.stop()
     for s in servers:
         s.stop()
 if failures:

@@ -14,7 +14,8 @@
 //  - on a phone and on a tablet, with taps and the page's own keys only: the
 //    title, player entry typed in the name field, a placed tile, QUIT, YES,
 //    the hall of fame, the new-game question and Exit, the record sound to
-//    the referee; the picture as large as fits, no zoom, scroll or menu;
+//    the referee; the picture as large as fits, no zoom, scroll or menu on
+//    it while the page may be zoomed;
 //  - the page installable, starting with no network, a new release taken
 //    at the next load with the hall of fame kept, and the data files the
 //    program only reads refreshed in storage while those it writes stay;
@@ -359,8 +360,9 @@ async function tapPicture(page, x, y) {
 
 async function offeredLetters(page, letters) {
   try {
+    // A key with its button's caption carries its letter apart.
     await page.waitForFunction((wanted) => [...document.querySelectorAll('#letters button')]
-      .map((b) => b.textContent).join('') === wanted, letters, { timeout: 10000 });
+      .map((b) => b.dataset.letter || b.textContent).join('') === wanted, letters, { timeout: 10000 });
     return true;
   } catch {
     const shown = await page.evaluate(() => document.getElementById('letters').textContent);
@@ -393,8 +395,7 @@ async function checkScreen(page, name) {
       turnShown: getComputedStyle(document.getElementById('turn')).display !== 'none',
       menuBlocked: !canvas.dispatchEvent(menu),
       // Every element takes the touch actions of its ancestors away too.
-      gestures: [document.documentElement, document.body]
-        .map((element) => getComputedStyle(element).touchAction),
+      gestures: [document.getElementById('frame')].map((element) => getComputedStyle(element).touchAction),
       viewport: document.querySelector('meta[name="viewport"]').content,
     };
   });
@@ -413,10 +414,12 @@ async function checkScreen(page, name) {
     check(look.headerLines === 1 && look.header === 'Tap a tile, then a square.',
       `${name}: the header has ${look.headerLines} lines: ${look.header}`);
   }
-  // The browser is told that no gesture of the page's zooms or scrolls it
-  // (headless chromium's synthetic pinch zooms no page, so it is read here).
-  check(look.gestures.every((g) => g === 'none') && /user-scalable=no/.test(look.viewport),
-    `${name}: gestures may zoom or scroll the page: ${look.gestures} ${look.viewport}`);
+  // The browser is told that no gesture on the picture and its keys zooms
+  // or scrolls them, while the page as a whole may still be zoomed (headless
+  // chromium's synthetic pinch zooms no page, so it is read here).
+  check(look.gestures.every((g) => g === 'none') && !/user-scalable=no|maximum-scale/.test(look.viewport),
+    `${name}: gestures on the picture may zoom or scroll it, or the page may not be zoomed: ` +
+    `${look.gestures} ${look.viewport}`);
 }
 
 // A key of the more keys area, opened first.
@@ -507,7 +510,7 @@ async function fingerRoad(browser, base, name) {
     await tapPicture(page, 38, 401);
     if (!(await expectText(page, 'Want A New Game ?'))) return;
     await offeredLetters(page, 'YN');
-    await tapKey(page, 'N');
+    await tapKey(page, 'NO');
     if (!(await expectText(page, titleText))) return;
     await offeredLetters(page, 'SIAE');
     await tapKey(page, 'E');

@@ -17,6 +17,10 @@ web_serve "$build/site"
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/browser_test.mjs" \
     "http://127.0.0.1:$web_port/" "$sim" "$root" "$build/npm/node_modules" "$build/site"
 
+# The game page under fingers on five screens.
+CHROMIUM="$(command -v chromium)" node "$root/tests/web/phone_test.mjs" \
+    "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules"
+
 # The service worker: the room page after a new release, and two folders.
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/worker_test.mjs" \
     "$build/site" "$root" "$build/npm/node_modules"

@@ -1,0 +1,15 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The game page under fingers on five screens: builds the page into
+# build-web, installs playwright-core beside it, serves the page on a free
+# loopback port and runs tests/web/phone_test.mjs in Debian's chromium.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${KORVELIN_WEB_BUILD:-$root/build-web}"
+source "$root/tests/web/web_serve.sh"
+
+bash "$root/tools/build_web.sh" "$build" >/dev/null
+web_playwright "$build"
+web_serve "$build/site"
+CHROMIUM="$(command -v chromium)" node "$root/tests/web/phone_test.mjs" \
+    "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules"
