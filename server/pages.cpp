@@ -5,7 +5,9 @@
 // give a new room's code and make the room. Every request must name one of
 // the server's own hosts (a page of another name that resolves here is
 // refused), and a POST's Origin must be one of its pages. Relies on
-// rooms.h to start a room and limits.h for whether one may be made.
+// rooms.h to start a room and limits.h for whether one may be made and on
+// which shard. Runs on the listener's thread: rooms are looked up in the
+// registry, never in a shard's records.
 #include "server/pages.h"
 
 #include <cctype>

@@ -7,6 +7,10 @@
 //
 // A send may close a connection, and a close takes it out of its room and
 // tells the others; so every loop over a room's connections walks a copy.
+//
+// All of it runs on the thread of the room's shard; of the registry, only
+// the server-wide queued bytes (an atomic) and, under its lock, the rooms
+// that ended are used.
 #include "server/relay.h"
 
 #include <boost/container/small_vector.hpp>
