@@ -59,13 +59,10 @@ bool fromProxy(const Settings &settings, const std::string &address)
 Server *roomShard(const Server &server)
 {
     const Registry &registry = *server.registry;
-    // Without shards (the relay's tests), the server is its own.
-    std::vector<const Server *> shards(registry.shards.begin(), registry.shards.end());
-    if (shards.empty()) shards.push_back(&server);
     const Server *best = nullptr;
     size_t fewest = 0;
-    for (const Server *shard : shards) {
-        if (shard->lagMilliseconds > shard->settings.mostLagMilliseconds) continue;
+    const auto consider = [&](const Server *shard) {
+        if (shard->lagMilliseconds > shard->settings.mostLagMilliseconds) return;
         size_t count = 0;
         for (const auto &[code, listed] : registry.rooms)
             if (listed.shard == shard) count += 1;
@@ -73,7 +70,11 @@ Server *roomShard(const Server &server)
             best = shard;
             fewest = count;
         }
-    }
+    };
+    // Without shards (the relay's tests), the server is its own.
+    if (registry.shards.empty()) consider(&server);
+    for (const Server *shard : registry.shards)
+        consider(shard);
     return const_cast<Server *>(best);
 }
 
