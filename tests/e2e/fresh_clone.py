@@ -12,15 +12,22 @@ repository's HEAD (committed work only) in an empty folder, nothing built:
 3. `bash tools/build_deb.sh` twice, in the clone's own build-deb and in a
    folder elsewhere, a little later: the same package byte for byte, whose
    launcher, unpacked, starts the same way.
+4. `bash tools/serve.sh`: it builds the rooms' server and starts it on the
+   loopback address; / answers with the room page (no web build here),
+   a room code is made, and SIGTERM ends it.
 
 Usage: fresh_clone.py KORVELIN_SIM SOURCE_DIR
 Exits 77 (skipped) when a tool it needs is missing."""
+import json
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -163,11 +170,60 @@ def main():
             xdg = os.path.join(work, "xdg-package")
             play("the packaged launcher", [os.path.join(root, "usr/games/korvelin")], home,
                  dict(env, XDG_DATA_HOME=xdg), title, data, os.path.join(xdg, "korvelin"))
+
+        # 4. The README's rooms on this machine: the server answers with the
+        # room page and makes a room code, and a stop ends it.
+        serve(clone, dict(env, KORVELIN_PLAY=os.path.join(work, "rooms-play")))
     finally:
         if server is not None:
             server.stop()
         shutil.rmtree(work, ignore_errors=True)
     return report()
+
+
+def serve(clone, env):
+    port = free_port()
+    log = open(os.path.join(logs, "serve.log"), "w")
+    p = subprocess.Popen(["bash", "tools/serve.sh", "--port", str(port)], cwd=clone, env=env,
+                         stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    base = f"http://127.0.0.1:{port}"
+    page = None
+    end = time.monotonic() + BUILD_SECONDS
+    while page is None and p.poll() is None and time.monotonic() < end:
+        try:
+            page = urllib.request.urlopen(base + "/", timeout=5).read().decode("utf-8", "replace")
+        except OSError:
+            time.sleep(0.2)
+    try:
+        if check(page is not None, f"tools/serve.sh never answered on {base}: {tail(log.name)}"):
+            check("room.js" in page, "tools/serve.sh without a web build does not answer / with the room page")
+            request = urllib.request.Request(base + "/rooms/new", method="POST", data=b"",
+                                             headers={"Origin": base})
+            code = json.loads(urllib.request.urlopen(request, timeout=5).read())["code"]
+            check(len(code) == 32, f"POST /rooms/new gave the code {code!r}")
+    except (OSError, ValueError, KeyError) as error:
+        check(False, f"the rooms' server of tools/serve.sh: {error}")
+    finally:
+        if p.poll() is None:
+            os.killpg(p.pid, signal.SIGTERM)
+        try:
+            status = p.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            status = p.wait()
+        check(status in (0, -signal.SIGTERM, 128 + signal.SIGTERM),
+              f"tools/serve.sh ended with {status} on SIGTERM: {tail(log.name)}")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def tail(path, size=3000):
+    with open(path, errors="replace") as f:
+        return f.read()[-size:]
 
 
 def report():

@@ -25,6 +25,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
+import { canvasBytes, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
 
 const [base, records, source, modules, outFolder] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
@@ -35,26 +36,6 @@ function check(condition, text) {
   return condition;
 }
 const problems = [];
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function readRecord(serial) {
-  try {
-    return fs.readFileSync(path.join(records, `room-${serial}.jsonl`), 'utf8')
-      .split('\n').filter((line) => line.trim()).map((line) => JSON.parse(line));
-  } catch {
-    return [];
-  }
-}
-
-async function waitRecord(serial, condition, ms) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
-    const record = readRecord(serial);
-    if (condition(record)) return record;
-  }
-  return null;
-}
-
-const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.korvelinRoom)));
 
 // Until no page has had a frame for quietMs.
 async function settle(pages, quietMs = 1000, limitMs = 20000) {
@@ -83,14 +64,6 @@ async function answer(page, key, pages) {
   }
   await settle(pages);
 }
-
-const canvasBytes = (page) => page.evaluate(() => {
-  const canvas = document.getElementById('screen');
-  const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
-  let text = '';
-  for (let i = 0; i < data.length; i += 4096) text += String.fromCharCode(...data.subarray(i, i + 4096));
-  return btoa(text);
-});
 
 async function samePictures(pages, where) {
   await settle(pages);
@@ -157,7 +130,7 @@ async function play(browser) {
     await sleep(200);
   }
   await host.keyboard.press('Enter');
-  let record = await waitRecord(serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
+  let record = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
   if (!check(record !== null, 'no turn began')) return;
   await samePictures(pages, 'first-turn');
   const player = record.filter((e) => e.ev === 'turn').at(-1).player;
@@ -176,7 +149,7 @@ async function play(browser) {
   await press(other, sx, sy);
   await press(other, qx, qy);
   await sleep(1000);
-  check(!readRecord(serial).some((e) => e.ev === 'place'), "another seat's clicks placed a tile");
+  check(!readRecord(records, serial).some((e) => e.ev === 'place'), "another seat's clicks placed a tile");
   check((await room(host)).state.dropped > dropped, "another seat's clicks were not counted as dropped");
   check((await canvasBytes(host)) === before, "another seat's clicks changed the picture");
 
@@ -186,7 +159,7 @@ async function play(browser) {
   await mover.mouse.move(vx, vy, { steps: 10 });
   await sleep(400);
   await press(mover, qx, qy);
-  record = await waitRecord(serial, (r) => r.some((e) => e.ev === 'place'), 10000);
+  record = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'place'), 10000);
   const places = (record || []).filter((e) => e.ev === 'place');
   check(places.length === 1 && places[0].player === player && places[0].tile === tile &&
     places[0].col === column && places[0].row === row,
@@ -201,7 +174,7 @@ async function play(browser) {
 
   await answer(mover, 'q', pages);
   await mover.keyboard.press('y');
-  record = await waitRecord(serial, (r) => r.filter((e) => e.ev === 'hall').length === 3, 40000);
+  record = await waitRecord(records, serial, (r) => r.filter((e) => e.ev === 'hall').length === 3, 40000);
   check(record !== null, 'the players did not enter the hall of fame after QUIT, YES');
   await sleep(800);
   await samePictures(pages, 'hall-of-fame');
@@ -327,7 +300,7 @@ async function away(browser) {
     for (const [page, name] of [[host, 'host'], [watcher, 'watcher']]) {
       await page.screenshot({ path: path.join(outFolder, `away-${name}.png`) });
     }
-    let record = readRecord(serial);
+    let record = readRecord(records, serial);
     const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
       { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
     if (check(chosen !== '', 'no tile of the rack fits anywhere')) {
@@ -340,7 +313,7 @@ async function away(browser) {
       await press(host, qx, qy);
       // The computer opponent may have moved first.
       const ann = (r) => r.filter((e) => e.ev === 'place' && e.player === 1);
-      record = await waitRecord(serial, (r) => ann(r).length > 0, 10000);
+      record = await waitRecord(records, serial, (r) => ann(r).length > 0, 10000);
       const places = ann(record || []);
       check(places.length === 1 && places[0].tile === tile,
         `the host playing for the away seat placed ${JSON.stringify(places)}, not tile ${tile}`);

@@ -16,6 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
+import { canvasBytes, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
 
 const [build, source, modules, shots] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
@@ -26,8 +27,6 @@ function check(condition, text) {
   return condition;
 }
 const problems = [];
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvelin-restart-'));
 const play = path.join(work, 'play');
 const records = path.join(work, 'records');
@@ -78,31 +77,6 @@ function endRooms() {
   }
 }
 
-function readRecord(serial) {
-  try {
-    return fs.readFileSync(path.join(records, `room-${serial}.jsonl`), 'utf8')
-      .split('\n').filter((line) => line.trim()).map((line) => JSON.parse(line));
-  } catch {
-    return [];
-  }
-}
-
-async function waitRecord(serial, condition, ms) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
-    const record = readRecord(serial);
-    if (condition(record)) return record;
-  }
-  return null;
-}
-
-const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.korvelinRoom)));
-const canvasBytes = (page) => page.evaluate(() => {
-  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
-  let text = '';
-  for (let i = 0; i < data.length; i += 4096) text += String.fromCharCode(...data.subarray(i, i + 4096));
-  return btoa(text);
-});
-
 async function openPage(browser, url) {
   const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
   const page = await context.newPage();
@@ -132,7 +106,7 @@ async function game(browser) {
     await sleep(200);
   }
   await host.keyboard.press('Enter');
-  const record = await waitRecord(serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
+  const record = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
   if (!check(record !== null, 'no turn began')) return null;
   const player = record.filter((e) => e.ev === 'turn').at(-1).player;
   await pages[player - 1].waitForFunction((s) => window.korvelinRoom.state && window.korvelinRoom.state.act === s,
@@ -179,10 +153,10 @@ try {
       check(again.join() === seats.join(), `${name}: the seats ${seats} came back as ${again}`);
       await samePictures(pages, name);
     }
-    check(!readRecord(serial).some((e) => e.ev === 'place'), 'a click made while the server was away placed a tile');
+    check(!readRecord(records, serial).some((e) => e.ev === 'place'), 'a click made while the server was away placed a tile');
 
     // The game goes on where it was: the mover places a tile.
-    const record = readRecord(serial);
+    const record = readRecord(records, serial);
     const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
       { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
     if (check(chosen !== '', 'no tile of the rack fits anywhere')) {
@@ -193,7 +167,7 @@ try {
       await mover.mouse.move(vx, vy, { steps: 10 });
       await sleep(400);
       await press(mover, qx, qy);
-      const placed = await waitRecord(serial, (r) => r.some((e) => e.ev === 'place'), 10000);
+      const placed = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'place'), 10000);
       const places = (placed || []).filter((e) => e.ev === 'place');
       check(places.length === 1 && places[0].tile === tile && places[0].player === player,
         `after the restarts the mover placed ${JSON.stringify(places)}, not tile ${tile}`);
