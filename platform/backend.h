@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/mouse.h"
 
 // ---- The picture ---------------------------------------------------------
 
@@ -108,6 +109,10 @@ struct CarryGrid {
     int x = 0, y = 0, size = 0, pitch = 0, columns = 0, rows = 0;
 };
 extern CarryGrid carryGrid;
+// The places a click picks something up from now (mouseOffersPlaces),
+// read by backendPlacesOffered; empty for none.
+extern std::vector<PickPlace> offeredPlaces;
+void backendPlacesOffered();
 // What the program waits for now: these letters, or a line of text of up to
 // typingLength characters; neither when both are empty. A backend without
 // keys of its own ignores it.

@@ -12,6 +12,7 @@
 InputState input;
 std::vector<std::string> offeredCaptions;
 CarryGrid carryGrid;
+std::vector<PickPlace> offeredPlaces;
 
 namespace
 {
@@ -128,6 +129,13 @@ void mouseCarries(int dx, int dy)
     backendPointerCarries(dx, dy);
 }
 
+void mouseOffersPlaces(const std::vector<PickPlace> &places)
+{
+    if (places == offeredPlaces) return;
+    offeredPlaces = places;
+    backendPlacesOffered();
+}
+
 int mouseButtons()
 {
     backendPoll(ReadKind::mouseButtons);
@@ -194,6 +202,8 @@ void offerLetters(const std::string &letters, const std::vector<std::string> &ca
     letterOffer.made = true;
     letterOffer.letters = letters;
     offeredCaptions = captions;
+    // What waits for other keys picks nothing up.
+    mouseOffersPlaces({});
     backendKeysOffered(letters, 0);
 }
 
@@ -201,5 +211,6 @@ void offerTyping(int maxLength)
 {
     letterOffer.made = false;
     offeredCaptions.clear();
+    mouseOffersPlaces({});
     backendKeysOffered("", maxLength);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Hides the pointer (counter -1) and centres it; the result (true when a
 // mouse is there) may be ignored.
@@ -36,6 +37,17 @@ void mouseCarries(int dx, int dy);
 // between cells is never lost, and a small screen may magnify the grid
 // while a finger carries. mouseCarries(0, 0) ends it.
 void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows);
+
+// A hint for a pointer that is a finger: a click in one of these
+// rectangles of the screen picks up what lies there; none once no click
+// picks anything up. A small screen may offer them as larger keys, a tap on
+// one being a click at its centre. A mouse ignores it; the backend hears of
+// a change only.
+struct PickPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PickPlace &) const = default;
+};
+void mouseOffersPlaces(const std::vector<PickPlace> &places);
 
 // value held to low first, then to high.
 int16_t clamp(int16_t value, int16_t low, int16_t high);

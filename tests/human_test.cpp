@@ -4,6 +4,7 @@
 #include "base/datafiles.h"
 #include "frontend/startup.h"
 #include "game/rules.h"
+#include "platform/backend.h"
 #include "platform/mouse.h"
 #include "screen/boxes.h"
 #include "tests/support/machine.h"
@@ -423,6 +424,53 @@ TEST_F(HumanTurn, ExtendedKeysAreSwallowedWhole)
     headlessPushKey(0);
     readKeyText(false);
     EXPECT_EQ(keyText, std::string(1, '\0'));
+}
+
+// While a human turn waits for a click, the rack's filled slots are the
+// places a finger may pick a tile up from; none once the turn is over, and
+// none at any read of a computer's turn.
+TEST_F(HumanTurn, TheFilledRackSlotsAreOfferedAsPlacesWhileTheTurnWaits)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> empty; // slots emptied before the turn
+    } cases[] = {
+        {"a full rack", {}},
+        {"gaps", {2, 3, 6}},
+        {"the last slot alone", {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setRack(1, {6, 1, 2, 3, 5, 7, 8});
+        setRack(2, {9, 10, 11, 12, 13, 14, 15});
+        for (int s : c.empty) {
+            returnTileToBag(players[1].rack[s]);
+            players[1].rack[s] = -1;
+        }
+        std::vector<PickPlace> expected;
+        for (int s = 1; s <= 7; ++s) {
+            const Rect &r = slotRect[1][s];
+            if (players[1].rack[s] >= 0) expected.push_back({r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1});
+        }
+        gameState.currentPlayer = 1;
+        then([&] { EXPECT_EQ(offeredPlaces, expected); });
+        key('p');
+        playTurn();
+        EXPECT_TRUE(steps.empty());
+        EXPECT_TRUE(offeredPlaces.empty());
+
+        gameState.currentPlayer = 2;
+        bool offered = false;
+        auto watch = headlessOnRead;
+        headlessOnRead = [&offered, watch](ReadKind kind) {
+            offered = offered || !offeredPlaces.empty();
+            watch(kind);
+        };
+        playTurn();
+        headlessOnRead = watch;
+        EXPECT_TRUE(gameState.computerTurn);
+        EXPECT_FALSE(offered);
+    }
 }
 
 } // namespace

@@ -55,6 +55,21 @@ int clickedRackSlot()
     return 0;
 }
 
+// The current player's filled rack slots, where a click picks a tile up;
+// none with withdraw. Offered at every pass of the turn's polling loop; the
+// platform hears of a change only.
+static void offerRackPlaces(bool withdraw)
+{
+    std::vector<PickPlace> places;
+    const Player &player = currentPlayerRecord();
+    for (int s = 1; s <= 7 && !withdraw; ++s) {
+        if (player.rack[s] < 0) continue;
+        const Rect &r = currentSlotRect(s);
+        places.push_back({r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1});
+    }
+    mouseOffersPlaces(places);
+}
+
 void waitForRelease()
 {
     while (mouseButtons() != 0) {
@@ -222,9 +237,11 @@ void playTurn()
         }
         offerButtonKeys({hallOfFameButton, tilesLeftButton, exchangeButton, quitButton, hintButton,
                          optionsButton, passButton(gameState.currentPlayer)});
+        offerRackPlaces(false);
         int slot = clickedRackSlot();
         if (slot > 0) {
             offerButtonKeys({});
+            offerRackPlaces(true);
             dragTileToBoard(slot);
             // A key typed while the tile was carried is read in this pass.
             barExchangeAfterPlacement();
@@ -233,12 +250,14 @@ void playTurn()
         TurnOutcome outcome = testCommands();
         if (outcome == TurnOutcome::gameOver) {
             offerButtonKeys({});
+            offerRackPlaces(true);
             return;
         }
         if (outcome == TurnOutcome::endTurn) break;
         if (outcome == TurnOutcome::restoreBar) restoreCommandBar();
     }
     offerButtonKeys({});
+    offerRackPlaces(true);
     refillRack();
     recordTurnEnd();
     markCurrentPlayer(markerOff);

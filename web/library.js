@@ -50,6 +50,8 @@ mergeInto(LibraryManager.library, {
     speech: null,
     // The keys for fingers, while a touch screen has not shown a keyboard.
     keys: null,
+    // The places a tap picks something up from, [x, y, width, height] each.
+    places: [],
 
     // The PC's codes of a keyboard event [code, scan code], or null for a
     // key the game does not get (the browser keeps its shortcuts).
@@ -133,6 +135,7 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.exited = true;
       KorvelinPage.endZoom();
       if (KorvelinPage.keys) KorvelinPage.keys.stop();
+      KorvelinPage.showPlaces([]);
       document.documentElement.classList.remove('busy');
     },
 
@@ -470,6 +473,66 @@ mergeInto(LibraryManager.library, {
     },
 
     // A key of the keys for fingers.
+    // ---- The rack's places as keys -------------------------------------------
+
+    // The places a tap picks something up from, as keys of at least 48
+    // page pixels at the head of the keys panel, each showing the picture's
+    // own pixels there. A tap on one is a finger's tap at the place's
+    // centre, through the same road as a tap on the picture.
+    showPlaces: function (places) {
+      KorvelinPage.places = places;
+      var panel = document.getElementById('keys');
+      if (!panel) return;
+      var strip = document.getElementById('places');
+      if (!strip) {
+        strip = document.createElement('div');
+        strip.id = 'places';
+        panel.insertBefore(strip, panel.firstChild);
+      }
+      strip.textContent = '';
+      places.forEach(function (p) {
+        var button = document.createElement('button');
+        button.type = 'button';
+        button.tabIndex = -1;
+        button.className = 'place';
+        button.setAttribute('data-x', p[0]);
+        button.setAttribute('data-y', p[1]);
+        button.setAttribute('aria-label', 'Tile ' + (strip.childElementCount + 1) + ' of the rack');
+        var picture = document.createElement('canvas');
+        picture.width = p[2] * 4;
+        picture.height = p[3] * 4;
+        button.appendChild(picture);
+        button.addEventListener('mousedown', function (e) { e.preventDefault(); });
+        button.addEventListener('click', function () { KorvelinPage.tapPlace(p); });
+        strip.appendChild(button);
+      });
+      strip.hidden = places.length === 0;
+      KorvelinPage.drawPlaces();
+    },
+
+    drawPlaces: function () {
+      var strip = document.getElementById('places');
+      if (!strip || !KorvelinPage.canvas || KorvelinPage.places.length === 0) return;
+      var pictures = strip.querySelectorAll('canvas');
+      KorvelinPage.places.forEach(function (p, i) {
+        var picture = pictures[i];
+        if (!picture) return;
+        var context = picture.getContext('2d');
+        context.imageSmoothingEnabled = false;
+        context.drawImage(KorvelinPage.canvas, p[0], p[1], p[2], p[3], 0, 0, picture.width, picture.height);
+      });
+    },
+
+    tapPlace: function (p) {
+      if (KorvelinPage.exited) return;
+      KorvelinPage.startAudio();
+      KorvelinPage.lastFinger = true;
+      var x = p[0] + Math.floor(p[2] / 2), y = p[1] + Math.floor(p[3] / 2);
+      KorvelinPage.queue([1, x, y, 0], 2);
+      KorvelinPage.queue([2, 1, x, y], 2);
+      KorvelinPage.queue([3, 1, x, y], 2);
+    },
+
     fingerKey: function (code, scanCode) {
       KorvelinPage.startAudio();
       KorvelinPage.queue([4, code, scanCode, 0], 1);
@@ -548,6 +611,7 @@ mergeInto(LibraryManager.library, {
     if (!context) return;
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4);
     context.putImageData(new ImageData(bytes, 640, 480), 0, 0);
+    KorvelinPage.drawPlaces();
   },
 
   webShowPointer__deps: ['$KorvelinPage'],
@@ -697,6 +761,16 @@ mergeInto(LibraryManager.library, {
     if (KorvelinPage.lastFinger && KorvelinPage.grid && KorvelinPage.finger) {
       KorvelinPage.beginZoom(KorvelinPage.finger);
     }
+  },
+
+  webOfferPlaces__deps: ['$KorvelinPage'],
+  webOfferPlaces: function (rects, count) {
+    var places = [];
+    for (var i = 0; i < count; i++) {
+      var at = (rects >> 2) + 4 * i;
+      places.push([HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]]);
+    }
+    KorvelinPage.showPlaces(places);
   },
 
   webInputRead__deps: ['$KorvelinPage'],

@@ -343,6 +343,7 @@ void headlessReset()
     virtualClock = Clock{};
     tone = Tone{};
     clearConsoleModel();
+    offeredPlaces.clear();
     console.input.clear();
     logs.keep = true;
     logs.tones.clear();
@@ -534,6 +535,7 @@ void backendPointerVisibilityChanged()
 }
 void backendKeysOffered(const std::string &, int) {}
 void backendPointerCarries(int, int) {}
+void backendPlacesOffered() {}
 
 // ---- Speaker, clock ------------------------------------------------------
 

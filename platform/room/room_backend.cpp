@@ -578,6 +578,7 @@ void backendKeysOffered(const std::string &letters, int typingLength)
 // A finger's carried pointer is the page's own: the room page sends the
 // pointer where the finger is.
 void backendPointerCarries(int, int) {}
+void backendPlacesOffered() {}
 
 // ---- Speaker, clock ----------------------------------------------------------
 

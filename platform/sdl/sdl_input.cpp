@@ -186,3 +186,4 @@ void backendPointerVisibilityChanged()
 // A window has the keyboard and the mouse it needs.
 void backendKeysOffered(const std::string &, int) {}
 void backendPointerCarries(int, int) {}
+void backendPlacesOffered() {}

@@ -453,6 +453,14 @@ void backendPointerCarries(int dx, int dy)
     webPointerCarries(dx, dy, g.x, g.y, g.size, g.pitch, g.columns, g.rows);
 }
 
+void backendPlacesOffered()
+{
+    std::vector<int> rects;
+    for (const PickPlace &p : offeredPlaces)
+        rects.insert(rects.end(), {p.x, p.y, p.width, p.height});
+    webOfferPlaces(rects.data(), static_cast<int>(offeredPlaces.size()));
+}
+
 // ---- Clock -----------------------------------------------------------------
 
 void backendDelay(unsigned ms)

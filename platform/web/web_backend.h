@@ -40,6 +40,9 @@ void webOfferKeys(const char *letters, int typingLength, const char *captions);
 // A finger puts (dx, dy) from the pointer where it touches, onto the
 // nearest cell of the grid (columns 0 for none; see mouseCarriesOnto).
 void webPointerCarries(int dx, int dy, int x, int y, int size, int pitch, int columns, int rows);
+// The places a tap picks something up from: count rectangles of the
+// picture, x, y, width and height each (see mouseOffersPlaces).
+void webOfferPlaces(const int *rects, int count);
 // The program has read its input (at most every 100 ms): not busy.
 void webInputRead();
 // The words of the picture's message; a moment of the game (GameEventKind

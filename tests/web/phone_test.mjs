@@ -5,6 +5,9 @@
 //  - a ten-letter name ended by Enter in the name field is one player;
 //  - the command bar and PASS as keys with the buttons' captions, exactly
 //    while the program takes them (EXCHANGE gone after a placement);
+//  - the rack's filled slots as keys of at least 44 x 44 page pixels, one
+//    for each tile, none while the computer plays; a tap on one, then a tap
+//    on a square, places that tile;
 //  - a rack tile dragged to a square in one motion: at the drop the square
 //    is at least 44 x 44 page pixels and the one that takes the tile is
 //    on the screen, clear of the finger, as the page's own state says;
@@ -85,6 +88,15 @@ async function waitKeys(page, wanted, timeout = 10000) {
 async function tapKey(page, label) {
   await page.locator('#letters button').filter({ hasText: new RegExp(`^${label}$`) }).first().tap();
   await page.waitForTimeout(150);
+}
+
+// The rack's keys: where each one's slot lies in the picture, its size.
+async function rackKeys(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#places button')].map((b) => {
+    const r = b.getBoundingClientRect();
+    return { x: Number(b.getAttribute('data-x')), y: Number(b.getAttribute('data-y')), width: r.width,
+      height: r.height };
+  }));
 }
 
 async function pagePoint(page, x, y) {
@@ -202,6 +214,13 @@ async function road(browser, name) {
     const small = await page.evaluate(() => [...document.querySelectorAll('#letters button')]
       .map((b) => b.getBoundingClientRect()).filter((r) => r.width < 44 || r.height < 44).length);
     check(small === 0, `${name}: ${small} command keys are smaller than 44 x 44`);
+    // The rack as keys: one for each tile, each at least 44 x 44.
+    const keys = await rackKeys(page);
+    check(keys.length === 7 && keys.every((k, i) => k.x === 396 + 32 * i && k.y === 59),
+      `${name}: the rack keys are ${JSON.stringify(keys.map((k) => [k.x, k.y]))}`);
+    const smallest = keys.reduce((m, k) => Math.min(m, k.width, k.height), Infinity);
+    console.log(`${name}: rack keys ${keys.length > 0 ? keys[0].width + ' x ' + keys[0].height : 'none'} px`);
+    check(smallest >= 44, `${name}: a rack key is ${smallest} page pixels`);
     const said = await page.evaluate(() => document.getElementById('to-move').textContent);
     check(said === 'ABCDEFGHIJ to move', `${name}: the page says "${said}"`);
     await accessible(page, name, 'a turn');
@@ -257,6 +276,11 @@ async function road(browser, name) {
     for (let i = 0; i < 6; i++) {
       await page.waitForTimeout(250);
       busySeen = busySeen || await page.evaluate(() => document.documentElement.classList.contains('busy'));
+      const during = await page.evaluate(() => document.querySelectorAll('#places button').length);
+      const computer = await page.evaluate(() => document.getElementById('to-move').textContent);
+      if (computer === 'COMP1 to move') {
+        check(during === 0, `${name}: ${during} rack keys while the computer plays`);
+      }
       await page.touchscreen.tap(...(i % 2 === 0 ? quitPoint : rackPoint));
     }
     await turnOf(page, 1, 2);
@@ -267,6 +291,43 @@ async function road(browser, name) {
       `${name}: a tap made while the computer played picked up a tile`);
     check(busySeen, `${name}: no busy sign while the computer played`);
     check(await waitKeys(page, turnKeys), `${name}: the second turn offers ${await captions(page)}`);
+
+    // A tap on a rack key, then a tap on a square, places that tile.
+    const second = chooseMove(await record(page));
+    if (second !== null) {
+      const [tapped, , c2, r2] = second;
+      const placedBefore = (await record(page)).filter((e) => e.ev === 'place' && e.player === 1).length;
+      const key = page.locator(`#places button[data-x="${396 + 32 * (tapped - 1)}"]`);
+      check(await key.count() === 1, `${name}: no rack key for slot ${tapped}`);
+      await key.tap();
+      try {
+        await page.waitForFunction(() => Module.korvelinZoom() !== null, null, { timeout: 5000, polling: 20 });
+      } catch {
+        check(false, `${name}: a tap on the rack key picked up nothing`);
+      }
+      check(await page.evaluate(() => document.querySelectorAll('#places button').length) === 0,
+        `${name}: the rack keys stay while a tile is carried`);
+      const square = await page.evaluate(([c, r]) => Module.korvelinZoom().aim(c, r, false), [c2, r2]);
+      await touch(session, 'touchStart', [square]);
+      await page.waitForTimeout(60);
+      const aimed = await page.evaluate(() => Module.korvelinZoom() && Module.korvelinZoom().target);
+      await touch(session, 'touchEnd', []);
+      await page.waitForTimeout(1500);
+      const places = (await record(page)).filter((e) => e.ev === 'place' && e.player === 1).slice(placedBefore);
+      check(places.length === 1 && places[0].col === c2 && places[0].row === r2,
+        `${name}: the key and a tap placed ${JSON.stringify(places.map((e) => [e.col, e.row]))} ` +
+        `(aimed at ${JSON.stringify(aimed)}), not (${c2}, ${r2})`);
+      if (places.length === 1 && places[0].slot !== undefined) {
+        check(places[0].slot === tapped, `${name}: the key of slot ${tapped} placed slot ${places[0].slot}`);
+      }
+      await page.waitForTimeout(500);
+      if (await page.evaluate(() => Module.korvelinTexts.indexOf('Want A New Tile ?') >= 0 &&
+        document.querySelectorAll('#letters button').length === 2)) {
+        await tapKey(page, 'NO');
+        await page.waitForTimeout(500);
+      }
+      await waitKeys(page, turnKeys.filter((k) => k !== 'EXCHANGE TILES'));
+    }
 
     // QUIT and YES as keys, the questions after the game, Exit, Play again.
     await tapKey(page, 'QUIT');
