@@ -197,21 +197,37 @@ function chooseMove(record) {
 }
 
 // Waits for the human's (player 3's) first turn and returns the record.
-async function humanTurn(page) {
+async function humanTurn(page, count = 1) {
   try {
-    await page.waitForFunction(() => {
+    await page.waitForFunction((turns) => {
       try {
         const text = new TextDecoder().decode(Module.FS.readFile('/record.jsonl'));
-        return text.includes('"ev":"turn","player":3,');
+        return text.split('"ev":"turn","player":3,').length - 1 >= turns;
       } catch {
         return false;
       }
-    }, null, { timeout: 120000, polling: 200 });
+    }, count, { timeout: 120000, polling: 200 });
     return await readRecord(page);
   } catch {
     check(false, 'the human had no turn within two minutes');
     return null;
   }
+}
+
+// The human's turn and a tile of the rack that fits: a rack none of whose
+// tiles fits anywhere (about one deal in a hundred) is passed with P until
+// one does.
+async function humanMove(page, label) {
+  for (let turns = 1; turns <= 4; turns++) {
+    const record = await humanTurn(page, turns);
+    if (!record) return null;
+    await page.waitForTimeout(1500);
+    const move = chooseMove(record);
+    if (move !== null) return { record, move };
+    await key(page, 'p');
+  }
+  check(false, `${label}no tile of the rack fitted anywhere in four turns`);
+  return null;
 }
 
 async function expectExit(page) {
@@ -270,11 +286,9 @@ async function wholeRoad(page, shots, outFolder) {
   await key(page, 'Enter');
 
   // The human's first turn, whoever opens the round.
-  const record = await humanTurn(page);
-  if (!record) return;
-  await page.waitForTimeout(1500);
-  const move = chooseMove(record);
-  if (!check(move !== null, 'no tile of the rack fits anywhere')) return;
+  const turn = await humanMove(page, '');
+  if (!turn) return;
+  const { record, move } = turn;
   const [slot, tile, column, row] = move;
   // Rack slot of player 3, and where the pointer puts the carried tile's
   // middle in the square.
@@ -479,12 +493,10 @@ async function fingerRoad(browser, base, name) {
     check(await page.evaluate(() => document.documentElement.classList.contains('finger-keys')),
       `${name}: typing in the name field took the page's keys away`);
 
-    const record = await humanTurn(page);
-    if (!record) return;
+    const turn = await humanMove(page, `${name}: `);
+    if (!turn) return;
+    const { record, move } = turn;
     const names = record.filter((e) => e.ev === 'game').map((e) => e.names || e.players);
-    await page.waitForTimeout(1500);
-    const move = chooseMove(record);
-    if (!check(move !== null, `${name}: no tile of the rack fits anywhere`)) return;
     const [slot, tile, column, row] = move;
     // A tap on the rack tile, then a short tap on the middle of the square.
     await tapPicture(page, 396 + 32 * (slot - 1) + 11, 59 + 94 * 2 + 11);

@@ -227,7 +227,9 @@ async function road(browser, name) {
 
     // A rack tile dragged in one motion.
     const move = chooseMove(await record(page));
-    if (!check(move !== null, `${name}: no tile of the rack fits anywhere`)) return;
+    // A deal where no tile of the first rack fits (about one in a hundred)
+    // is dealt again: the road needs a placement.
+    if (move === null) return 'no fit';
     const [slot, , column, row] = move;
     const start = await pagePoint(page, 396 + 32 * (slot - 1) + 11, 59 + 11);
     await touch(session, 'touchStart', [start]);
@@ -378,7 +380,12 @@ async function main() {
     const only = process.env.KORVELIN_SCREENS ? process.env.KORVELIN_SCREENS.split(',') : Object.keys(screens);
     for (const name of only) {
       try {
-        await road(browser, name);
+        let deals = 1;
+        while ((await road(browser, name)) === 'no fit') {
+          if (!check(deals < 4, `${name}: no tile of the rack fit anywhere in ${deals} deals`)) break;
+          console.log(`${name}: no tile of the first rack fits; dealt again`);
+          deals += 1;
+        }
       } catch (error) {
         check(false, `${name}: ${error.message.split('\n')[0]}`);
       }
