@@ -72,16 +72,6 @@ async def same_pictures(seats, where):
                 s.save_ppm(os.path.join(shots, "%s-seat%d.ppm" % (where.replace(" ", "-"), s.seat)))
 
 
-async def wait_record(server, serial, condition, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        record = server.record(serial)
-        if condition(record):
-            return record
-        await asyncio.sleep(0.1)
-    return None
-
-
 async def type_text(seat, text):
     for c in text:
         await seat.key(c)
@@ -145,7 +135,7 @@ async def main():
         await asyncio.sleep(0.2)
     await host.key("\r")
 
-    record = await wait_record(server, serial, lambda r: any(e["ev"] == "turn" for e in r), 30)
+    record = await server.wait_record(serial, lambda r: any(e["ev"] == "turn" for e in r), 30)
     if not check(record is not None, "no turn began"):
         return server
     await same_pictures(seats, "the first turn")
@@ -187,7 +177,7 @@ async def main():
         await asyncio.sleep(0.03)
     await asyncio.sleep(0.4)
     await mover.click(qx, qy, hold=0.2)
-    record = await wait_record(server, serial, lambda r: any(e["ev"] == "place" for e in r), 10)
+    record = await server.wait_record(serial, lambda r: any(e["ev"] == "place" for e in r), 10)
     places = [e for e in (record or []) if e["ev"] == "place"]
     if not check(len(places) == 1 and places[0]["player"] == player and places[0]["tile"] == tile and
                  (places[0]["col"], places[0]["row"]) == (column, row),
@@ -214,7 +204,7 @@ async def main():
     await answer(mover, "q", seats)
     await mover.key("y")
     # Every player enters the scratch play folder's low hall of fame.
-    record = await wait_record(server, serial, lambda r: sum(e["ev"] == "hall" for e in r) == 3, 40)
+    record = await server.wait_record(serial, lambda r: sum(e["ev"] == "hall" for e in r) == 3, 40)
     check(record is not None, "the game did not end with three entries in the hall of fame after QUIT, YES")
     await asyncio.sleep(0.8)
     await settle(seats, quiet=1.2)

@@ -37,16 +37,6 @@ def check(condition, text):
     return condition
 
 
-async def wait_record(server, serial, condition, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        record = server.record(serial)
-        if condition(record):
-            return record
-        await asyncio.sleep(0.1)
-    return None
-
-
 async def come_back(base, code, token, since):
     """The seat joins again, as a page does, until a server takes it; the
     seat and the seconds from `since` to its first picture."""
@@ -84,7 +74,7 @@ async def human_room(server):
         await host.key("\r")
         await asyncio.sleep(0.2)
     await host.key("\r")
-    check(await wait_record(server, host.room, lambda r: any(e["ev"] == "turn" for e in r), 30),
+    check(await server.wait_record(host.room, lambda r: any(e["ev"] == "turn" for e in r), 30),
           "the human game did not begin")
     await roomload.settle(host, 1.0, 20)
     return code, [host, guest]
@@ -110,12 +100,12 @@ async def place_and_quit(server, seats, serial):
         await asyncio.sleep(0.03)
     await asyncio.sleep(0.4)
     await mover.click(qx, qy, hold=0.2)
-    record = await wait_record(server, serial, lambda r: any(e["ev"] == "place" for e in r), 10)
+    record = await server.wait_record(serial, lambda r: any(e["ev"] == "place" for e in r), 10)
     check(record is not None, "the mover's tile was not placed after the restart")
     await roomload.settle(mover, 1.0, 20)
     await roomload.answer(mover, "q")
     await mover.key("y")
-    check(await wait_record(server, serial, lambda r: sum(e["ev"] == "hall" for e in r) == 2, 40),
+    check(await server.wait_record(serial, lambda r: sum(e["ev"] == "hall" for e in r) == 2, 40),
           "the human game did not end with its entries after QUIT, YES")
 
 

@@ -4,6 +4,7 @@ record folder, for the room tests and measuring scripts; stopped at exit.
 Rooms outlive their server, so stopping the server here also ends the rooms
 it held (those run from its rooms' folder), each within a few seconds."""
 
+import asyncio
 import atexit
 import os
 import shutil
@@ -60,6 +61,17 @@ class Server:
                 return [json.loads(line) for line in f if line.strip()]
         except FileNotFoundError:
             return []
+
+    async def wait_record(self, serial, condition, seconds):
+        """Room serial's record once condition(record) holds, or None after
+        seconds."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            record = self.record(serial)
+            if condition(record):
+                return record
+            await asyncio.sleep(0.1)
+        return None
 
     def record_path(self, serial):
         return os.path.join(self.records, "room-%d.jsonl" % serial)
