@@ -113,7 +113,6 @@ class Server:
     async def kill_server_async(self, sig=signal.SIGTERM):
         """The same from a running event loop, whose seats go on reading
         (and answering the close handshakes) meanwhile."""
-        import asyncio
         if self.process.poll() is None:
             self.process.send_signal(sig)
             end = time.monotonic() + 10
