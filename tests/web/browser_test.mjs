@@ -28,7 +28,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-import { pagePoint, press } from './pointer.mjs';
+import { pagePoint, press, readRecord } from './pointer.mjs';
 import zlib from 'node:zlib';
 
 const [url, sim, source, modules, site] = process.argv.slice(2);
@@ -167,17 +167,6 @@ async function readPlayFile(page, name) {
       return null;
     }
   }, name);
-}
-
-async function readRecord(page) {
-  const text = await page.evaluate(() => {
-    try {
-      return new TextDecoder().decode(Module.FS.readFile('/record.jsonl'));
-    } catch {
-      return '';
-    }
-  });
-  return text.split('\n').filter((line) => line.trim() !== '').map((line) => JSON.parse(line));
 }
 
 async function storageIdle(page) {

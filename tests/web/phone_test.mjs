@@ -20,6 +20,8 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
+import { readRecord } from './pointer.mjs';
+
 const [url, source, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
@@ -58,17 +60,6 @@ async function waitText(page, text, from = 0, timeout = 60000) {
   } catch {
     return false;
   }
-}
-
-async function record(page) {
-  const text = await page.evaluate(() => {
-    try {
-      return new TextDecoder().decode(Module.FS.readFile('/record.jsonl'));
-    } catch {
-      return '';
-    }
-  });
-  return text.split('\n').filter((l) => l.trim() !== '').map((l) => JSON.parse(l));
 }
 
 async function captions(page) {
@@ -205,7 +196,7 @@ async function road(browser, name) {
     }
     await page.keyboard.press('Enter');
     await turnOf(page, 1, 1);
-    const game = (await record(page)).find((e) => e.ev === 'game');
+    const game = (await readRecord(page)).find((e) => e.ev === 'game');
     check(game && JSON.stringify(game.players) === '["ABCDEFGHIJ","COMP1"]',
       `${name}: the players entered are ${JSON.stringify(game && game.players)}`);
 
@@ -226,7 +217,7 @@ async function road(browser, name) {
     await accessible(page, name, 'a turn');
 
     // A rack tile dragged in one motion.
-    const move = chooseMove(await record(page));
+    const move = chooseMove(await readRecord(page));
     // A deal where no tile of the first rack fits (about one in a hundred)
     // is dealt again: the road needs a placement.
     if (move === null) return 'no fit';
@@ -253,7 +244,7 @@ async function road(browser, name) {
       check(clear, `${name}: the target square ${JSON.stringify(t)} is under the finger at ${at}`);
       await touch(session, 'touchEnd', []);
       await page.waitForTimeout(1500);
-      const places = (await record(page)).filter((e) => e.ev === 'place' && e.player === 1);
+      const places = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 1);
       check(places.length === 1 && places[0].col === column && places[0].row === row,
         `${name}: the drag placed ${JSON.stringify(places.map((e) => [e.col, e.row]))}, not (${column}, ${row})`);
     } else {
@@ -295,10 +286,10 @@ async function road(browser, name) {
     check(await waitKeys(page, turnKeys), `${name}: the second turn offers ${await captions(page)}`);
 
     // A tap on a rack key, then a tap on a square, places that tile.
-    const second = chooseMove(await record(page));
+    const second = chooseMove(await readRecord(page));
     if (second !== null) {
       const [tapped, , c2, r2] = second;
-      const placedBefore = (await record(page)).filter((e) => e.ev === 'place' && e.player === 1).length;
+      const placedBefore = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 1).length;
       const key = page.locator(`#places button[data-x="${396 + 32 * (tapped - 1)}"]`);
       check(await key.count() === 1, `${name}: no rack key for slot ${tapped}`);
       await key.tap();
@@ -315,7 +306,7 @@ async function road(browser, name) {
       const aimed = await page.evaluate(() => Module.korvelinZoom() && Module.korvelinZoom().target);
       await touch(session, 'touchEnd', []);
       await page.waitForTimeout(1500);
-      const places = (await record(page)).filter((e) => e.ev === 'place' && e.player === 1).slice(placedBefore);
+      const places = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 1).slice(placedBefore);
       check(places.length === 1 && places[0].col === c2 && places[0].row === r2,
         `${name}: the key and a tap placed ${JSON.stringify(places.map((e) => [e.col, e.row]))} ` +
         `(aimed at ${JSON.stringify(aimed)}), not (${c2}, ${r2})`);

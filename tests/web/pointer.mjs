@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The mouse on the game's canvas, for the browser tests.
+// The mouse on the game's canvas, and the game page's record, for the browser
+// tests.
 
 // A point of the 640 x 480 picture in page coordinates: its pixel's middle.
 export async function pagePoint(page, x, y) {
@@ -15,4 +16,17 @@ export async function press(page, x, y) {
   await page.mouse.down();
   await page.waitForTimeout(200);
   await page.mouse.up();
+}
+
+// The game's record as the page's program wrote it so far, one event a
+// line; none before the program has written any.
+export async function readRecord(page) {
+  const text = await page.evaluate(() => {
+    try {
+      return new TextDecoder().decode(Module.FS.readFile('/record.jsonl'));
+    } catch {
+      return '';
+    }
+  });
+  return text.split('\n').filter((line) => line.trim() !== '').map((line) => JSON.parse(line));
 }
