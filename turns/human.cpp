@@ -55,19 +55,27 @@ int clickedRackSlot()
     return 0;
 }
 
-// The current player's filled rack slots, where a click picks a tile up;
-// none with withdraw. Offered at every pass of the turn's polling loop; the
-// platform hears of a change only.
-static void offerRackPlaces(bool withdraw)
+// The current player's filled rack slots, where a click picks a tile up.
+// Offered at every pass of the turn's polling loop; the platform hears of a
+// change only.
+static void offerRackPlaces()
 {
     std::vector<PickPlace> places;
     const Player &player = currentPlayerRecord();
-    for (int s = 1; s <= 7 && !withdraw; ++s) {
+    for (int s = 1; s <= 7; ++s) {
         if (player.rack[s] < 0) continue;
         const Rect &r = currentSlotRect(s);
         places.push_back({r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1});
     }
     mouseOffersPlaces(places);
+}
+
+// The command keys and the rack places go away once the turn's loop no
+// longer waits for them.
+static void withdrawTurnOffers()
+{
+    offerButtonKeys({});
+    mouseOffersPlaces({});
 }
 
 void waitForRelease()
@@ -237,11 +245,10 @@ void playTurn()
         }
         offerButtonKeys({hallOfFameButton, tilesLeftButton, exchangeButton, quitButton, hintButton,
                          optionsButton, passButton(gameState.currentPlayer)});
-        offerRackPlaces(false);
+        offerRackPlaces();
         int slot = clickedRackSlot();
         if (slot > 0) {
-            offerButtonKeys({});
-            offerRackPlaces(true);
+            withdrawTurnOffers();
             dragTileToBoard(slot);
             // A key typed while the tile was carried is read in this pass.
             barExchangeAfterPlacement();
@@ -249,15 +256,13 @@ void playTurn()
         readKeyText(true);
         TurnOutcome outcome = testCommands();
         if (outcome == TurnOutcome::gameOver) {
-            offerButtonKeys({});
-            offerRackPlaces(true);
+            withdrawTurnOffers();
             return;
         }
         if (outcome == TurnOutcome::endTurn) break;
         if (outcome == TurnOutcome::restoreBar) restoreCommandBar();
     }
-    offerButtonKeys({});
-    offerRackPlaces(true);
+    withdrawTurnOffers();
     refillRack();
     recordTurnEnd();
     markCurrentPlayer(markerOff);
