@@ -30,17 +30,12 @@ import path from 'node:path';
 
 import { pagePoint, press, readRecord } from './pointer.mjs';
 import zlib from 'node:zlib';
+import { checker } from './checks.mjs';
 
 const [url, sim, source, modules, site] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const failures = [];
-let passed = 0;
-function check(condition, text) {
-  if (condition) passed++;
-  else failures.push(text);
-  return condition;
-}
+const { check, failures, counts } = checker();
 
 // ---- The headless twin's pictures ------------------------------------------
 
@@ -669,7 +664,7 @@ async function main() {
   await fingers(work);
   check(consoleProblems.length === 0, `errors in the browser console: ${consoleProblems.join(' | ')}`);
   for (const f of failures) console.log('FAIL:', f);
-  console.log(`web: ${passed} passed, ${failures.length} failed`);
+  console.log(`web: ${counts.passed} passed, ${failures.length} failed`);
   if (failures.length === 0) fs.rmSync(work, { recursive: true, force: true });
   return failures.length === 0 ? 0 : 1;
 }

@@ -21,17 +21,12 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
 import { readRecord } from './pointer.mjs';
+import { checker } from './checks.mjs';
 
 const [url, source, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const failures = [];
-let passed = 0;
-function check(condition, text) {
-  if (condition) passed++;
-  else failures.push(text);
-  return condition;
-}
+const { check, failures, counts } = checker();
 
 export const screens = {
   'phone landscape': { width: 844, height: 390 },
@@ -385,7 +380,7 @@ async function main() {
     await browser.close();
   }
   for (const f of failures) console.log('FAIL:', f);
-  console.log(`phone: ${passed} passed, ${failures.length} failed`);
+  console.log(`phone: ${counts.passed} passed, ${failures.length} failed`);
   return failures.length === 0 ? 0 : 1;
 }
 

@@ -26,15 +26,12 @@ import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
 import { canvasBytes, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
+import { checker } from './checks.mjs';
 
 const [base, records, source, modules, outFolder] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const failures = [];
-function check(condition, text) {
-  if (!condition) failures.push(text);
-  return condition;
-}
+const { check, failures } = checker();
 const problems = [];
 
 // Until no page has had a frame for quietMs.

@@ -25,15 +25,12 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { checker } from './checks.mjs';
 
 const [source, modules, shots] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const failures = [];
-function check(condition, text) {
-  if (!condition) failures.push(text);
-  return condition;
-}
+const { check, failures } = checker();
 const problems = [];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const code = '00112233445566778899aabbccddeeff';

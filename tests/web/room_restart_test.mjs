@@ -17,15 +17,12 @@ import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
 import { canvasBytes, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
+import { checker } from './checks.mjs';
 
 const [build, source, modules, shots] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const failures = [];
-function check(condition, text) {
-  if (!condition) failures.push(text);
-  return condition;
-}
+const { check, failures } = checker();
 const problems = [];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvelin-restart-'));
 const play = path.join(work, 'play');

@@ -15,15 +15,12 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { checker } from './checks.mjs';
 
 const [site, source, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const failures = [];
-function check(condition, text) {
-  if (!condition) failures.push(text);
-  return condition;
-}
+const { check, failures } = checker();
 const problems = [];
 const code = '0123456789abcdef0123456789abcdef';
 const titleText = '<S>tart  <I>nstructions  <A>bout  <E>xit';
