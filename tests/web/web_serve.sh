@@ -52,6 +52,15 @@ end_rooms() {
     kill -KILL $alive 2>/dev/null || true
 }
 
+# web_page_served BUILD: the page built into BUILD, playwright-core beside
+# it, and BUILD/site served as web_serve does: what a script that drives the
+# built page needs first.
+web_page_served() {
+    bash "$root/tools/build_web.sh" "$1" >/dev/null
+    web_playwright "$1"
+    web_serve "$1/site"
+}
+
 # web_serve SITE: serves SITE on a free loopback port, given in $web_port,
 # until the script ends; returns once the page answers.
 web_serve() {

@@ -8,8 +8,6 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${KORVELIN_WEB_BUILD:-$root/build-web}"
 source "$root/tests/web/web_serve.sh"
 
-bash "$root/tools/build_web.sh" "$build" >/dev/null
-web_playwright "$build"
-web_serve "$build/site"
+web_page_served "$build"
 CHROMIUM="$(command -v chromium)" node "$root/tools/measure/web_figures.mjs" \
     "http://127.0.0.1:$web_port/" "$build/site" "$build/npm/node_modules"
