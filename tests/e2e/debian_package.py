@@ -14,7 +14,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -181,13 +180,7 @@ def launch(root, source, title, work):
                 window = xw.Window(wid)
                 picture, ok = xw.wait_for(window, lambda p: p == title, 15)
                 check(ok, "the installed game's window never showed the title")
-                # The title empties the keyboard before it waits for a
-                # letter, so E is given until the program takes it.
-                end = time.monotonic() + 20
-                while game.poll() is None and time.monotonic() < end:
-                    window.focus()
-                    window.key("e")
-                    time.sleep(0.5)
+                window.leave_title(game)
             try:
                 out, err = game.communicate(timeout=20)
             except subprocess.TimeoutExpired:

@@ -77,13 +77,7 @@ def play(name, command, cwd, env, title, data, play_folder, window_seconds=30, k
                 window = xw.Window(wid)
                 _, ok = xw.wait_for(window, lambda p: p == title, 20)
                 check(ok, f"{name}: the window never showed the title")
-                # The title empties the keyboard before it waits for a
-                # letter, so E is given until the program takes it.
-                end = time.monotonic() + 20
-                while game.poll() is None and time.monotonic() < end:
-                    window.focus()
-                    window.key("e")
-                    time.sleep(0.5)
+                window.leave_title(game)
             try:
                 game.wait(timeout=20)
             except subprocess.TimeoutExpired:

@@ -126,6 +126,16 @@ class Window:
     def focus(self):
         run("xdotool", "windowfocus", "--sync", self.id)
 
+    def leave_title(self, process, timeout=20):
+        """E at the title until the program ends or timeout seconds pass:
+        the title empties the keyboard before it waits for a letter, so a
+        key given before that is lost."""
+        end = time.monotonic() + timeout
+        while process.poll() is None and time.monotonic() < end:
+            self.focus()
+            self.key("e")
+            time.sleep(0.5)
+
 
 def read_ppm(data):
     fields, pos = [], 0
