@@ -23,10 +23,9 @@ import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import roomclient  # noqa: E402
+import roomload  # noqa: E402
 import serverfixture  # noqa: E402
-import whole_road  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
 shots = sys.argv[3] if len(sys.argv) > 3 else os.getcwd()
@@ -139,19 +138,16 @@ async def main():
     if not check(record is not None, "no turn began"):
         return server
     await same_pictures(seats, "the first turn")
-    turn = [e for e in record if e["ev"] == "turn"][-1]
+    found = await roomload.fitting_turn(server, serial, seats)
+    if not check(found is not None, "no tile of the rack fitted anywhere in four turns"):
+        return server
+    record, turn, mover, (slot, tile, (column, row), _) = found
     player = turn["player"]
-    seat_of_player = host.state["players"][player - 1]
-    mover = seats[seat_of_player - 1]
+    seat_of_player = mover.seat
     other = seats[seat_of_player % 3]
     check(host.state["act"] == mover.seat, "seat %d acts in player %d's turn" % (host.state["act"], player))
 
     # The other seat clicks a tile of the mover's rack and a square: nothing.
-    board, rack = whole_road.board_at_human_turn(record)
-    move = whole_road.choose(board, rack)
-    if not check(move is not None, "no tile of the rack fits anywhere"):
-        return server
-    slot, tile, (column, row), _ = move
     sx, sy = 396 + 32 * (slot - 1) + 8, 59 + 94 * (player - 1) + 8
     qx, qy = 20 + 25 * (column - 1) + 22, 20 + 25 * (row - 1) + 22
     dropped = host.state["dropped"]

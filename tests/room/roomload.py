@@ -11,7 +11,9 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import roomclient  # noqa: E402
+import whole_road  # noqa: E402
 
 
 async def settle(seat, quiet, limit):
@@ -31,16 +33,50 @@ async def answer(seat, key, limit=30):
     return changed
 
 
-async def start_game(host, names):
-    """From the title: the entry of the names, and the game begins."""
-    await settle(host, 0.5, 10)
-    await answer(host, "s")
+async def enter_names(host, names, pause=0.2):
+    """The host types names at the entry screen, each ended by Enter (and
+    pause seconds), and an Enter more ends the list."""
     for name in names:
         for c in name:
             await host.key(c)
             await asyncio.sleep(0.03)
         await host.key("\r")
+        await asyncio.sleep(pause)
     await host.key("\r")
+
+
+def turns(record):
+    return sum(e["ev"] == "turn" for e in record)
+
+
+async def fitting_turn(server, serial, seats, limit=4):
+    """(record, turn, mover, move) at the latest turn of room serial, all of
+    whose players are people, once a tile of the rack fits somewhere: a rack
+    none of whose tiles fits (about one deal in a hundred) is passed with P
+    by the seat to move, for up to limit turns; None after that. seats: the
+    room's seats in the order of their numbers."""
+    for _ in range(limit):
+        record = server.record(serial)
+        turn = [e for e in record if e["ev"] == "turn"][-1]
+        mover = seats[seats[0].state["players"][turn["player"] - 1] - 1]
+        board, rack = whole_road.board_at_human_turn(record)
+        move = whole_road.choose(board, rack)
+        if move is not None:
+            return record, turn, mover, move
+        await settle(mover, 1.0, 20)
+        await mover.key("p")
+        passed = turns(record)
+        if await server.wait_record(serial, lambda r: turns(r) > passed, 30) is None:
+            return None
+        await settle(mover, 1.0, 20)
+    return None
+
+
+async def start_game(host, names):
+    """From the title: the entry of the names, and the game begins."""
+    await settle(host, 0.5, 10)
+    await answer(host, "s")
+    await enter_names(host, names, pause=0)
     return await host.wait_for(lambda: host.state.get("playing"), 20)
 
 
@@ -145,13 +181,7 @@ async def human_game(base):
     await host.send(bytes([roomclient.SEATS, 1, 2, 0, 0]))
     await host.wait_for(lambda: host.state.get("players") == [1, 2, 0, 0], 5)
     await answer(host, "s")
-    for name in ("ann", "bob"):
-        for c in name:
-            await host.key(c)
-            await asyncio.sleep(0.03)
-        await host.key("\r")
-        await asyncio.sleep(0.2)
-    await host.key("\r")
+    await enter_names(host, ("ann", "bob"))
     if not await host.wait_for(lambda: host.state.get("playing") and host.state.get("act") in (1, 2), 30):
         return None
     seats = {1: host, 2: guest}

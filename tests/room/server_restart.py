@@ -20,11 +20,9 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import roomclient  # noqa: E402
 import roomload  # noqa: E402
 import serverfixture  # noqa: E402
-import whole_road  # noqa: E402
 
 build, source, mode = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
@@ -67,13 +65,7 @@ async def human_room(server):
     guest = await roomclient.Seat(server.base, code).join()
     await roomload.settle(host, 0.5, 10)
     await roomload.answer(host, "s")
-    for name in ("ann", "bob"):
-        for c in name:
-            await host.key(c)
-            await asyncio.sleep(0.03)
-        await host.key("\r")
-        await asyncio.sleep(0.2)
-    await host.key("\r")
+    await roomload.enter_names(host, ("ann", "bob"))
     check(await server.wait_record(host.room, lambda r: any(e["ev"] == "turn" for e in r), 30),
           "the human game did not begin")
     await roomload.settle(host, 1.0, 20)
@@ -83,14 +75,10 @@ async def human_room(server):
 async def place_and_quit(server, seats, serial):
     """The seat to act places a tile the rule allows, then QUIT, YES, the
     hall of fame, NO and Exit from the host."""
-    record = server.record(serial)
-    turn = [e for e in record if e["ev"] == "turn"][-1]
-    mover = seats[seats[0].state["players"][turn["player"] - 1] - 1]
-    board, rack = whole_road.board_at_human_turn(record)
-    move = whole_road.choose(board, rack)
-    if not check(move is not None, "no tile of the rack fits anywhere"):
+    found = await roomload.fitting_turn(server, serial, seats)
+    if not check(found is not None, "no tile of the rack fitted anywhere in four turns"):
         return
-    slot, tile, (column, row), _ = move
+    _, turn, mover, (slot, tile, (column, row), _) = found
     sx, sy = 396 + 32 * (slot - 1) + 8, 59 + 94 * (turn["player"] - 1) + 8
     qx, qy = 20 + 25 * (column - 1) + 22, 20 + 25 * (row - 1) + 22
     await mover.click(sx, sy, hold=0.2)
