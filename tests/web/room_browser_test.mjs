@@ -25,7 +25,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
-import { canvasBytes, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
+import {
+  canvasBytes, chooseMove, fittingTurn, readRecord, roomState as room, sleep, waitRecord,
+} from './roompages.mjs';
 import { checker } from './checks.mjs';
 
 const [base, records, source, modules, outFolder] = process.argv.slice(2);
@@ -130,13 +132,11 @@ async function play(browser) {
   let record = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
   if (!check(record !== null, 'no turn began')) return;
   await samePictures(pages, 'first-turn');
-  const player = record.filter((e) => e.ev === 'turn').at(-1).player;
+  const fitting = await fittingTurn(source, records, serial, pages);
+  if (!check(fitting !== null, 'no tile of the rack fitted anywhere in four turns')) return;
+  const { player, move: [slot, tile, column, row] } = fitting;
   const mover = pages[player - 1];
   const other = pages[player % 3];
-  const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
-    { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
-  if (!check(chosen !== '', 'no tile of the rack fits anywhere')) return;
-  const [slot, tile, column, row] = chosen.split(' ').map(Number);
   const sx = 396 + 32 * (slot - 1) + 8, sy = 59 + 94 * (player - 1) + 8;
   const qx = 20 + 25 * (column - 1) + 22, qy = 20 + 25 * (row - 1) + 22;
 
@@ -297,11 +297,13 @@ async function away(browser) {
     for (const [page, name] of [[host, 'host'], [watcher, 'watcher']]) {
       await page.screenshot({ path: path.join(outFolder, `away-${name}.png`) });
     }
+    // A rack none of whose tiles fits (about one deal in a hundred) leaves
+    // the host's move for the seat out: a pass would end the seat's turn.
     let record = readRecord(records, serial);
-    const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
-      { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
-    if (check(chosen !== '', 'no tile of the rack fits anywhere')) {
-      const [slot, tile, column, row] = chosen.split(' ').map(Number);
+    const chosen = chooseMove(source, record);
+    if (chosen === null) console.log('no tile of the away seat\'s rack fits: its move is not made');
+    else {
+      const [slot, tile, column, row] = chosen;
       const qx = 20 + 25 * (column - 1) + 22, qy = 20 + 25 * (row - 1) + 22;
       await press(host, 396 + 32 * (slot - 1) + 8, 59 + 8);
       const [vx, vy] = await pagePoint(host, qx, qy);

@@ -16,7 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
-import { canvasBytes, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
+import { canvasBytes, fittingTurn, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
 import { checker } from './checks.mjs';
 
 const [build, source, modules, shots] = process.argv.slice(2);
@@ -109,7 +109,7 @@ async function game(browser) {
   await pages[player - 1].waitForFunction((s) => window.korvelinRoom.state && window.korvelinRoom.state.act === s,
     player, { timeout: 10000 });
   await sleep(1000);
-  return { pages, serial, player, mover: pages[player - 1] };
+  return { pages, serial, mover: pages[player - 1] };
 }
 
 async function samePictures(pages, where) {
@@ -126,7 +126,7 @@ const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || 
 try {
   const played = await game(browser);
   if (played) {
-    const { pages, serial, player, mover } = played;
+    const { pages, serial, mover } = played;
     const seats = await Promise.all(pages.map(async (p) => (await room(p)).seat));
     for (const [name, signal] of [['restart', 'SIGTERM'], ['crash', 'SIGKILL']]) {
       const start = Date.now();
@@ -152,18 +152,17 @@ try {
     }
     check(!readRecord(records, serial).some((e) => e.ev === 'place'), 'a click made while the server was away placed a tile');
 
-    // The game goes on where it was: the mover places a tile.
-    const record = readRecord(records, serial);
-    const chosen = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
-      { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
-    if (check(chosen !== '', 'no tile of the rack fits anywhere')) {
-      const [slot, tile, column, row] = chosen.split(' ').map(Number);
+    // The game goes on where it was: the seat to move places a tile.
+    const fitting = await fittingTurn(source, records, serial, pages);
+    if (check(fitting !== null, 'no tile of the rack fitted anywhere in four turns')) {
+      const { player, move: [slot, tile, column, row] } = fitting;
+      const toMove = pages[player - 1];
       const qx = 20 + 25 * (column - 1) + 22, qy = 20 + 25 * (row - 1) + 22;
-      await press(mover, 396 + 32 * (slot - 1) + 8, 59 + 94 * (player - 1) + 8);
-      const [vx, vy] = await pagePoint(mover, qx, qy);
-      await mover.mouse.move(vx, vy, { steps: 10 });
+      await press(toMove, 396 + 32 * (slot - 1) + 8, 59 + 94 * (player - 1) + 8);
+      const [vx, vy] = await pagePoint(toMove, qx, qy);
+      await toMove.mouse.move(vx, vy, { steps: 10 });
       await sleep(400);
-      await press(mover, qx, qy);
+      await press(toMove, qx, qy);
       const placed = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'place'), 10000);
       const places = (placed || []).filter((e) => e.ev === 'place');
       check(places.length === 1 && places[0].tile === tile && places[0].player === player,

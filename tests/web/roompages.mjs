@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the room pages' browser tests read: the rooms' game records, the
 // page's own state and its picture.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -36,3 +37,33 @@ export const canvasBytes = (page) => page.evaluate(() => {
   for (let i = 0; i < data.length; i += 4096) text += String.fromCharCode(...data.subarray(i, i + 4096));
   return btoa(text);
 });
+
+// The rules' choice for the latest human turn of a record, as the twin's
+// whole-road test makes it: [slot, tile, column, row], or null when no tile
+// of the rack fits anywhere.
+export function chooseMove(source, record) {
+  const answer = execFileSync('python3', [path.join(source, 'tests', 'web', 'choose_move.py')],
+    { input: record.map((e) => JSON.stringify(e)).join('\n') }).toString().trim();
+  return answer === '' ? null : answer.split(' ').map(Number);
+}
+
+const turns = (record) => record.filter((e) => e.ev === 'turn').length;
+
+// At a turn of room serial, whose players are all people and whose pages
+// sit in the order of the players: { record, player, move } once a tile of
+// the rack fits somewhere. A rack none of whose tiles fits (about one deal in
+// a hundred) is passed with P on the page to move, for up to four turns;
+// null after that.
+export async function fittingTurn(source, records, serial, pages) {
+  for (let tries = 0; tries < 4; tries++) {
+    const record = readRecord(records, serial);
+    const player = record.filter((e) => e.ev === 'turn').at(-1).player;
+    const move = chooseMove(source, record);
+    if (move !== null) return { record, player, move };
+    console.log(`player ${player}: no tile of the rack fits anywhere; passed`);
+    await pages[player - 1].keyboard.press('p');
+    if (await waitRecord(records, serial, (r) => turns(r) > turns(record), 30000) === null) return null;
+    await sleep(1000);
+  }
+  return null;
+}
