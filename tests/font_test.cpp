@@ -17,6 +17,7 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
@@ -245,21 +246,18 @@ TEST_F(FontTest, TextIsDrawnInTheCurrentColourWhateverTheLineStyle)
 class FontFileTest : public FontTest
 {
   protected:
-    std::filesystem::path directory;
+    std::string directory; // ends with '/'
     void SetUp() override
     {
         FontTest::SetUp();
-        directory =
-            std::filesystem::temp_directory_path() /
-            ("korvelin-font-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory);
+        directory = makeScratchFolder("font");
+        ASSERT_FALSE(directory.empty());
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
 
     std::string write(const std::string &text)
     {
-        std::string path = (directory / "STROKE.FNT").string();
+        std::string path = directory + "STROKE.FNT";
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -322,14 +320,14 @@ TEST_F(FontFileTest, DamagedFilesAreRefused)
 
 TEST_F(FontFileTest, InitGraphReportsAMissingOrDamagedFontFile)
 {
-    InitGraph(directory.string() + "/"); // no font file there
+    InitGraph(directory); // no font file there
     EXPECT_EQ(GraphResult(), grFileNotFound);
     EXPECT_FALSE(graphicsStarted());
     write("KORVELIN-STROKE-FONT 1\nheight 10\n65 6 | 9,9\n");
-    InitGraph(directory.string() + "/");
+    InitGraph(directory);
     EXPECT_EQ(GraphResult(), grFileNotFound);
-    InitGraph(
-        directory.string()); // the directory text is a prefix: ".../korvelin-font-xSTROKE.FNT"
+    // The directory text is a prefix: ".../korvelin-font-XXXXXXSTROKE.FNT".
+    InitGraph(directory.substr(0, directory.size() - 1));
     EXPECT_EQ(GraphResult(), grFileNotFound);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/mouse.h"
 #include "platform/speaker.h"
 #include "platform/system.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ std::string readFile(const std::string &path)
 
 std::string tempPath(const std::string &name)
 {
-    return ::testing::TempDir() + "headless_test_" + name;
+    return processScratchPath(name);
 }
 
 // ---- Clock ---------------------------------------------------------------

@@ -123,8 +123,9 @@ TEST_F(StartupTest, DataDirectoryIsTheWholeCurrentDirectoryWithOneSeparator)
 {
     std::string before = currentDirectory();
     gameState.endChoice = backToTitle; // a later pass: no graphics are started
-    const std::string deep = "/tmp/korvelin-a-directory-name-that-is-longer-than-forty-characters";
-    std::filesystem::create_directories(deep);
+    std::string deep = makeScratchFolder("a-directory-name-that-is-longer-than-forty-characters");
+    ASSERT_FALSE(deep.empty());
+    deep.pop_back();
     ASSERT_EQ(chdir(deep.c_str()), 0);
     startUp();
     EXPECT_EQ(dataDirectory, deep + "/");

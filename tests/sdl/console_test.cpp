@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ std::string fileText(const std::string &path)
 // Runs the writes with standard output going to a file; returns what came out.
 template <typename Writes> std::string captured(Writes writes)
 {
-    std::string path = testing::TempDir() + "console_out.txt";
+    std::string path = processScratchPath("console_out.txt");
     std::fflush(stdout);
     int saved = dup(STDOUT_FILENO);
     int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -60,7 +61,7 @@ TEST(PlainConsole, WritesRowsAsLinesWithTheDoubleLine)
 
 TEST(PlainConsole, ReadsLinesAsBytesUntilTheEnd)
 {
-    std::string path = testing::TempDir() + "console_in.txt";
+    std::string path = processScratchPath("console_in.txt");
     std::ofstream(path, std::ios::binary) << "C:\\KORVELIN\r\n\xC3\xA9t\xE2\x82\xAC\xD0\x96\n";
     int saved = dup(STDIN_FILENO);
     int file = open(path.c_str(), O_RDONLY);

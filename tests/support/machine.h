@@ -15,6 +15,7 @@
 #include "screen/buttons.h"
 #include "screen/layout.h"
 #include "screen/pictures.h"
+#include "tests/support/scratch.h"
 
 // The machine and every layer of the program as a run starts, so that no
 // case sees what an earlier one in the same process left behind.
@@ -93,13 +94,4 @@ inline void makeTestPictures()
         GetImage(0, 0, 23, 23, tilePictures[p].data());
     }
     ClearViewPort();
-}
-
-// A new empty folder under /tmp for the data files of one test, its name
-// ending with '/' like the data directory; empty when it cannot be made.
-inline std::string makeScratchFolder(const std::string &name)
-{
-    std::string pattern = "/tmp/korvelin-" + name + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return "";
-    return pattern + "/";
 }
