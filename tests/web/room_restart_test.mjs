@@ -9,15 +9,14 @@
 // the seat to move places a tile the referee's rule allows.
 // Arguments: the build folder (korvelin-server, korvelin-room), the source
 // folder, the node_modules folder, a folder for pictures of a failure.
-import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
 import { canvasBytes, fittingTurn, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
 import { checker } from './checks.mjs';
+import { endRooms, freePort, startRoomServer, stopped } from './roomserver.mjs';
 
 const [build, source, modules, shots] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
@@ -30,49 +29,10 @@ const records = path.join(work, 'records');
 fs.mkdirSync(play);
 fs.mkdirSync(records);
 for (const n of [2, 3, 4]) fs.writeFileSync(path.join(play, `HALL${n}.SCR`), 'NOBODY\r\n 1/JAN/2000\r\n-30000\r\n'.repeat(12));
-const port = await new Promise((resolve) => {
-  const probe = net.createServer().listen(0, '127.0.0.1', () => {
-    const { port: free } = probe.address();
-    probe.close(() => resolve(free));
-  });
-});
+const port = await freePort();
 const base = `http://127.0.0.1:${port}`;
 const log = fs.openSync(path.join(work, 'server.log'), 'a');
-
-async function startServer() {
-  const server = spawn(path.join(build, 'korvelin-server'), ['--port', String(port), '--play', play,
-    '--site', path.join(source, 'web'), '--data', path.join(source, 'data'), '--records', records],
-  { stdio: ['ignore', 'ignore', log] });
-  for (let i = 0; i < 100; i++) {
-    try {
-      if ((await fetch(base + '/room.html')).ok) return server;
-    } catch { /* not yet */ }
-    await sleep(50);
-  }
-  throw new Error('the server did not answer');
-}
-
-function stopped(server, signal) {
-  if (server.exitCode !== null || server.signalCode !== null) return Promise.resolve();
-  return new Promise((resolve) => {
-    server.once('exit', resolve);
-    server.kill(signal);
-  });
-}
-
-// The rooms outlive their server: those running in this run's play folder
-// end with the test.
-function endRooms() {
-  const folder = fs.realpathSync(play);
-  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
-    try {
-      if (fs.readlinkSync(`/proc/${pid}/cwd`) === folder &&
-          path.basename(fs.readlinkSync(`/proc/${pid}/exe`)).startsWith('korvelin-room')) {
-        process.kill(Number(pid), 'SIGKILL');
-      }
-    } catch { /* gone, or not ours to look at */ }
-  }
-}
+const startServer = () => startRoomServer({ build, source, port, play, args: ['--records', records], log });
 
 async function openPage(browser, url) {
   const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
@@ -172,7 +132,7 @@ try {
 } finally {
   await browser.close();
   await stopped(server, 'SIGTERM');
-  endRooms();
+  endRooms(play);
 }
 check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
 if (failures.length > 0) {

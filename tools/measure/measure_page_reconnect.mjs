@@ -9,49 +9,26 @@
 // them; otherwise the pages say the room is gone and the figures say so.
 // Arguments: the build folder (korvelin-server, korvelin-room), the source
 // folder, the node_modules folder, the number of rooms (5 unless given).
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+
+import { sleep } from '../../tests/web/roompages.mjs';
+import { endRooms, freePort, startRoomServer, stopped } from '../../tests/web/roomserver.mjs';
 
 const [build, source, modules, roomsArgument] = process.argv.slice(2);
 const roomCount = Number(roomsArgument || 5);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvelin-reconnect-'));
 const play = path.join(work, 'play');
 fs.mkdirSync(play);
-const port = await new Promise((resolve) => {
-  const probe = net.createServer().listen(0, '127.0.0.1', () => {
-    const { port: free } = probe.address();
-    probe.close(() => resolve(free));
-  });
-});
+const port = await freePort();
 const base = `http://127.0.0.1:${port}`;
-
-async function startServer() {
-  const server = spawn(path.join(build, 'korvelin-server'), ['--port', String(port), '--play', play,
-    '--site', path.join(source, 'web'), '--data', path.join(source, 'data'), '--rooms', String(roomCount + 4),
-    // Every page comes from one address here.
-    '--rooms-per-address', String(roomCount + 4), '--connections-per-address', String(20 * roomCount + 20)],
-  { stdio: ['ignore', 'ignore', fs.openSync(path.join(work, 'server.log'), 'a')] });
-  for (let i = 0; i < 100; i++) {
-    try {
-      if ((await fetch(base + '/room.html')).ok) return server;
-    } catch { /* not yet */ }
-    await sleep(50);
-  }
-  throw new Error('the server did not answer');
-}
-
-function stopped(server, signal) {
-  return new Promise((resolve) => {
-    server.once('exit', resolve);
-    server.kill(signal);
-  });
-}
+const log = fs.openSync(path.join(work, 'server.log'), 'a');
+const startServer = () => startRoomServer({ build, source, port, play, log, args: ['--rooms', String(roomCount + 4),
+  // Every page comes from one address here.
+  '--rooms-per-address', String(roomCount + 4), '--connections-per-address', String(20 * roomCount + 20)] });
 
 const back = (page, frames) => page.waitForFunction((n) => window.korvelinRoom.link === 'open' &&
   window.korvelinRoom.frames > n, frames, { timeout: 30000, polling: 'raf' }).then(() => Date.now(), () => null);
@@ -93,14 +70,7 @@ try {
 } finally {
   await browser.close();
   await stopped(server, 'SIGTERM');
-  // A room still running is one of this run's: its process runs in this
-  // run's folders.
-  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
-    try {
-      const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
-      if (line.includes(work) || line.includes(`rooms/${port}/`)) process.kill(Number(pid), 'SIGTERM');
-    } catch { /* gone */ }
-  }
+  endRooms(play);
 }
 console.log(`${roomCount} rooms of two pages, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)} ` +
   '(one minute) at the end; the work folder was ' + work);
