@@ -10,7 +10,6 @@ the proxy.
 Arguments: the build folder, the source folder."""
 import asyncio
 import os
-import shutil
 import signal
 import sys
 import tempfile
@@ -90,18 +89,5 @@ async def main():
         await seat.leave()
 
 
-try:
-    asyncio.run(asyncio.wait_for(main(), 120))
-finally:
-    proxy.stop()
-    for s in servers:
-        s.stop()
-if failures:
-    print("\n".join(failures))
-    for s in servers:
-        print(s.log_text())
-    sys.exit(1)
-for s in servers:
-    s.remove()
-shutil.rmtree(folder, ignore_errors=True)
-print("server down: new rooms went to the other server; its rooms came back with it")
+proxy.run(main, 120, failures, folder,
+          "server down: new rooms went to the other server; its rooms came back with it")

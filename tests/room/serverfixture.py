@@ -11,6 +11,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
@@ -193,3 +194,24 @@ class Proxy:
     def stop(self):
         self.process.terminate()
         self.process.wait()
+
+    def run(self, main, seconds, failures, folder, passed):
+        """Runs the coroutine main() for at most seconds, then stops the
+        proxy and its servers. With failures: prints them and the servers'
+        logs and exits 1; else removes the servers' folders and folder and
+        prints passed."""
+        try:
+            asyncio.run(asyncio.wait_for(main(), seconds))
+        finally:
+            self.stop()
+            for s in self.servers:
+                s.stop()
+        if failures:
+            print("\n".join(failures))
+            for s in self.servers:
+                print(s.log_text())
+            sys.exit(1)
+        for s in self.servers:
+            s.remove()
+        shutil.rmtree(folder, ignore_errors=True)
+        print(passed)

@@ -9,7 +9,6 @@ fame serves both.
 Arguments: the build folder, the source folder."""
 import asyncio
 import os
-import shutil
 import sys
 import tempfile
 
@@ -60,18 +59,5 @@ async def main():
     await asyncio.gather(*(play_in(c, t, w) for c, t, w in where))
 
 
-try:
-    asyncio.run(asyncio.wait_for(main(), 240))
-finally:
-    proxy.stop()
-    for s in servers:
-        s.stop()
-if failures:
-    print("\n".join(failures))
-    for s in servers:
-        print(s.log_text())
-    sys.exit(1)
-for s in servers:
-    s.remove()
-shutil.rmtree(folder, ignore_errors=True)
-print("two servers: %d rooms through the proxy, played and refereed" % 8)
+proxy.run(main, 240, failures, folder,
+          "two servers: %d rooms through the proxy, played and refereed" % 8)
