@@ -56,6 +56,18 @@ bool fromProxy(const Settings &settings, const std::string &address)
     return false;
 }
 
+std::string forwardedAddress(std::string_view value)
+{
+    size_t comma = value.rfind(',');
+    std::string_view entry = comma == std::string_view::npos ? value : value.substr(comma + 1);
+    size_t first = entry.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return "";
+    entry = entry.substr(first, entry.find_last_not_of(" \t") + 1 - first);
+    ErrorCode error;
+    auto address = asio::ip::make_address(std::string(entry), error);
+    return error ? "" : address.to_string();
+}
+
 Server *roomShard(const Server &server)
 {
     const Registry &registry = *server.registry;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "server/server.h"
 
@@ -29,6 +30,9 @@ using ConnectionSlotPtr = std::shared_ptr<ConnectionSlot>;
 ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address);
 // The address is one of the proxies the server was told it is behind.
 bool fromProxy(const Settings &settings, const std::string &address);
+// The address the last entry of an X-Forwarded-For value names, in its
+// usual spelling; empty when that entry is no address.
+std::string forwardedAddress(std::string_view value);
 
 // Why no new room may be made for the address now; empty when one may.
 // Locks the registry.

@@ -59,20 +59,21 @@ void writeAnswer(const HttpSessionPtr &session, std::shared_ptr<Message> answer)
     });
 }
 
-// The client's address: the peer's, or behind a proxy the last one the
-// proxy added to X-Forwarded-For.
+// The client's address: the peer's, or behind a proxy the one the proxy
+// added to X-Forwarded-For. The proxy adds its own field after any the
+// client sent, so only the last field's last entry is the proxy's word.
 std::string clientAddress(const Settings &settings, const Request &request, const std::string &peer)
 {
     if (!fromProxy(settings, peer)) return peer;
-    auto field = request.find("X-Forwarded-For");
-    if (field == request.end()) return peer;
-    std::string list(field->value());
-    size_t comma = list.rfind(',');
-    std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
-    ErrorCode error;
-    auto address =
-        asio::ip::make_address(beast::string_view(last).substr(last.find_first_not_of(' ')), error);
-    return error ? peer : address.to_string();
+    std::string_view last;
+    bool named = false;
+    for (auto [field, end] = request.equal_range("X-Forwarded-For"); field != end; ++field) {
+        last = field->value();
+        named = true;
+    }
+    if (!named) return peer;
+    std::string address = forwardedAddress(last);
+    return address.empty() ? peer : address;
 }
 
 // The shard of the room with the code, else the least loaded one.

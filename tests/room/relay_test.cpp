@@ -389,6 +389,24 @@ TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
 namespace
 {
 
+TEST(Proxies, OnlyTheLastEntryOfTheForwardedValueCountsAndNothingElseIsAnAddress)
+{
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"10.0.0.1, 203.0.113.7", "203.0.113.7"}, // what a client claimed comes first
+        {"10.0.0.1,203.0.113.7 \t", "203.0.113.7"},
+        {" 2001:db8::1", "2001:db8::1"},
+        {"203.0.113.7,", ""}, // an empty last entry
+        {"203.0.113.7, ", ""},
+        {"", ""},
+        {" ", ""},
+        {"unknown", ""},
+        {"203.0.113.7:80", ""},
+    };
+    for (const auto &[value, address] : cases)
+        EXPECT_EQ(forwardedAddress(value), address) << "\"" << value << "\"";
+}
+
 TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
 {
     struct Case {
