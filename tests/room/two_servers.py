@@ -11,6 +11,7 @@ import asyncio
 import os
 import sys
 import tempfile
+import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -57,6 +58,19 @@ async def main():
             failures.append("the referee refused a record of server %d:\n%s" % (server, text))
 
     await asyncio.gather(*(play_in(c, t, w) for c, t, w in where))
+
+    # A client's own X-Forwarded-For, an empty last entry too, costs the
+    # servers nothing: the proxy adds its own after it.
+    for value in ("203.0.113.7,", "203.0.113.7, ", "not an address"):
+        for _ in range(4):  # the proxy takes turns with the servers
+            request = urllib.request.Request(base + "/room.html", headers={"X-Forwarded-For": value})
+            try:
+                urllib.request.urlopen(request, timeout=5).read()
+            except OSError as error:
+                failures.append("a request with X-Forwarded-For %r failed: %s" % (value, error))
+    for i, s in enumerate(servers):
+        if s.process.poll() is not None:
+            failures.append("server %d ended after a forged X-Forwarded-For" % i)
 
 
 proxy.run(main, 240, failures, folder,
