@@ -24,11 +24,8 @@ if(NOT DEFINED KORVELIN_MAINTAINER)
   set(KORVELIN_MAINTAINER "The Korvelin developers <korvelin@example.org>")
   set(KORVELIN_HOMEPAGE "https://korvelin.example.org")
 endif()
-if(DEFINED KORVELIN_RELEASE_STAMP)
-  set(KORVELIN_SERVER_STAMP "${KORVELIN_RELEASE_STAMP}")
-else()
-  string(TIMESTAMP KORVELIN_SERVER_STAMP "%a, %d %b %Y %H:%M:%S +0000" UTC)
-endif()
+# Dated like the game's change log: the newest release's day at noon.
+korvelin_mail_date("${KORVELIN_RELEASE_DATE}" KORVELIN_SERVER_STAMP)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/korvelin-server.service.in
   ${server_stage}/korvelin-server.service @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/korvelin-server.8.in ${server_stage}/korvelin-server.8 @ONLY)
