@@ -47,6 +47,14 @@ void wake(const ConnectionPtr &connection)
     if (connection->wake && !connection->writing && !connection->gone) connection->wake();
 }
 
+// The bytes a connection queued count for it, its shard and the server.
+void account(Connection &connection, size_t bytes)
+{
+    connection.queuedBytes += bytes;
+    connection.server.queuedBytes += bytes;
+    connection.server.registry->queuedBytes += bytes;
+}
+
 void forget(Connection &connection, size_t bytes)
 {
     connection.queuedBytes -= bytes;
@@ -162,6 +170,7 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
 {
     Server &server = room->server;
     int seat = 0;
+    bool newSeat = false;
     if (token.empty()) {
         // During a game, and when every seat is taken, a newcomer watches.
         if (!room->playing)
@@ -175,7 +184,7 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
         } else {
             room->seats[seat].taken = true;
             room->seats[seat].token = newSecret();
-            if (room->seatsChanged) room->seatsChanged();
+            newSeat = true;
         }
     } else {
         for (int s = 1; s <= mostSeats && seat == 0; ++s)
@@ -191,7 +200,7 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
     room->connections[connection->id] = connection;
     const bool firstJoin = !room->joined;
     room->joined = true;
-    if (firstJoin && room->seatsChanged) room->seatsChanged();
+    if ((newSeat || firstJoin) && room->seatsChanged) room->seatsChanged();
     if (seat == 0) {
         room->watchers += 1;
     } else {
@@ -222,9 +231,13 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
             room->dropped += 1;
             tellStateSoon(*room);
         } else {
+            // The host's page may send the same placing again: the seats
+            // file is rewritten only for a change.
+            const bool changed = !std::equal(message.playerSeats, message.playerSeats + mostSeats,
+                                             room->playerSeats);
             std::copy(message.playerSeats, message.playerSeats + mostSeats, room->playerSeats);
             setActingSeat(*room);
-            if (room->seatsChanged) room->seatsChanged();
+            if (changed && room->seatsChanged) room->seatsChanged();
             tellSeats(*room, roomState(*room));
         }
         return;
@@ -279,9 +292,7 @@ void send(const ConnectionPtr &connection, const OutgoingPtr &message)
         return;
     }
     connection->queue.push_back(message);
-    connection->queuedBytes += size;
-    server.queuedBytes += size;
-    server.registry->queuedBytes += size;
+    account(*connection, size);
     wake(connection);
 }
 
@@ -305,9 +316,7 @@ void closeConnection(const ConnectionPtr &connection, uint16_t code, const std::
     message->closeCode = code;
     message->data = reason;
     connection->queue.push_back(message);
-    connection->queuedBytes += reason.size();
-    connection->server.queuedBytes += reason.size();
-    connection->server.registry->queuedBytes += reason.size();
+    account(*connection, reason.size());
     wake(connection);
 }
 
@@ -323,10 +332,7 @@ void connectionLost(const ConnectionPtr &connection)
 {
     connection->writing = false;
     connection->gone = true;
-    while (!connection->queue.empty()) {
-        forget(*connection, connection->queue.back()->data.size());
-        connection->queue.pop_back();
-    }
+    dropBacklog(*connection); // all of it: nothing is being written
     detachFromRoom(connection);
     // Its wake and abandon stay: one of them may be what called this.
     connection->server.connections.erase(connection->id);

@@ -234,16 +234,15 @@ void handleLinkHello(Room &room, const uint8_t *data, size_t size)
         room.endWhy = "stopped";
         return;
     }
-    room.program.assign(reinterpret_cast<const char *>(data + 2), size - 2);
+    const std::string program(reinterpret_cast<const char *>(data + 2), size - 2);
     struct stat info {
     };
     std::string exe = "/proc/" + std::to_string(room.pid) + "/exe";
-    room.installedProgram = stat(exe.c_str(), &info) == 0 &&
-                            info.st_dev == room.server.roomProgramDevice &&
-                            info.st_ino == room.server.roomProgramInode;
-    logLine(
-        "room " + std::to_string(room.serial) + " runs room program " + room.program +
-        (room.installedProgram ? ", the installed one" : ", an earlier one, until its game ends"));
+    const bool installed = stat(exe.c_str(), &info) == 0 &&
+                           info.st_dev == room.server.roomProgramDevice &&
+                           info.st_ino == room.server.roomProgramInode;
+    logLine("room " + std::to_string(room.serial) + " runs room program " + program +
+            (installed ? ", the installed one" : ", an earlier one, until its game ends"));
 }
 
 void closeLink(const RoomPtr &room)
@@ -299,8 +298,9 @@ void linkInput(const RoomPtr &room)
         if (!held || !held->link.is_open()) return;
         ErrorCode lost;
         held->link.send(asio::buffer(message), 0, lost);
-        // A room that cannot take input has ended; its link's read says so.
-        if (lost) logLine("room " + std::to_string(held->serial) + ": input not delivered");
+        // A room that cannot take input has ended, or is too busy to read
+        // its link; its link's read says which. Counted with the refusals.
+        if (lost) logRefusal(held->server, "input not delivered", held->serial, "");
     };
     room->seatsChanged = [weak = std::weak_ptr<Room>(room)]() {
         if (RoomPtr held = weak.lock()) keepSeats(*held);
@@ -508,7 +508,7 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
         return;
     }
     // Empty from now on: its players are on their way back.
-    room->createdAt = room->emptySince = server.now();
+    room->emptySince = server.now();
     linkInput(room);
     server.rooms[room->code] = room;
     {
@@ -614,7 +614,7 @@ std::string startRoom(Server &shard, const std::string &code, const std::string 
         return "";
     }
     room->child = true;
-    room->createdAt = room->emptySince = SteadyClock::now();
+    room->emptySince = SteadyClock::now();
     {
         std::lock_guard lock(registry.mutex);
         registry.rooms[code] = {&shard, room};
@@ -635,13 +635,6 @@ void keepSeats(const Room &room)
 {
     if (!room.ended && !room.folder.empty())
         writeWhole(room.folder + "/" + seatsName, seatsText(room));
-}
-
-void endRoom(const RoomPtr &room)
-{
-    if (room->ended) return;
-    if (room->endWhy == "exit") room->endWhy = "stopped";
-    escalate(room, 0);
 }
 
 void sweepRooms(Server &server)

@@ -25,9 +25,6 @@ std::string startRoom(Server &shard, const std::string &code, const std::string 
 // The room's seats (tokens, who plays whom) changed: they are kept for a
 // server after this one.
 void keepSeats(const Room &room);
-// The room is told to end, and killed if it does not; its seats are told
-// when its process has ended.
-void endRoom(const RoomPtr &room);
 // Once a second from now on: a room empty for the idle time is ended.
 void sweepRooms(Server &server);
 // The server stops: the rooms go on. Their seats are closed with "the

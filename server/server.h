@@ -182,7 +182,6 @@ struct Room {
     int heldButtons = 0, heldX = 0, heldY = 0;
     // Where the acting seat last moved the pointer.
     int moveX = -1, moveY = -1;
-    SteadyClock::time_point createdAt;
     SteadyClock::time_point emptySince;
     bool joined = false; // somebody has joined it
     bool ended = false;
@@ -192,12 +191,10 @@ struct Room {
     std::function<void()> seatsChanged;
     // The process: a descriptor that becomes readable when it has ended
     // (rooms a server before this one started are not its children), the
-    // room's own folder, and what it runs, from its hello on the link.
+    // room's own folder.
     asio::posix::stream_descriptor exitWatch;
     bool child = false;
     std::string folder;
-    std::string program;
-    bool installedProgram = true;
     // The room said it ends, with its status; the end request's escalation.
     bool saidEnd = false;
     int endStatus = 0;

@@ -42,7 +42,7 @@ struct RelayFixture {
         auto room = std::make_shared<Room>(server, server.io);
         room->code = newRoomCode(server.codeKey);
         room->serial = server.registry->nextRoomSerial++;
-        room->createdAt = room->emptySince = server.now();
+        room->emptySince = server.now();
         room->seats[1].taken = true;
         room->seats[1].token = newSecret();
         room->toProcess = [this, serial = room->serial](const std::string &message) {
