@@ -228,7 +228,7 @@
     this.captions = [];
     this.on = false;
     this.offer = { letters: '', typing: 0, serial: 0 };
-    this.shown = { letters: null, serial: -1 };
+    this.shown = { letters: null, captions: '', serial: -1 };
     this.due = false;
     this.typed = '';
     this.enterSent = false;
@@ -340,7 +340,8 @@
     var offer = this.offer, shown = this.shown;
     var letters = document.getElementById('letters');
     if (!letters || !this.field) return;
-    if (offer.letters !== shown.letters) {
+    var captions = this.captions.join('\n');
+    if (offer.letters !== shown.letters || captions !== shown.captions) {
       letters.textContent = '';
       for (var i = 0; i < offer.letters.length; i++) {
         var c = offer.letters[i];
@@ -349,6 +350,7 @@
       }
       letters.classList.toggle('captions', this.captions.length > 0);
       shown.letters = offer.letters;
+      shown.captions = captions;
     }
     var field = this.field;
     var typing = offer.typing > 0;

@@ -511,6 +511,22 @@ async function fingerRoad(browser, base, name) {
     await offeredLetters(page, 'SIAE');
     await tapKey(page, 'E');
     await expectExit(page);
+    // The same letters offered again with other captions show the new
+    // ones (keys of their own, now that the program has ended).
+    const relabelled = await page.evaluate(async () => {
+      const labels = () => [...document.querySelectorAll('#letters button')].map((b) => b.textContent).join();
+      const keys = new KorvelinShared.FingerKeys(() => {}, () => {});
+      keys.field = document.getElementById('name');
+      keys.offerKeys('SIAE', 0, false, ['S1', 'I1', 'A1', 'E1']);
+      await Promise.resolve();
+      keys.offerKeys('SIAE', 0, false, ['S2', 'I2', 'A2', 'E2']);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const shown = labels();
+      keys.offerKeys('SIAE', 0, false, []);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      return [shown, labels()];
+    });
+    check(relabelled.join(' / ') === 'S2,I2,A2,E2 / S,I,A,E', `${name}: new captions of the same keys show ${relabelled}`);
     const final = await readRecord(page);
     const halls = final.filter((e) => e.ev === 'hall');
     check(halls.length === 1 && halls[0].name === 'ALICE', `${name}: hall events ${JSON.stringify(halls)}`);
