@@ -14,8 +14,7 @@ Pacing pacing;
 
 void resetBaseLayer()
 {
-    if (dataFile.writing) fileDropTemporary(dataFile.opened);
-    fileClose(dataFile.opened);
+    fileClose(dataFile.opened); // a file being written leaves no temporary
     dataFile = TextFile{};
     dataDirectory.clear();
     speedName.clear();

@@ -90,6 +90,14 @@ void inputButtonsReset()
     input.heldReleases = 0;
 }
 
+void inputOffersReset()
+{
+    offeredCaptions.clear();
+    carryGrid = CarryGrid{};
+    offeredPlaces.clear();
+    letterOffer = LetterOffer{};
+}
+
 bool mouseReset()
 {
     input.visibility = -1;

@@ -34,11 +34,11 @@ struct Pacing {
     // The frames.
     bool presentedOnce = false;
     uint64_t lastPresentUs = 0;
-    // When the program first drew (or moved or hid the pointer) after the
-    // last frame; 0 when it has not since.
+    // Whether the program has drawn (or moved or hid the pointer) since the
+    // last frame, and when it began to.
+    bool busy = false;
     uint64_t busySinceUs = 0;
     unsigned drawsSinceClockCheck = 0;
-    uint64_t framesPresented = 0;
 };
 // The one pacing of the process; pacingUse sets it up afresh, pacingRestart
 // starts its reads and frames again (a display opened).
@@ -69,7 +69,7 @@ bool frameDue(uint64_t at)
 bool mayPresentAtRead(uint64_t at)
 {
     return pace.stillReads >= settledReads ||
-           (pace.busySinceUs != 0 && at - pace.busySinceUs >= frameIntervalUs);
+           (pace.busy && at - pace.busySinceUs >= frameIntervalUs);
 }
 
 // A frame now; one that had nothing to send holds no later frame back.
@@ -78,7 +78,7 @@ void presentNow()
     if (pace.driver.present())
         pacingPresented();
     else
-        pace.busySinceUs = 0;
+        pace.busy = false;
 }
 
 // A frame when one is due and the picture may go out; atRead: only once the
@@ -139,6 +139,22 @@ void readEnds()
     pace.waitedSinceRead = false;
 }
 
+// A screen drawn in one go goes out whole at the next wait; only work that
+// goes on for a whole frame is shown while it is drawn.
+void presentIfBusyForAFrame(uint64_t at)
+{
+    if (at - pace.busySinceUs < frameIntervalUs || !frameDue(at)) return;
+    takeInput();
+    presentIfDue(false);
+}
+
+// The program's work since the last frame begins now.
+void beginBusy()
+{
+    pace.busy = true;
+    pace.busySinceUs = now();
+}
+
 } // namespace
 
 void pacingUse(const PacingDriver &driver)
@@ -151,10 +167,8 @@ void pacingUse(const PacingDriver &driver)
 void pacingRestart()
 {
     PacingDriver driver = pace.driver;
-    uint64_t frames = pace.framesPresented;
     pace = Pacing{};
     pace.driver = driver;
-    pace.framesPresented = frames;
     pace.changesAtLastRead = surface.changes;
 }
 
@@ -249,29 +263,17 @@ void pacingDelay(unsigned ms)
 
 void pacingPictureChanged()
 {
-    uint64_t at = 0;
-    if (pace.busySinceUs == 0) pace.busySinceUs = at = now();
+    const bool began = !pace.busy;
+    if (began) beginBusy();
     if (++pace.drawsSinceClockCheck < drawsPerClockCheck) return;
     pace.drawsSinceClockCheck = 0;
-    if (at == 0) at = now();
-    // A screen drawn in one go goes out whole at the next wait; only work
-    // that goes on for a whole frame is shown while it is drawn.
-    if (at - pace.busySinceUs >= frameIntervalUs && frameDue(at)) {
-        takeInput();
-        presentIfDue(false);
-    }
+    presentIfBusyForAFrame(began ? pace.busySinceUs : now());
 }
 
 void pacingPointerChanged()
 {
-    uint64_t at = now();
-    if (pace.busySinceUs == 0) {
-        pace.busySinceUs = at;
-        return;
-    }
-    if (at - pace.busySinceUs < frameIntervalUs || !frameDue(at)) return;
-    takeInput();
-    presentIfDue(false);
+    if (!pace.busy) return beginBusy();
+    presentIfBusyForAFrame(now());
 }
 
 void pacingInputArrived()
@@ -284,21 +286,10 @@ void pacingPresented()
 {
     pace.lastPresentUs = now();
     pace.presentedOnce = true;
-    pace.busySinceUs = 0;
-    pace.framesPresented += 1;
+    pace.busy = false;
 }
 
 uint64_t pacingFrameDueUs()
 {
     return pace.presentedOnce ? pace.lastPresentUs + frameIntervalUs : 0;
-}
-
-bool pacingReadMayPresent()
-{
-    return mayPresentAtRead(now());
-}
-
-uint64_t pacingFramesPresented()
-{
-    return pace.framesPresented;
 }

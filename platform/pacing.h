@@ -91,8 +91,3 @@ void pacingPresented();
 
 // When the next frame may go out, in the driver's microseconds.
 uint64_t pacingFrameDueUs();
-// True when a read now may put out a frame: the picture has stood through
-// settledReads reads, or the program has drawn for a whole frame.
-bool pacingReadMayPresent();
-// The frames put out since the start, for tests and benchmarks.
-uint64_t pacingFramesPresented();

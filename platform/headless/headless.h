@@ -38,8 +38,6 @@ extern std::function<void(ReadKind)> headlessOnRead;
 // it puts out, with the picture as the frame shows it in `surface`. Frames
 // are not traced. headlessReset clears it.
 extern std::function<void()> headlessOnPresent;
-// The frames put out since the last headlessReset.
-uint64_t headlessFramesPresented();
 // Called at every delay, before its time passes: a test can look at what the
 // program holds (a lock, a file) while it waits, or change it.
 // headlessReset clears it.

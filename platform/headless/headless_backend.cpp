@@ -145,7 +145,6 @@ struct Presented {
     uint64_t changes = ~uint64_t{0};
     bool pointer = false;
     int x = -1, y = -1;
-    uint64_t frames = 0;
 };
 Presented presented;
 
@@ -210,7 +209,6 @@ bool presentFrame()
     presented.pointer = pointerShown();
     presented.x = input.x;
     presented.y = input.y;
-    presented.frames += 1;
     if (headlessOnPresent) headlessOnPresent();
     return true;
 }
@@ -343,7 +341,7 @@ void headlessReset()
     virtualClock = Clock{};
     tone = Tone{};
     clearConsoleModel();
-    offeredPlaces.clear();
+    inputOffersReset();
     console.input.clear();
     logs.keep = true;
     logs.tones.clear();
@@ -388,11 +386,6 @@ bool headlessSetStart(const std::string &dateTime)
         ((hours * 60ull + minutes) * 60 + seconds) * 1000 + hundredths * 10ull;
     virtualClock.nowMs = 0;
     return true;
-}
-
-uint64_t headlessFramesPresented()
-{
-    return presented.frames;
 }
 
 uint64_t headlessNowMs()

@@ -33,8 +33,6 @@ int sdlOpeningScale();
 // pacing's primitive (platform/pacing.h), which decides when. False when
 // the window showed it all already and nothing was sent.
 bool sdlPresentFrame();
-// Counts the frames presented since the start, for tests and benchmarks.
-uint64_t sdlFramesPresented();
 // True when the window shows less than the picture and the pointer are.
 bool sdlWindowStale();
 // Window pixels to the picture pixel under them, held to the picture.

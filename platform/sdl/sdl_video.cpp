@@ -64,7 +64,6 @@ struct Display {
     bool shownPointer = false;
     int shownX = -1, shownY = -1;
     bool stale = true; // the next frame repaints the whole window
-    uint64_t framesPresented = 0;
     // Work space of the frames, kept between them.
     std::vector<uint32_t> row;
     std::vector<PictureRect> bands;
@@ -379,7 +378,6 @@ void sendFrame(bool whole, uint64_t startUs)
                                                     static_cast<int>(updates.size()));
     if (sent != 0) display.stale = true;
     const uint64_t sentUs = sdlMicroseconds();
-    display.framesPresented += 1;
     long area = 0;
     for (const SDL_Rect &r : updates)
         area += static_cast<long>(r.w) * r.h;
@@ -398,10 +396,6 @@ SDL_Window *sdlWindow()
 int sdlOpeningScale()
 {
     return display.openingScale;
-}
-uint64_t sdlFramesPresented()
-{
-    return display.framesPresented;
 }
 
 bool sdlPresentFrame()

@@ -34,9 +34,8 @@ constexpr unsigned drawsPerClockCheck = 32;
 
 struct Display {
     bool open = false;
-    std::vector<uint32_t> rgba; // the canvas's bytes R, G, B, A
-    bool presented = false;
-    uint64_t presentedChanges = 0;
+    std::vector<uint32_t> rgba;    // the canvas's bytes R, G, B, A
+    uint64_t presentedChanges = 0; // the display opens with a frame
     // What the pointer overlay shows now.
     bool shownPointer = false;
     int shownX = -1, shownY = -1;
@@ -114,7 +113,6 @@ void presentFrame()
         for (int x = 0; x < screenWidth; ++x)
             *out++ = entryRgba[surface.pixels[y][x] & 15];
     webPresent(reinterpret_cast<const uint8_t *>(display.rgba.data()));
-    display.presented = true;
     display.presentedChanges = surface.changes;
 }
 
@@ -127,7 +125,7 @@ bool presentCanvas()
 
 bool pictureStale()
 {
-    return display.open && (!display.presented || surface.changes != display.presentedChanges);
+    return display.open && surface.changes != display.presentedChanges;
 }
 
 void showPointerIfChanged()
@@ -378,7 +376,6 @@ bool backendOpenDisplay()
     if (display.open) return true;
     if (webOpenDisplay() == 0) return false;
     display.open = true;
-    display.presented = false;
     display.shownPointer = false;
     pacingRestart();
     turns = Turns{};
