@@ -166,15 +166,6 @@ mergeInto(LibraryManager.library, {
       return { column: column + 1, row: row + 1, x: cx, y: cy };
     },
 
-    // The unzoomed picture's scale, and where the stage lies untransformed.
-    stageBase: function () {
-      var stage = document.getElementById('stage');
-      var rect = stage.getBoundingClientRect();
-      var zoom = KorvelinPage.zoom;
-      if (!zoom) return { left: rect.left, top: rect.top };
-      return { left: rect.left - zoom.tx, top: rect.top - zoom.ty };
-    },
-
     // Squares of at least 48 page pixels (a finger's 44 and a margin); a
     // tablet whose squares are that large already is not zoomed. The board
     // grows round the finger, at the page point finger: the picture point
