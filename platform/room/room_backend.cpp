@@ -64,6 +64,12 @@ int roomLink = -1;
 // Where the next server finds the room (-1: nowhere, the room ends with its
 // server, as a room started by hand does).
 int linkListener = -1;
+// A new server is looked for at a read when the last wait saw the listener
+// ready, while the room has no link, or once every listenerCheckUs of reads
+// (a delay sleeps without a wait); not with a call at every read.
+bool serverWaiting = false;
+uint64_t listenerCheckedUs = 0;
+constexpr uint64_t listenerCheckUs = 20000;
 // Since when no server has held the room, and how long it waits for one.
 uint64_t linkLostUs = 0;
 uint64_t serverlessIdleUs = 300000000;
@@ -396,7 +402,14 @@ void handleMessage(const uint8_t *message, size_t size)
 bool takeMessages()
 {
     endIfDue();
-    if (linkListener >= 0) takeNewLink();
+    if (linkListener >= 0) {
+        const uint64_t at = roomMicroseconds();
+        if (serverWaiting || roomLink < 0 || at - listenerCheckedUs >= listenerCheckUs) {
+            serverWaiting = false;
+            listenerCheckedUs = at;
+            takeNewLink();
+        }
+    }
     if (roomLink < 0) return false;
     // Room for the longest message the server sends; a longer one, which it
     // never sends, is cut by the kernel, told by its whole length, and dropped.
@@ -431,7 +444,10 @@ bool waitForLink(int ms)
         timespec pause{ms / 1000, (ms % 1000) * 1000000L};
         return nanosleep(&pause, nullptr) != 0;
     }
-    return poll(wanted, count, ms) != 0;
+    const int ready = poll(wanted, count, ms);
+    if (ready > 0 && linkListener >= 0 && (wanted[count - 1].revents & POLLIN) != 0)
+        serverWaiting = true;
+    return ready != 0;
 }
 
 // ---- The pacing's primitives ---------------------------------------------------
