@@ -456,9 +456,7 @@ int connectToRoom(const std::string &path)
         close(link);
         return -1;
     }
-    int buffer = 4 << 20;
-    setsockopt(link, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-    setsockopt(link, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sizeLinkBuffers(link);
     return link;
 }
 
@@ -579,11 +577,8 @@ std::string startRoom(Server &shard, const std::string &code, const std::string 
 {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return "";
-    int buffer = 4 << 20;
-    for (int end : pair) {
-        setsockopt(end, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-        setsockopt(end, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    }
+    for (int end : pair)
+        sizeLinkBuffers(end);
     Registry &registry = *shard.registry;
     auto room = std::make_shared<Room>(shard, shard.io);
     room->code = code;

@@ -16,12 +16,15 @@
 
 #include "server/server.h"
 
-std::string newSecret()
+namespace
 {
-    uint8_t bytes[16];
+
+// Bytes from the random source; there is no going on without one.
+void randomBytes(uint8_t *bytes, size_t size)
+{
     size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    while (got < size) {
+        ssize_t n = getrandom(bytes + got, size - got, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             logLine("no random source");
@@ -29,13 +32,26 @@ std::string newSecret()
         }
         got += static_cast<size_t>(n);
     }
+}
+
+std::string hexOf(const uint8_t *bytes, size_t size)
+{
     static const char digits[] = "0123456789abcdef";
     std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
+    for (size_t i = 0; i < size; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
     }
     return out;
+}
+
+} // namespace
+
+std::string newSecret()
+{
+    uint8_t bytes[16];
+    randomBytes(bytes, sizeof bytes);
+    return hexOf(bytes, sizeof bytes);
 }
 
 bool sameSecret(const std::string &a, const std::string &b)
@@ -52,17 +68,6 @@ namespace
 
 constexpr size_t keyBytes = 32;
 const char keyFileName[] = ".korvelin-room-codes.key";
-
-std::string hexOf(const uint8_t *bytes, size_t size)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < size; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
 
 std::string codeFor(const std::string &key, const std::string &nonce)
 {
@@ -105,10 +110,8 @@ std::string roomCodeKey(const std::string &playFolder)
     if (readKey(path, key)) return key;
     // Written whole under another name, then linked into place: a server
     // starting beside this one reads either no key or the whole of one.
-    std::string fresh = newSecret() + newSecret();
     uint8_t bytes[keyBytes];
-    for (size_t i = 0; i < keyBytes; ++i)
-        bytes[i] = static_cast<uint8_t>(std::stoi(fresh.substr(2 * i, 2), nullptr, 16));
+    randomBytes(bytes, sizeof bytes);
     const std::string temporary = path + "." + newSecret().substr(0, 8);
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return "";

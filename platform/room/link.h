@@ -12,6 +12,8 @@
 // itself after its idle time; a new link replaces the one before.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +24,15 @@ constexpr int roomLinkDescriptor = 3;
 constexpr size_t roomLinkLargest = 1 << 20;
 // No message from the server to a room is longer (a press or a release).
 constexpr size_t roomLinkLargestIn = 6;
+
+// Each end of a link holds a few whole pictures in the kernel, so that a
+// burst of frames does not block the room or the server.
+inline void sizeLinkBuffers(int end)
+{
+    const int bytes = 4 << 20;
+    setsockopt(end, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    setsockopt(end, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
 
 // The version of these messages. A room says it first on every link, so a
 // server knows what each room it adopts speaks; messages are only ever

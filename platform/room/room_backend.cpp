@@ -135,9 +135,7 @@ void takeNewLink()
     if (roomLink >= 0) close(roomLink);
     roomLink = link;
     linkLostUs = 0;
-    int buffer = 4 << 20;
-    setsockopt(link, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-    setsockopt(link, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sizeLinkBuffers(link);
     sendToLink(std::string{linkHello, static_cast<char>(roomLinkVersion)} + roomProgramVersion);
     if (!lastEntered.empty()) sendToLink(lastEntered);
     if (!lastActor.empty()) sendToLink(lastActor);
