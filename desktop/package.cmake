@@ -34,13 +34,8 @@ configure_file(${stage}/changelog.new ${stage}/changelog COPYONLY)
 configure_file(desktop/korvelin.metainfo.xml.in
   ${stage}/${KORVELIN_APPSTREAM_ID}.metainfo.xml @ONLY)
 
-# Compressed as Debian does: the most, and without a name or time stamp.
-foreach(file korvelin.6 changelog)
-  add_custom_command(OUTPUT ${stage}/${file}.gz
-    COMMAND sh -c "gzip -9 -n -c \"$1\" >\"$2\"" sh ${stage}/${file} ${stage}/${file}.gz
-    DEPENDS ${stage}/${file} VERBATIM)
-  list(APPEND compressed ${stage}/${file}.gz)
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/compress.cmake)
+korvelin_compress_documents(${stage} compressed korvelin.6 changelog)
 add_custom_target(korvelin-documents ALL DEPENDS ${compressed})
 # The game's install component holds them, so whatever builds the game
 # (tools/play.sh builds it alone) makes them too.

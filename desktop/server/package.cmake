@@ -30,12 +30,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/korvelin-server.service.in
   ${server_stage}/korvelin-server.service @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/korvelin-server.8.in ${server_stage}/korvelin-server.8 @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${server_stage}/changelog @ONLY)
-foreach(file korvelin-server.8 changelog)
-  add_custom_command(OUTPUT ${server_stage}/${file}.gz
-    COMMAND sh -c "gzip -9 -n -c \"$1\" >\"$2\"" sh ${server_stage}/${file} ${server_stage}/${file}.gz
-    DEPENDS ${server_stage}/${file} VERBATIM)
-  list(APPEND server_compressed ${server_stage}/${file}.gz)
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../compress.cmake)
+korvelin_compress_documents(${server_stage} server_compressed korvelin-server.8 changelog)
 add_custom_target(korvelin-server-documents ALL DEPENDS ${server_compressed})
 
 set(to EXCLUDE_FROM_ALL COMPONENT server)
