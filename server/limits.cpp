@@ -90,17 +90,19 @@ Server *roomShard(const Server &server)
     return const_cast<Server *>(best);
 }
 
-std::string roomRefusal(const Server &server, const std::string &address)
+std::string roomRefusal(const Server &server, const std::string &address, Server **shard)
 {
     const Settings &settings = server.settings;
     std::lock_guard lock(server.registry->mutex);
     const auto &rooms = server.registry->rooms;
     if (rooms.size() >= settings.mostRooms) return "full";
-    if (!roomShard(server)) return "behind";
+    Server *keepsUp = roomShard(server);
+    if (!keepsUp) return "behind";
     size_t fromAddress = 0;
     for (const auto &[code, listed] : rooms)
         if (listed.room->maker == address) fromAddress += 1;
     if (fromAddress >= settings.mostRoomsPerAddress) return "address";
+    if (shard) *shard = keepsUp;
     return "";
 }
 

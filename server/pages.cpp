@@ -243,21 +243,16 @@ Answer answerRequest(Server &server, const Request &request, const std::string &
             if (roomListed(server, code))
                 return text(respond(request, http::status::conflict, "application/json",
                                     "{\"error\":\"exists\"}"));
-            const std::string why = roomRefusal(server, peer);
+            Server *shard = nullptr;
+            const std::string why = roomRefusal(server, peer, &shard);
             if (why == "address") {
                 logRefusal(server, "too many rooms from one address (429)", 0, peer);
                 return text(page(request, http::status::too_many_requests, "Too many rooms",
                                  "You have made as many rooms as you may for now. Please use one "
                                  "of them, or try again later."));
             }
-            Server *shard = nullptr;
-            if (why.empty()) {
-                std::lock_guard lock(server.registry->mutex);
-                shard = roomShard(server);
-            }
-            if (!shard) {
-                logRefusal(server, "server full (" + (why.empty() ? "behind" : why) + ", 503)", 0,
-                           peer);
+            if (!why.empty()) {
+                logRefusal(server, "server full (" + why + ", 503)", 0, peer);
                 return text(page(request, http::status::service_unavailable, "Server full",
                                  "Every room of this server is in use. Please try again later."));
             }
