@@ -22,11 +22,8 @@ fi
 if [ $# -gt 0 ]; then
     files=("$@")
 else
-    # The include rule's fixture is a tree that breaks the rule on purpose,
-    # line by line: its lines stay where they are.
-    mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.cmake' 'CMakeLists.txt' '*/CMakeLists.txt' \
-        '*.sh' '*.sh.in' '*.py' '*.js' '*.js.in' '*.mjs' '*.html' '*.css' \
-        ':!:tests/layers/fixture/*')
+    # Every tracked file; is_source picks those that carry the line.
+    mapfile -t files < <(git ls-files)
 fi
 
 # comment_of FILE: the line that says the licence in FILE's language.
@@ -39,7 +36,9 @@ comment_of() {
     esac
 }
 
-# is_source FILE: true for the kinds of file that carry the line.
+# is_source FILE: true for the kinds of file that carry the line. The
+# include rule's fixture is a tree that breaks the rule on purpose, line by
+# line: its lines stay where they are.
 is_source() {
     case "$1" in
     tests/layers/fixture/* | */tests/layers/fixture/*) return 1 ;;
