@@ -500,11 +500,23 @@ void backendCloseDisplay() {}
 
 // ---- Input ---------------------------------------------------------------
 
-void backendPoll(ReadKind kind)
+namespace
+{
+
+// Every read costs a quantum of the virtual clock, and the script and the
+// test see it first.
+void machineRead(ReadKind kind)
 {
     advanceClock(headlessQuantumMs);
     scriptAtRead(kind);
     if (headlessOnRead) headlessOnRead(kind);
+}
+
+} // namespace
+
+void backendPoll(ReadKind kind)
+{
+    machineRead(kind);
     pacingPoll(kind);
 }
 
@@ -512,9 +524,7 @@ void backendPoll(ReadKind kind)
 // the key it waits for.
 void backendWaitForKey()
 {
-    advanceClock(headlessQuantumMs);
-    scriptAtRead(ReadKind::keyboard);
-    if (headlessOnRead) headlessOnRead(ReadKind::keyboard);
+    machineRead(ReadKind::keyboard);
     pacingWaitForKey();
 }
 
