@@ -242,11 +242,12 @@ void dropStalePresses()
     dropPress(stale & ~released);
 }
 
-// The page's busy sign stays away while the program reads its input.
-void reportRead()
+// The page's busy sign stays away while the program reads its input; a
+// read is told at most every readReportMs unless always.
+void reportRead(bool always = false)
 {
     double now = webMilliseconds();
-    if (now - taps.lastReadReportMs < readReportMs) return;
+    if (!always && now - taps.lastReadReportMs < readReportMs) return;
     taps.lastReadReportMs = now;
     webInputRead();
 }
@@ -416,8 +417,7 @@ void backendWaitForKey()
 {
     reportRead();
     pacingWaitForKey();
-    taps.lastReadReportMs = -1e9;
-    reportRead();
+    reportRead(true);
 }
 
 void backendPointerMoved()
