@@ -134,6 +134,30 @@ TEST_F(Relay, TheHostStandsInForAnAbsentPlayerUntilThePlayerIsBack)
     EXPECT_NE(lastState(host).find("\"act\":2,\"turn\":2,\"standIn\":false"), std::string::npos);
 }
 
+TEST_F(Relay, TheSeatsAreKeptOnceForEveryChangeOfThem)
+{
+    RoomPtr room = makeRoom();
+    int kept = 0;
+    room->seatsChanged = [&kept] { ++kept; };
+    ConnectionPtr guest = join(room);
+    EXPECT_EQ(kept, 1) << "a new seat's token at the room's first join";
+    ConnectionPtr host = join(room, room->seats[1].token);
+    EXPECT_EQ(kept, 1) << "the host's seat was kept already";
+    ConnectionPtr third = join(room);
+    EXPECT_EQ(kept, 2) << "a new seat's token";
+    BrowserMessage placing;
+    placing.kind = BrowserKind::seats;
+    const int seats[mostSeats] = {1, 2, 0, 0};
+    std::copy(seats, seats + mostSeats, placing.playerSeats);
+    takeBrowserMessage(host, room->code, placing);
+    takeBrowserMessage(host, room->code, placing);
+    EXPECT_EQ(kept, 3) << "the same placing again changes nothing";
+    const std::string token = room->seats[2].token;
+    lose(guest->id);
+    join(room, token);
+    EXPECT_EQ(kept, 3) << "a seat that comes back with its token";
+}
+
 TEST_F(Relay, ButtonsHeldByTheStandInGoUpWhenThePlayerIsBack)
 {
     server.settings.standInSeconds = 0;
