@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package: built by tools/build_deb.sh from the game's install
-rules, looked at with Debian's own tools, unpacked into a scratch root, and
+rules into a folder configured before as a Debug build for /usr/local, so
+that the package must have Debian's flags and layout all the same; looked
+at with Debian's own tools, unpacked into a scratch root, and
 the installed launcher started there under Xvfb: the title, E, Good bye,
 status 0 and the play folder seeded.
 
 Usage: debian_package.py KORVELIN_SIM SOURCE_DIR KORVELIN PACKAGE_BUILD_DIR
 Exits 77 (skipped) when a tool it needs is missing."""
 import gzip
+import json
 import os
 import re
 import shutil
@@ -21,7 +24,7 @@ import simrun  # noqa: E402
 import harness  # noqa: E402
 import xwindow as xw  # noqa: E402
 
-TOOLS = ("cpack", "dpkg-deb", "dpkg-buildflags", "dpkg-shlibdeps", "file", "lintian",
+TOOLS = ("cmake", "cpack", "dpkg-deb", "dpkg-buildflags", "dpkg-shlibdeps", "file", "lintian", "readelf",
          "appstreamcli", "desktop-file-validate") + xw.TOOLS
 TITLE = simrun.TITLE
 
@@ -101,6 +104,40 @@ def inspect(deb, source, version):
 
     p = run("lintian", "--fail-on", "error,warning", "--display-level", ">=warning", deb)
     check(p.returncode == 0, f"lintian found errors or warnings:\n{p.stdout}{p.stderr}")
+
+
+def configure_otherwise(source, build):
+    """The folder as a developer's Debug build for /usr/local, with flags of
+    its own in the environment: what a package must not keep."""
+    env = dict(os.environ, CXXFLAGS="-O0 -DKORVELIN_OTHER_FLAGS", LDFLAGS="")
+    p = run("cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
+            "-DCMAKE_INSTALL_PREFIX=/usr/local", "-DKORVELIN_TESTS=OFF",
+            "-DKORVELIN_BENCHMARKS=OFF", env=env)
+    check(p.returncode == 0, f"the Debug configure failed: {p.stdout}{p.stderr}")
+
+
+def check_flags(build, root):
+    """Debian's flags went into every compile and the hardening is in the
+    game: -O2, the stack protector, fortified functions, and a PIE with
+    full RELRO."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        commands = [c["command"] for c in json.load(f)]
+    for flag in ("-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-Werror=format-security"):
+        lacking = [c for c in commands if flag not in c.split()]
+        check(commands and not lacking, f"{len(lacking)} compiles lack {flag}: {lacking[:1]}")
+    for flag in ("-O0", "-DKORVELIN_OTHER_FLAGS", "-g3"):
+        check(not [c for c in commands if flag in c.split()], f"a compile kept {flag}")
+    game = os.path.join(root, "usr/lib/games/korvelin/korvelin")
+    header = run("readelf", "-h", game).stdout
+    check(re.search(r"Type:\s+DYN", header), "the game is no position-independent executable")
+    dynamic = run("readelf", "-d", game).stdout
+    check(re.search(r"FLAGS.*\bNOW\b", dynamic) or "BIND_NOW" in dynamic,
+          "the game is not linked with -z now")
+    check("GNU_RELRO" in run("readelf", "-lW", game).stdout, "the game has no RELRO segment")
+    symbols = run("readelf", "--dyn-syms", "-W", game).stdout
+    check("__stack_chk_fail" in symbols, "the game has no stack protector")
+    check(re.search(r"__\w+_chk\b", symbols.replace("__stack_chk_fail", "")),
+          "the game calls no fortified function")
 
 
 def check_installed(root, source):
@@ -215,6 +252,7 @@ def main():
                             f"{', '.join(missing)} missing (tools/setup.sh installs them)")
 
     version = project_version(source)
+    configure_otherwise(source, build)
     p = run("bash", os.path.join(source, "tools/build_deb.sh"), build)
     if not check(p.returncode == 0, f"build_deb.sh failed:\n{p.stdout}{p.stderr}"):
         return report()
@@ -229,9 +267,12 @@ def main():
         root = os.path.join(work, "root")
         p = run("dpkg-deb", "-x", deb, root)
         if check(p.returncode == 0, f"dpkg-deb -x: {p.stderr}"):
-            check_installed(root, source)
-            check_screenshot(sim, source, work)
-            launch(root, source, title_shot(sim, source, work), work)
+            check_flags(build, root)
+            # A package in another layout has none of the files to look at.
+            if not failures:
+                check_installed(root, source)
+                check_screenshot(sim, source, work)
+                launch(root, source, title_shot(sim, source, work), work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return report()
