@@ -40,7 +40,7 @@ expect("dates" "${R_DATES}" "2028-02-29;2027-01-01;2026-03-01")
 expect("the joined item" "${R_ITEMS_2.0}"
   "Tiles & squares <bold> at last, an item long enough that it has to be wrapped over two lines.;Two items over two lines.")
 
-korvelin_debian_changelog(R "A Packager <a@example.org>" changelog)
+korvelin_debian_changelog(R korvelin "A Packager <a@example.org>" changelog)
 expect("the change log" "${changelog}" "korvelin (2.0) unstable; urgency=medium
 
   * Tiles & squares <bold> at last, an item long enough that it has to be
