@@ -54,8 +54,20 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${server_stage}/changelog.gz
   DESTINATION ${KORVELIN_SERVER_PREFIX}/share/doc/korvelin-server ${to})
 
 # The package's own CPack settings, beside the game's.
-set(server_scripts ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/prerm
-  ${CMAKE_CURRENT_LIST_DIR}/postrm ${CMAKE_CURRENT_LIST_DIR}/conffiles)
+# The maintainer scripts are also those of the Debian source package
+# (debian/), where debhelper fills their #DEBHELPER# line; here the line
+# goes.
+set(server_scripts ${CMAKE_CURRENT_LIST_DIR}/conffiles)
+foreach(script postinst prerm postrm)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/${script} text)
+  string(REPLACE "#DEBHELPER#\n" "" text "${text}")
+  file(CONFIGURE OUTPUT ${server_stage}/scripts/${script} CONTENT "${text}" @ONLY)
+  file(CHMOD ${server_stage}/scripts/${script} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  list(APPEND server_scripts ${server_stage}/scripts/${script})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/prerm ${CMAKE_CURRENT_LIST_DIR}/postrm)
 string(CONCAT server_description
   "Korvelin is a board game of number tiles for two to four players. This\n"
   "package serves it online: each room is a game of its own for up to four\n"
