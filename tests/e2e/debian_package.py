@@ -117,9 +117,8 @@ def configure_otherwise(source, build):
 
 
 def check_flags(build, root):
-    """Debian's flags went into every compile and the hardening is in the
-    game: -O2, the stack protector, fortified functions, and a PIE with
-    full RELRO."""
+    """Debian's flags went into every compile (-O2, the stack protector,
+    fortified functions) and the hardening is in the game."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         commands = [c["command"] for c in json.load(f)]
     for flag in ("-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-Werror=format-security"):
@@ -127,17 +126,23 @@ def check_flags(build, root):
         check(commands and not lacking, f"{len(lacking)} compiles lack {flag}: {lacking[:1]}")
     for flag in ("-O0", "-DKORVELIN_OTHER_FLAGS", "-g3"):
         check(not [c for c in commands if flag in c.split()], f"a compile kept {flag}")
-    game = os.path.join(root, "usr/lib/games/korvelin/korvelin")
-    header = run("readelf", "-h", game).stdout
-    check(re.search(r"Type:\s+DYN", header), "the game is no position-independent executable")
-    dynamic = run("readelf", "-d", game).stdout
+    check_hardening(os.path.join(root, "usr/lib/games/korvelin/korvelin"))
+
+
+def check_hardening(program, check=check):
+    """A position-independent executable with full RELRO, a stack
+    protector and fortified functions."""
+    name = os.path.basename(program)
+    header = run("readelf", "-h", program).stdout
+    check(re.search(r"Type:\s+DYN", header), f"{name} is no position-independent executable")
+    dynamic = run("readelf", "-d", program).stdout
     check(re.search(r"FLAGS.*\bNOW\b", dynamic) or "BIND_NOW" in dynamic,
-          "the game is not linked with -z now")
-    check("GNU_RELRO" in run("readelf", "-lW", game).stdout, "the game has no RELRO segment")
-    symbols = run("readelf", "--dyn-syms", "-W", game).stdout
-    check("__stack_chk_fail" in symbols, "the game has no stack protector")
+          f"{name} is not linked with -z now")
+    check("GNU_RELRO" in run("readelf", "-lW", program).stdout, f"{name} has no RELRO segment")
+    symbols = run("readelf", "--dyn-syms", "-W", program).stdout
+    check("__stack_chk_fail" in symbols, f"{name} has no stack protector")
     check(re.search(r"__\w+_chk\b", symbols.replace("__stack_chk_fail", "")),
-          "the game calls no fortified function")
+          f"{name} calls no fortified function")
 
 
 def check_installed(root, source):
