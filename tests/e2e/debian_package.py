@@ -116,6 +116,24 @@ def configure_otherwise(source, build):
     check(p.returncode == 0, f"the Debug configure failed: {p.stdout}{p.stderr}")
 
 
+def check_refusals(source, work):
+    """A folder whose generator or compiler a configure cannot change is
+    refused, saying why, and no package comes out of it."""
+    cases = [("generator", ["-G", "Unix Makefiles"], "Unix Makefiles")]
+    if shutil.which("clang++"):
+        cases.append(("compiler", ["-G", "Ninja", "-DCMAKE_CXX_COMPILER=clang++"], "clang++"))
+    for name, options, said in cases:
+        folder = os.path.join(work, f"other-{name}")
+        p = run("cmake", "-S", source, "-B", folder, *options, "-DKORVELIN_TESTS=OFF",
+                "-DKORVELIN_BENCHMARKS=OFF", "-DKORVELIN_ROOMS=OFF")
+        if not check(p.returncode == 0, f"the configure with another {name} failed: {p.stderr}"):
+            continue
+        p = run("bash", os.path.join(source, "tools/build_deb.sh"), folder)
+        debs = [n for n in os.listdir(folder) if n.endswith(".deb")]
+        check(p.returncode == 1 and said in p.stderr and not debs,
+              f"build_deb.sh into a folder of another {name} gave {p.returncode}, {debs}: {p.stderr}")
+
+
 def check_flags(build, root):
     """Debian's flags went into every compile (-O2, the stack protector,
     fortified functions) and the hardening is in the game."""
@@ -273,6 +291,7 @@ def main():
         p = run("dpkg-deb", "-x", deb, root)
         if check(p.returncode == 0, f"dpkg-deb -x: {p.stderr}"):
             check_flags(build, root)
+            check_refusals(source, work)
             # A package in another layout has none of the files to look at.
             if not failures:
                 check_installed(root, source)
