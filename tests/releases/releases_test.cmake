@@ -62,6 +62,12 @@ korvelin (1.0.1) unstable; urgency=medium
  -- A Packager <a@example.org>  Sun, 01 Mar 2026 12:00:00 +0000
 ")
 
+# Each package's log names it in every entry.
+korvelin_debian_changelog(R korvelin-server "A Packager <a@example.org>" changelog)
+string(REGEX MATCHALL "[a-z-]+ \\([0-9.]+\\) unstable" headings "${changelog}")
+expect("the server's headings" "${headings}"
+  "korvelin-server (2.0) unstable;korvelin-server (1.10) unstable;korvelin-server (1.0.1) unstable")
+
 korvelin_appstream_releases(R appstream)
 expect("the AppStream releases" "${appstream}" "    <release version=\"2.0\" date=\"2028-02-29\">
       <description>
