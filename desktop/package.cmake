@@ -3,13 +3,8 @@
 # game's own install rules: cpack -G DEB in a build configured with
 # KORVELIN_GAMES_LAYOUT gives korvelin_<version>_amd64.deb.
 
-# Who makes the game and where it is published: the package's Maintainer
-# and Homepage fields, the AppStream id and the screenshot's address.
-set(KORVELIN_MAINTAINER "The Korvelin developers <korvelin@example.org>"
-  CACHE STRING "The package's maintainer, name and mail address")
-set(KORVELIN_HOMEPAGE "https://korvelin.example.org"
-  CACHE STRING "The game's home page, where desktop/screenshots/ is published")
-set(KORVELIN_APPSTREAM_ID org.example.korvelin)
+# Who makes the game and where it is published (desktop/identity.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/identity.cmake)
 set(KORVELIN_SCREENSHOT_URL "${KORVELIN_HOMEPAGE}/screenshots/korvelin-game.png")
 # The package's place is fixed; an installation into a prefix can move.
 if(KORVELIN_GAMES_LAYOUT)
@@ -22,7 +17,7 @@ endif()
 
 # The change log and the AppStream release list: every release of NEWS.md
 # (read by the top-level CMakeLists.txt, desktop/releases.cmake).
-korvelin_debian_changelog(KORVELIN_RELEASES "${KORVELIN_MAINTAINER}" KORVELIN_CHANGELOG)
+korvelin_debian_changelog(KORVELIN_RELEASES korvelin "${KORVELIN_MAINTAINER}" KORVELIN_CHANGELOG)
 korvelin_appstream_releases(KORVELIN_RELEASES KORVELIN_APPSTREAM_RELEASES)
 
 set(stage ${CMAKE_BINARY_DIR}/desktop)

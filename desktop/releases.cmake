@@ -119,9 +119,9 @@ function(korvelin_wrap text width first next out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# korvelin_debian_changelog(PREFIX MAINTAINER OUT): every release as an
-# entry of a Debian change log, newest first.
-function(korvelin_debian_changelog prefix maintainer out)
+# korvelin_debian_changelog(PREFIX PACKAGE MAINTAINER OUT): every release
+# as an entry of the Debian change log of PACKAGE, newest first.
+function(korvelin_debian_changelog prefix package maintainer out)
   set(text "")
   set(index 0)
   foreach(version IN LISTS ${prefix}_VERSIONS)
@@ -131,7 +131,7 @@ function(korvelin_debian_changelog prefix maintainer out)
     if(index GREATER 1)
       string(APPEND text "\n")
     endif()
-    string(APPEND text "korvelin (${version}) unstable; urgency=medium\n\n")
+    string(APPEND text "${package} (${version}) unstable; urgency=medium\n\n")
     foreach(item IN LISTS ${prefix}_ITEMS_${version})
       korvelin_wrap("${item}" 78 "  * " "    " wrapped)
       string(APPEND text "${wrapped}")

@@ -5,6 +5,7 @@
 # page and the systemd unit, from the same CMake project and with the same
 # Debian flags as the game's package (tools/build_deb.sh), whose build
 # leaves the rooms out; the server's install rules are its own component.
+# A folder configured before is configured for the package again.
 # Usage: build_server_deb.sh [BUILD_FOLDER]   (default build-server-deb);
 # the package is written into that folder and its name printed last.
 set -euo pipefail
@@ -15,8 +16,9 @@ build="$(cd "$build" && pwd)"
 
 source "$root/tools/package_env.sh"
 cd "$root"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DKORVELIN_TESTS=OFF -DKORVELIN_BENCHMARKS=OFF -DKORVELIN_ROOMS=ON >/dev/null
+package_folder_check
+cmake -S "$root" -B "$build" -G Ninja "${package_settings[@]}" -DKORVELIN_GAMES_LAYOUT=OFF \
+    -DKORVELIN_ROOMS=ON >/dev/null
 cmake --build "$build" --target korvelin-server korvelin-room korvelin-server-documents
 rm -f "$build"/korvelin-server_*_amd64.deb
 (cd "$build" && cpack --config CPackServerConfig.cmake >/dev/null)

@@ -18,10 +18,39 @@ export SOURCE_DATE_EPOCH
 # Files made by the build are created with the same modes whoever builds.
 umask 022
 
-# Debian's hardening flags. They go in at the first configure and stay in
-# the build's cache. The more particular folder comes last: it wins where
-# both match.
+# Debian's hardening flags and -O2. The more particular folder comes last:
+# it wins where both match.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 maps="-ffile-prefix-map=$root=/usr/src/korvelin -ffile-prefix-map=$build=/usr/src/korvelin/build"
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS $maps"
+
+# Everything that shapes a package, given at every configure: a folder
+# configured before (a Debug build, another prefix, other flags, the
+# sanitizers) keeps nothing of that in its cache, and what the environment
+# gave at a folder's first configure counts for nothing later.
+package_settings=(-DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr
+    "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS"
+    -DCMAKE_INSTALL_DATAROOTDIR=share -DCMAKE_INSTALL_DATADIR=share
+    -DCMAKE_INSTALL_MANDIR=share/man -DCMAKE_INSTALL_DOCDIR=share/doc/korvelin
+    -DKORVELIN_SANITIZE= -DKORVELIN_WERROR=OFF -DKORVELIN_FUZZ=OFF -DKORVELIN_SDL=ON
+    -DKORVELIN_TESTS=OFF -DKORVELIN_BENCHMARKS=OFF)
+
+# What a configure cannot change in a folder: its generator and its
+# compiler. A folder made with others is refused, with what to do.
+package_folder_check() {
+    local cache="$build/CMakeCache.txt" made compiler wanted
+    [ -f "$cache" ] || return 0
+    made="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")"
+    if [ -n "$made" ] && [ "$made" != Ninja ]; then
+        echo "$build was configured for $made, not Ninja: give an empty folder or remove this one" >&2
+        exit 1
+    fi
+    compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
+    wanted="$(command -v "${CXX:-c++}" || true)"
+    if [ -n "$compiler" ] && [ -n "$wanted" ] \
+        && [ "$(readlink -f "$compiler")" != "$(readlink -f "$wanted")" ]; then
+        echo "$build was configured with the compiler $compiler, not $wanted: give an empty folder or remove this one" >&2
+        exit 1
+    fi
+}

@@ -10,7 +10,7 @@ packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark
           libboost-dev zlib1g-dev libssl-dev python3-websockets haproxy
           python3 xvfb xauth xdotool imagemagick x11-utils
           clang clang-format libclang-rt-14-dev strace
-          dpkg-dev file lintian appstream desktop-file-utils systemd)
+          dpkg-dev debhelper file lintian appstream desktop-file-utils systemd)
 if [ "${1:-}" = "--play" ]; then
     packages=(g++ cmake ninja-build pkg-config libsdl2-dev)
 fi

@@ -20,16 +20,17 @@ set(SERVER_ROOM_PAGE ${SERVER_SHARE}/room)
 set(KORVELIN_SERVER_SITE "${CMAKE_SOURCE_DIR}/build-web/site"
   CACHE PATH "The built web site the server package serves, when it is there")
 
-if(NOT DEFINED KORVELIN_MAINTAINER)
-  set(KORVELIN_MAINTAINER "The Korvelin developers <korvelin@example.org>")
-  set(KORVELIN_HOMEPAGE "https://korvelin.example.org")
-endif()
-# Dated like the game's change log: the newest release's day at noon.
-korvelin_mail_date("${KORVELIN_RELEASE_DATE}" KORVELIN_SERVER_STAMP)
+include(${CMAKE_CURRENT_LIST_DIR}/../identity.cmake)
+# Every release of NEWS.md, like the game's change log.
+korvelin_debian_changelog(KORVELIN_RELEASES korvelin-server "${KORVELIN_MAINTAINER}"
+  KORVELIN_SERVER_CHANGELOG)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/korvelin-server.service.in
   ${server_stage}/korvelin-server.service @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/korvelin-server.8.in ${server_stage}/korvelin-server.8 @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${server_stage}/changelog @ONLY)
+# Written afresh, replaced only when it changed, so that it is compressed
+# again only then.
+file(WRITE ${server_stage}/changelog.new "${KORVELIN_SERVER_CHANGELOG}")
+configure_file(${server_stage}/changelog.new ${server_stage}/changelog COPYONLY)
 include(${CMAKE_CURRENT_LIST_DIR}/../compress.cmake)
 korvelin_compress_documents(${server_stage} server_compressed korvelin-server.8 changelog)
 add_custom_target(korvelin-server-documents ALL DEPENDS ${server_compressed})
@@ -53,8 +54,20 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${server_stage}/changelog.gz
   DESTINATION ${KORVELIN_SERVER_PREFIX}/share/doc/korvelin-server ${to})
 
 # The package's own CPack settings, beside the game's.
-set(server_scripts ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/prerm
-  ${CMAKE_CURRENT_LIST_DIR}/postrm ${CMAKE_CURRENT_LIST_DIR}/conffiles)
+# The maintainer scripts are also those of the Debian source package
+# (debian/), where debhelper fills their #DEBHELPER# line; here the line
+# goes.
+set(server_scripts ${CMAKE_CURRENT_LIST_DIR}/conffiles)
+foreach(script postinst prerm postrm)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/${script} text)
+  string(REPLACE "#DEBHELPER#\n" "" text "${text}")
+  file(CONFIGURE OUTPUT ${server_stage}/scripts/${script} CONTENT "${text}" @ONLY)
+  file(CHMOD ${server_stage}/scripts/${script} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  list(APPEND server_scripts ${server_stage}/scripts/${script})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/prerm ${CMAKE_CURRENT_LIST_DIR}/postrm)
 string(CONCAT server_description
   "Korvelin is a board game of number tiles for two to four players. This\n"
   "package serves it online: each room is a game of its own for up to four\n"

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package: built by tools/build_deb.sh from the game's install
-rules, looked at with Debian's own tools, unpacked into a scratch root, and
+rules into a folder configured before as a Debug build for /usr/local, so
+that the package must have Debian's flags and layout all the same; looked
+at with Debian's own tools, unpacked into a scratch root, and
 the installed launcher started there under Xvfb: the title, E, Good bye,
 status 0 and the play folder seeded.
 
 Usage: debian_package.py KORVELIN_SIM SOURCE_DIR KORVELIN PACKAGE_BUILD_DIR
 Exits 77 (skipped) when a tool it needs is missing."""
 import gzip
+import json
 import os
 import re
 import shutil
@@ -21,7 +24,7 @@ import simrun  # noqa: E402
 import harness  # noqa: E402
 import xwindow as xw  # noqa: E402
 
-TOOLS = ("cpack", "dpkg-deb", "dpkg-buildflags", "dpkg-shlibdeps", "file", "lintian",
+TOOLS = ("cmake", "cpack", "dpkg-deb", "dpkg-buildflags", "dpkg-shlibdeps", "file", "lintian", "readelf",
          "appstreamcli", "desktop-file-validate") + xw.TOOLS
 TITLE = simrun.TITLE
 
@@ -101,6 +104,63 @@ def inspect(deb, source, version):
 
     p = run("lintian", "--fail-on", "error,warning", "--display-level", ">=warning", deb)
     check(p.returncode == 0, f"lintian found errors or warnings:\n{p.stdout}{p.stderr}")
+
+
+def configure_otherwise(source, build):
+    """The folder as a developer's Debug build for /usr/local, with flags of
+    its own in the environment: what a package must not keep."""
+    env = dict(os.environ, CXXFLAGS="-O0 -DKORVELIN_OTHER_FLAGS", LDFLAGS="")
+    p = run("cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
+            "-DCMAKE_INSTALL_PREFIX=/usr/local", "-DKORVELIN_TESTS=OFF",
+            "-DKORVELIN_BENCHMARKS=OFF", env=env)
+    check(p.returncode == 0, f"the Debug configure failed: {p.stdout}{p.stderr}")
+
+
+def check_refusals(source, work):
+    """A folder whose generator or compiler a configure cannot change is
+    refused, saying why, and no package comes out of it."""
+    cases = [("generator", ["-G", "Unix Makefiles"], "Unix Makefiles")]
+    if shutil.which("clang++"):
+        cases.append(("compiler", ["-G", "Ninja", "-DCMAKE_CXX_COMPILER=clang++"], "clang++"))
+    for name, options, said in cases:
+        folder = os.path.join(work, f"other-{name}")
+        p = run("cmake", "-S", source, "-B", folder, *options, "-DKORVELIN_TESTS=OFF",
+                "-DKORVELIN_BENCHMARKS=OFF", "-DKORVELIN_ROOMS=OFF")
+        if not check(p.returncode == 0, f"the configure with another {name} failed: {p.stderr}"):
+            continue
+        p = run("bash", os.path.join(source, "tools/build_deb.sh"), folder)
+        debs = [n for n in os.listdir(folder) if n.endswith(".deb")]
+        check(p.returncode == 1 and said in p.stderr and not debs,
+              f"build_deb.sh into a folder of another {name} gave {p.returncode}, {debs}: {p.stderr}")
+
+
+def check_flags(build, root):
+    """Debian's flags went into every compile (-O2, the stack protector,
+    fortified functions) and the hardening is in the game."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        commands = [c["command"] for c in json.load(f)]
+    for flag in ("-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-Werror=format-security"):
+        lacking = [c for c in commands if flag not in c.split()]
+        check(commands and not lacking, f"{len(lacking)} compiles lack {flag}: {lacking[:1]}")
+    for flag in ("-O0", "-DKORVELIN_OTHER_FLAGS", "-g3"):
+        check(not [c for c in commands if flag in c.split()], f"a compile kept {flag}")
+    check_hardening(os.path.join(root, "usr/lib/games/korvelin/korvelin"))
+
+
+def check_hardening(program, check=check):
+    """A position-independent executable with full RELRO, a stack
+    protector and fortified functions."""
+    name = os.path.basename(program)
+    header = run("readelf", "-h", program).stdout
+    check(re.search(r"Type:\s+DYN", header), f"{name} is no position-independent executable")
+    dynamic = run("readelf", "-d", program).stdout
+    check(re.search(r"FLAGS.*\bNOW\b", dynamic) or "BIND_NOW" in dynamic,
+          f"{name} is not linked with -z now")
+    check("GNU_RELRO" in run("readelf", "-lW", program).stdout, f"{name} has no RELRO segment")
+    symbols = run("readelf", "--dyn-syms", "-W", program).stdout
+    check("__stack_chk_fail" in symbols, f"{name} has no stack protector")
+    check(re.search(r"__\w+_chk\b", symbols.replace("__stack_chk_fail", "")),
+          f"{name} calls no fortified function")
 
 
 def check_installed(root, source):
@@ -215,6 +275,7 @@ def main():
                             f"{', '.join(missing)} missing (tools/setup.sh installs them)")
 
     version = project_version(source)
+    configure_otherwise(source, build)
     p = run("bash", os.path.join(source, "tools/build_deb.sh"), build)
     if not check(p.returncode == 0, f"build_deb.sh failed:\n{p.stdout}{p.stderr}"):
         return report()
@@ -229,9 +290,13 @@ def main():
         root = os.path.join(work, "root")
         p = run("dpkg-deb", "-x", deb, root)
         if check(p.returncode == 0, f"dpkg-deb -x: {p.stderr}"):
-            check_installed(root, source)
-            check_screenshot(sim, source, work)
-            launch(root, source, title_shot(sim, source, work), work)
+            check_flags(build, root)
+            check_refusals(source, work)
+            # A package in another layout has none of the files to look at.
+            if not failures:
+                check_installed(root, source)
+                check_screenshot(sim, source, work)
+                launch(root, source, title_shot(sim, source, work), work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return report()

@@ -11,6 +11,7 @@ KillMode=process, then the server again) keeps a room and its seat.
 Usage: server_package.py KORVELIN_SIM SOURCE_DIR PACKAGE_BUILD_DIR
 Exits 77 (skipped) when a tool it needs is missing."""
 import asyncio
+import gzip
 import os
 import re
 import shlex
@@ -88,6 +89,17 @@ def contents():
                  "./usr/share/man/man8/korvelin-server.8.gz", "./" + UNIT, "./etc/default/korvelin-server"):
         check(path in done.stdout, "the package lacks %s" % path)
     run("dpkg-deb", "-x", package, root)
+    # Every release of NEWS.md, as in the game's change log.
+    with open(os.path.join(source, "NEWS.md")) as f:
+        notes = f.read()
+    news = re.findall(r"^## ([0-9.]+) \(", notes, re.M)
+    with gzip.open(os.path.join(root, "usr/share/doc/korvelin-server/changelog.gz"), "rt") as f:
+        changelog = f.read()
+    logged = re.findall(r"^korvelin-server \(([0-9.]+)\) unstable; urgency=medium$", changelog, re.M)
+    check(logged == news, "the server's change log holds the releases %s, not %s" % (logged, news))
+    words = " ".join(changelog.replace("*", " ").split())
+    for item in re.findall(r"^- (.*)$", notes, re.M):
+        check(" ".join(item.split()[:6]) in words, "the server's change log lacks the item %r" % item)
 
 
 def unit_checks():

@@ -40,7 +40,7 @@ expect("dates" "${R_DATES}" "2028-02-29;2027-01-01;2026-03-01")
 expect("the joined item" "${R_ITEMS_2.0}"
   "Tiles & squares <bold> at last, an item long enough that it has to be wrapped over two lines.;Two items over two lines.")
 
-korvelin_debian_changelog(R "A Packager <a@example.org>" changelog)
+korvelin_debian_changelog(R korvelin "A Packager <a@example.org>" changelog)
 expect("the change log" "${changelog}" "korvelin (2.0) unstable; urgency=medium
 
   * Tiles & squares <bold> at last, an item long enough that it has to be
@@ -61,6 +61,12 @@ korvelin (1.0.1) unstable; urgency=medium
 
  -- A Packager <a@example.org>  Sun, 01 Mar 2026 12:00:00 +0000
 ")
+
+# Each package's log names it in every entry.
+korvelin_debian_changelog(R korvelin-server "A Packager <a@example.org>" changelog)
+string(REGEX MATCHALL "[a-z-]+ \\([0-9.]+\\) unstable" headings "${changelog}")
+expect("the server's headings" "${headings}"
+  "korvelin-server (2.0) unstable;korvelin-server (1.10) unstable;korvelin-server (1.0.1) unstable")
 
 korvelin_appstream_releases(R appstream)
 expect("the AppStream releases" "${appstream}" "    <release version=\"2.0\" date=\"2028-02-29\">
