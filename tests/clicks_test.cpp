@@ -54,8 +54,7 @@ class Clicks : public TurnTest
         if (folder.empty()) {
             folder = makeScratchFolder("clicks");
             ASSERT_FALSE(folder.empty());
-            std::filesystem::copy_file(KORVELIN_SOURCE_DIR "/data/HALL2.SCR",
-                                       folder + "HALL2.SCR");
+            std::filesystem::copy_file(KORVELIN_SOURCE_DIR "/data/HALL2.SCR", folder + "HALL2.SCR");
         }
         dataDirectory = folder;
     }
