@@ -65,9 +65,18 @@ struct InputState {
     int buttons = 0;          // bit 0 left, bit 1 right, bit 2 middle
     int visibility = -1;      // the pointer counter; shows at 0
     std::deque<uint8_t> keys; // the keyboard buffer
-    // Presses no button read has seen yet, and the releases held back for them.
+    // Presses no button read has seen yet, and the releases held back for
+    // them and for the presses of the pass going on.
     int unseenPresses = 0;
     int heldReleases = 0;
+    // Presses seen by the polling pass going on (see inputPassEnds), and
+    // the reads that pass has made since it saw the last of them.
+    int passPresses = 0;
+    unsigned passReads = 0;
+    // Where the press the pointer's reads answer with was made, and where
+    // the latest press was made.
+    int clickX = 320, clickY = 240;
+    int pressX = 320, pressY = 240;
 };
 extern InputState input;
 
@@ -76,14 +85,32 @@ extern InputState input;
 // for minutes. An extended key goes in whole (0, then its scan code) or not.
 void inputPushKey(uint8_t code);
 void inputPushExtendedKey(uint8_t scanCode);
-// A window's clicks: a click can come and go between two reads, so a press
-// is held until a button read has seen it, and the program never misses one.
+// A window's clicks, each at the pointer's place as the backend last set
+// it. A click can come and go between two reads (a fast click, a tap, a
+// click made while the program plays a sound), so a press is held until a
+// button read has seen it, and then for the rest of the polling pass that
+// saw it: every button test of that pass sees it, at the place where it was
+// made, however the pointer moved since; its release takes effect after
+// the pass. A press still held down when the pass ends stays down.
 void inputButtonsPressed(int bits);
 void inputButtonsReleased(int bits);
-// A button read brackets the events it takes in with these two: releases of
-// presses seen by an earlier read take effect, then every press is seen.
-void inputReleaseSeenClicks();
+// A button read, once it has taken in the events that arrived: the presses
+// none had seen are seen, and a pass begins (or goes on) for them.
 void inputClicksSeen();
+// A polling pass ends at the program's next wait (a delay, getKey's wait)
+// and after passLongestReads reads at the most: the releases held for its
+// presses take effect, and the pointer's reads follow the pointer again.
+// The pacing calls this at every wait and read.
+void inputPassEnds();
+// A read of the pass going on: true once it has made passLongestReads.
+bool inputPassRead();
+// Whether a pass holds presses: a polling loop does not wait meanwhile, so
+// that it goes round whole while the click is seen.
+bool inputPassGoesOn();
+// What the pointer's reads answer: where the held click was made while one
+// is held, the pointer otherwise.
+int inputReadX();
+int inputReadY();
 // Every button up and nothing held, as a display starts.
 void inputButtonsReset();
 // No keys, captions, places or carrying offered, as a machine starts.
@@ -122,6 +149,14 @@ void backendKeysOffered(const std::string &letters, int typingLength);
 // The captions of the letters of the offer being made, one for each letter;
 // empty when it has none. Set before backendKeysOffered is called.
 extern std::vector<std::string> offeredCaptions;
+
+// A polling pass lasts this many reads at the most. The longest round of
+// the program's loops, a turn's (the rack, the key, seven commands), reads
+// the buttons and the pointer about 25 times while a click is down, so
+// every test of a round sees a click that the round before saw at its end.
+// Counted in reads, not in time, so that a loaded machine that stops the
+// program between two reads does not cut a pass short.
+constexpr unsigned passLongestReads = 64;
 
 // How long a backend's waits for input may last: longer the longer the
 // program has idled in its polling loop or in getKey. Input ends any wait

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The mouse's visibility counter and the keyboard buffer, common to every
-// backend; the backend keeps `input` up to date at each read.
+// The mouse's visibility counter, the clicks' passes and the keyboard
+// buffer, common to every backend; the backend keeps `input` up to date at
+// each read.
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -58,6 +59,12 @@ void inputPushExtendedKey(uint8_t scanCode)
 
 void inputButtonsPressed(int bits)
 {
+    input.pressX = input.x;
+    input.pressY = input.y;
+    if (!inputPassGoesOn() && input.unseenPresses == 0) {
+        input.clickX = input.x;
+        input.clickY = input.y;
+    }
     input.buttons |= bits;
     input.unseenPresses |= bits;
     input.heldReleases &= ~bits;
@@ -65,22 +72,51 @@ void inputButtonsPressed(int bits)
 
 void inputButtonsReleased(int bits)
 {
-    if ((input.unseenPresses & bits) != 0)
-        input.heldReleases |= bits;
-    else
-        input.buttons &= ~bits;
-}
-
-void inputReleaseSeenClicks()
-{
-    int release = input.heldReleases & ~input.unseenPresses;
-    input.buttons &= ~release;
-    input.heldReleases &= ~release;
+    const int held = (input.unseenPresses | input.passPresses) & bits;
+    input.heldReleases |= held;
+    input.buttons &= ~(bits & ~held);
 }
 
 void inputClicksSeen()
 {
+    if (input.unseenPresses == 0) return;
+    input.passPresses |= input.unseenPresses;
     input.unseenPresses = 0;
+    input.passReads = 0;
+}
+
+void inputPassEnds()
+{
+    if (input.passPresses == 0) return;
+    // A button pressed again during the pass and not seen since keeps its
+    // release for the pass that sees it.
+    const int release = input.heldReleases & input.passPresses & ~input.unseenPresses;
+    input.buttons &= ~release;
+    input.heldReleases &= ~release;
+    input.passPresses = 0;
+    input.passReads = 0;
+    input.clickX = input.pressX;
+    input.clickY = input.pressY;
+}
+
+bool inputPassRead()
+{
+    return inputPassGoesOn() && ++input.passReads > passLongestReads;
+}
+
+bool inputPassGoesOn()
+{
+    return input.passPresses != 0;
+}
+
+int inputReadX()
+{
+    return inputPassGoesOn() || input.unseenPresses != 0 ? input.clickX : input.x;
+}
+
+int inputReadY()
+{
+    return inputPassGoesOn() || input.unseenPresses != 0 ? input.clickY : input.y;
 }
 
 void inputButtonsReset()
@@ -88,6 +124,8 @@ void inputButtonsReset()
     input.buttons = 0;
     input.unseenPresses = 0;
     input.heldReleases = 0;
+    input.passPresses = 0;
+    input.passReads = 0;
 }
 
 void inputOffersReset()
@@ -153,13 +191,13 @@ int mouseButtons()
 int mouseX()
 {
     backendPoll(ReadKind::mousePosition);
-    return input.x;
+    return inputReadX();
 }
 
 int mouseY()
 {
     backendPoll(ReadKind::mousePosition);
-    return input.y;
+    return inputReadY();
 }
 
 void mouseMoveTo(int x, int y)

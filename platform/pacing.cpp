@@ -176,13 +176,15 @@ void pacingPoll(ReadKind kind)
 {
     const PacingDriver &driver = pace.driver;
     const uint64_t at = now();
+    if (inputPassRead()) inputPassEnds();
     const bool drawn = surface.changes != pace.changesAtLastRead;
     pace.stillReads = drawn ? 0 : pace.stillReads + 1;
     const bool afterInput = pace.inputSeen && at - pace.lastInputUs < inputGraceUs;
-    const bool tight =
-        at - pace.lastReadUs < tightPollUs && !drawn && !pace.waitedSinceRead && !afterInput;
+    // While a click's pass goes on the loop reads on without waiting, so
+    // that every test of its round sees the click.
+    const bool tight = at - pace.lastReadUs < tightPollUs && !drawn && !pace.waitedSinceRead &&
+                       !afterInput && !inputPassGoesOn();
     if (!tight) pace.idleSinceUs = at;
-    if (kind == ReadKind::mouseButtons) inputReleaseSeenClicks();
     bool arrived = true;
     if (tight && driver.waitForInput != nullptr) {
         uint64_t idle = at - pace.idleSinceUs;
@@ -199,6 +201,7 @@ void pacingPoll(ReadKind kind)
 
 void pacingWaitForKey()
 {
+    inputPassEnds();
     const uint64_t at = now();
     // getKey's waits follow each other closely while nothing else happens.
     bool going = at - pace.lastKeyWaitUs < tightPollUs && surface.changes == pace.changesAtLastRead;
@@ -219,6 +222,7 @@ void pacingWaitForKey()
 
 void pacingDelay(unsigned ms)
 {
+    inputPassEnds();
     const PacingDriver &driver = pace.driver;
     const uint64_t end = now() + static_cast<uint64_t>(ms) * 1000;
     if (driver.waitForInput == nullptr) {

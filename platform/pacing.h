@@ -19,6 +19,10 @@
 //   the loop has idled (idleStep), and any input ends the wait at once.
 // - A delay never ends early and ends within a fraction of a millisecond of
 //   its time, taking in input and putting out due frames meanwhile.
+// - A click is seen by every button test of the polling pass that first
+//   sees it, at the place where it was made (backend.h): the pass ends at
+//   the next delay or wait for a key, or after passLongestReads reads, and
+//   the loop does not wait for input before then.
 #pragma once
 
 #include <cstdint>

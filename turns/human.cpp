@@ -146,8 +146,9 @@ void dragTileToBoard(int slot)
         PutImage(mx - 23, my - 23, tileImage.data(), 0);
         delayMs(125);
         PutImage(mx - 23, my - 23, behindImage.data(), 0);
-        // Only the button at the end of a frame counts: a click shorter
-        // than the frame's wait goes unseen.
+        // Only the button read at the end of a frame counts. The platform
+        // holds a click made during the frame's wait until this read sees
+        // it, and the tile goes down where it hung.
         if (mouseButtons() == 1) break;
     }
     mouseCarries(0, 0);

@@ -12,8 +12,9 @@
 //   typed between, is a polling loop: it sleeps in the event wait, longer
 //   the longer the loop has idled, and any event ends the sleep at once
 //   (the common pacing decides, platform/pacing.h).
-// - A click is never missed, however short: a press is held until a button
-//   read has seen it.
+// - A click is never missed, however short, and is seen where it was made:
+//   a press is held until a button read has seen it and for the rest of
+//   that read's polling pass (the common rule, platform/backend.h).
 // - Closing the window ends the program with status 0; Alt+Enter toggles
 //   fullscreen and gives the program no key.
 #include "platform/sdl/sdl_backend.h"

@@ -3,7 +3,10 @@
 """The real game in its window on a private Xvfb server, driven like a
 person with xdotool: the title, About, the instructions, player entry of a
 human and a computer opponent, an invalid drop and a valid one, the options
-box, QUIT, YES, the hall of fame, NO and Exit.
+box, QUIT, YES, the hall of fame, NO and Exit. Every click is a quick one,
+press and release back to back with the pointer moved on at once, and a
+question's answer is clicked as soon as the question shows, while its
+sound still plays; each click waits for what only the game's answer draws.
 
 The screens that do not depend on the random seed must equal, pixel for
 pixel, the headless twin's shots of the same moments. The racks and the
@@ -32,6 +35,8 @@ TITLE = "<S>tart  <I>nstructions  <A>bout  <E>xit"
 # between the board and the absent third panel, out of every compared place.
 REST = (378, 200)
 MESSAGE_BOX = (193, 382, 380, 460)
+# The message box above the answers of a question: its words only.
+QUESTION_LINES = (193, 382, 380, 428)
 BOTTOM_STRIP = (0, 378, 639, 479)
 HALL_HEADER = (28, 55, 360, 117)
 
@@ -178,17 +183,24 @@ class Road:
             self.save("twin-" + what.replace(" ", "-"), expected)
         return ok
 
-    def click(self, what, point, box=MESSAGE_BOX):
-        """Presses a button and leaves the pointer on it until the box
-        changes: the game reads where the pointer is when it sees the press,
-        so a pointer moved away at once can take the click with it."""
-        before = xw.region(self.w.picture(), *box)
-        self.w.press(*point)
-        return self.until(what, lambda p: xw.region(p, *box) != before, 10)
+    def click(self, what, point, shows, timeout=10):
+        """Clicks a button as a person does in a hurry (press and release
+        back to back, the pointer moved on at once) and waits for what only
+        the game's answer to the click draws: shows(picture), the next
+        screen. The pointer is moved away before each picture, so that its
+        own picture can never pass for the answer."""
+        self.w.click(*point, then=REST)
+        return self.until(what, shows, timeout, rest=True)
 
     def rest(self):
         self.w.move(*REST)
         time.sleep(0.05)
+
+
+def shows(expected, box):
+    """A test of a picture: the rectangle equals the twin's."""
+    want = xw.region(expected, *box)
+    return lambda p: xw.region(p, *box) == want
 
 
 def human_turn(picture):
@@ -203,7 +215,8 @@ def drag(road, slot, square, tile_picture):
     # The game ends a drop by waiting for the buttons' release: a press
     # that came too soon would be taken for that release.
     time.sleep(0.7)
-    w.press(*simrun.slot_point(1, slot))
+    # A quick click picks the tile up.
+    w.click(*simrun.slot_point(1, slot))
     x, y = simrun.drop_pointer(*square)
     # The game puts the pointer on the slot once the tile is taken; the
     # pointer is brought back until the tile hangs at the drop point, its
@@ -212,9 +225,8 @@ def drag(road, slot, square, tile_picture):
                       lambda p: block(p, x - 23, y - 23) == tile_picture, 10,
                       before=lambda: w.move(x, y)):
         return False
-    w.press()
-    # The drop is seen at the end of the frame; the pointer stays till then.
-    time.sleep(0.5)
+    # A quick click drops it where it hangs; the pointer moves on at once.
+    w.click(then=REST)
     return True
 
 
@@ -310,7 +322,7 @@ def road_through(road, reader, shots):
     if not drag(road, slot, invalid, block(picture, *slot_xy(slot))):
         return
     if not road.until("a message for the invalid drop",
-                      lambda p: xw.region(p, *MESSAGE_BOX) != resting, 10):
+                      lambda p: xw.region(p, *MESSAGE_BOX) != resting, 10, rest=True):
         return
     road.rest()
     if not road.until("the tile back in its slot",
@@ -340,32 +352,27 @@ def road_through(road, reader, shots):
     w.key("o")
     if not road.part("the options box", shots["options"], BOTTOM_STRIP):
         return
-    if not road.click("the options box's EXIT pressed", (587, 437), (386, 382, 625, 456)):
-        return
-    if not road.until("the options box closed",
-                      lambda p: xw.region(p, 386, 382, 625, 456) ==
-                      bytes(3) * (240 * 75) and xw.region(p, *MESSAGE_BOX) == resting,
-                      rest=True):
+    if not road.click("the options box closed by its EXIT", (587, 437),
+                      lambda p: xw.region(p, 386, 382, 625, 456) == bytes(3) * (240 * 75)
+                      and xw.region(p, *MESSAGE_BOX) == resting):
         return
 
-    # QUIT and YES by the mouse, the hall of fame dismissed by its button.
-    if not road.click("QUIT pressed", simrun.button_point(4)):
+    # QUIT and YES by the mouse, the hall of fame dismissed by its button,
+    # NO. Each answer is clicked as soon as its question shows, while the
+    # question's sound (about 0.66 s) still plays.
+    if not road.click("the quit question", simrun.button_point(4),
+                      shows(shots["quit"], QUESTION_LINES)):
         return
-    if not road.part("the quit question", shots["quit"], MESSAGE_BOX):
-        return
-    if not road.click("YES pressed", simrun.button_point(7)):
-        return
-    if not road.part("the hall of fame", shots["hall"], HALL_HEADER, 30):
+    if not road.click("the hall of fame after YES", simrun.button_point(7),
+                      shows(shots["hall"], HALL_HEADER), 30):
         return
     if not road.part("the hall of fame's message", shots["hall"], MESSAGE_BOX):
         return
-    if not road.click("HALL OF FAME pressed", simrun.button_point(1)):
+    if not road.click("the new game question", simrun.button_point(1),
+                      shows(shots["newgame"], QUESTION_LINES)):
         return
-    if not road.part("the new game question", shots["newgame"], MESSAGE_BOX):
-        return
-    if not road.click("NO pressed", simrun.button_point(8)):
-        return
-    if not road.screen("the title after the game", shots["title-last"]):
+    w.click(*simrun.button_point(8), then=REST)
+    if not road.screen("the title after NO", shots["title-last"]):
         return
     w.key("e")
     return expected_score

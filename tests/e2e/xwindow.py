@@ -120,6 +120,20 @@ class Window:
         time.sleep(hold)
         run("xdotool", "mouseup", "1")
 
+    def click(self, x=None, y=None, then=None):
+        """A person's quick click: the press and the release back to back,
+        as a touchpad's tap gives them; with then, the pointer moves on to
+        that point right after."""
+        args = ["xdotool"]
+        if x is not None:
+            sx, sy = self.screen_point(x, y)
+            args += ["mousemove", "--window", self.id, str(sx), str(sy)]
+        args += ["click", "1"]
+        if then is not None:
+            tx, ty = self.screen_point(*then)
+            args += ["mousemove", "--window", self.id, str(tx), str(ty)]
+        run(*args)
+
     def key(self, name):
         run("xdotool", "key", "--clearmodifiers", name)
 

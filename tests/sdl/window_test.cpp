@@ -377,6 +377,27 @@ TEST_F(SdlWindow, ClicksArriveAtPicturePixels)
     }
 }
 
+// A quick click and the pointer moved on, all before the program reads (as
+// while it plays a sound): every test of the pass that sees the click sees
+// it where it was made; after the pass the button is up and the reads
+// follow the pointer.
+TEST_F(SdlWindow, AQuickClickIsSeenWhereItWasMadeThroughItsPass)
+{
+    delayMs(6);
+    xdotool("mousemove --window " + windowId + " 401 301 click 1 mousemove --window " + windowId +
+            " 101 81");
+    delayMs(200);
+    for (int test = 1; test <= 3; ++test) {
+        EXPECT_EQ(mouseButtons(), 1) << "test " << test;
+        EXPECT_EQ(mouseX(), 200) << "test " << test;
+        EXPECT_EQ(mouseY(), 150) << "test " << test;
+    }
+    delayMs(6);
+    EXPECT_EQ(mouseButtons(), 0);
+    EXPECT_EQ(mouseX(), 50);
+    EXPECT_EQ(mouseY(), 40);
+}
+
 TEST_F(SdlWindow, ResizedWindowKeepsTheAspectInTheMiddle)
 {
     ClearViewPort();
