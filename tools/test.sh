@@ -60,11 +60,13 @@ step() {
 }
 
 # run_ctest FOLDER ARGUMENTS...: ctest in the build folder, its JUnit report
-# kept for the summary.
+# kept for the summary, with the whole output of the tests that passed (the
+# parts they skipped are told at their end).
 run_ctest() {
     local folder="$1"
     shift
-    (cd "$folder" && ctest --output-on-failure -j "$jobs" --output-junit "$report" "$@")
+    (cd "$folder" && ctest --output-on-failure -j "$jobs" --output-junit "$report" \
+        --test-output-size-passed 1048576 "$@")
 }
 
 build_and_test() {

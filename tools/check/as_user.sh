@@ -71,7 +71,8 @@ runuser -u "$name" -- env -i HOME="$home" USER="$name" LOGNAME="$name" PATH="$us
         cd "$1/build"
         jobs="$2"
         shift 2
-        ctest --output-on-failure -j "$jobs" --output-junit "$PWD/as-user.xml" "$@"' \
+        ctest --output-on-failure -j "$jobs" --output-junit "$PWD/as-user.xml" \
+            --test-output-size-passed 1048576 "$@"' \
     - "$tree" "$jobs" "$@" || status=$?
 if [ -n "${KORVELIN_TEST_REPORT:-}" ] && [ -f "$tree/build/as-user.xml" ]; then
     cp "$tree/build/as-user.xml" "$KORVELIN_TEST_REPORT"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The last lines of tools/test.sh: each step of the suite with its outcome,
-then every test that did not run, with the reason it gave, and every part
-of a step that said SKIPPED.
+then every test that did not run, with the reason it gave, every part a
+test skipped (its "SKIP: ..." lines) and every part of a step that said
+SKIPPED.
 
 Usage: suite_summary.py FOLDER
 FOLDER holds, for each step in its order, NN.name (the step's name), NN.status
@@ -38,16 +39,20 @@ def reason(output):
 
 
 def skipped_tests(report):
-    """(name, reason) of each test of a JUnit report that did not run."""
+    """(name, reason) of each test of a JUnit report that did not run, and
+    of each part that a test which ran skipped (its "SKIP: ..." lines)."""
     try:
         cases = ElementTree.parse(report).getroot().iter("testcase")
     except (OSError, ElementTree.ParseError) as error:
         return [(os.path.basename(report), f"the report cannot be read: {error}")]
     found = []
     for case in cases:
-        if case.get("status") not in ("notrun", "disabled") and case.find("skipped") is None:
+        output = case.findtext("system-out") or ""
+        if case.get("status") in ("notrun", "disabled") or case.find("skipped") is not None:
+            found.append((case.get("name"), reason(output)))
             continue
-        found.append((case.get("name"), reason(case.findtext("system-out") or "")))
+        found += [(case.get("name"), "part skipped: " + line[5:].strip())
+                  for line in output.splitlines() if line.startswith("SKIP:")]
     return found
 
 
