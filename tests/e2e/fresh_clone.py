@@ -20,12 +20,14 @@ repository's HEAD (committed work only) in an empty folder, nothing built:
    fresh_online.mjs: the room page and its scripts load, a room is made,
    its invitation page loads and a second page joins); a SIGTERM to the
    script alone ends its server, which frees the port, and the room goes
-   on for the next server.
+   on: serve.sh started again takes it over and both pages are back in
+   their seats.
 
 Usage: fresh_clone.py KORVELIN_SIM SOURCE_DIR
 Exits 77 (skipped) when a tool it needs is missing."""
 import json
 import os
+import selectors
 import shutil
 import signal
 import socket
@@ -188,11 +190,11 @@ def main():
     return report()
 
 
-def start_serve(clone, env, name):
-    """tools/serve.sh on a free port, in a session of its own as a terminal
-    would start it: (the process, its address, its log, the front page or
-    None when it never answered)."""
-    port = free_port()
+def start_serve(clone, env, name, port=None):
+    """tools/serve.sh on the port (a free one by default), in a session of
+    its own as a terminal would start it: (the process, its address, its
+    log, the front page or None when it never answered)."""
+    port = port or free_port()
     log = open(os.path.join(logs, f"{name}.log"), "w")
     p = subprocess.Popen(["bash", "tools/serve.sh", "--port", str(port)], cwd=clone, env=env,
                          stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
@@ -246,41 +248,76 @@ def end_processes(pids):
             pass
 
 
+def read_line(stream, seconds):
+    """The next line of the stream without its end, or None at its end or
+    after seconds."""
+    chooser = selectors.DefaultSelector()
+    chooser.register(stream, selectors.EVENT_READ)
+    ready = chooser.select(seconds)
+    chooser.close()
+    return stream.readline().rstrip("\n") if ready else None
+
+
+def stopped_alone(p, port, play, log):
+    """SIGTERM to the script alone, as kill or a service manager sends it:
+    the server must go with it and free the port, while the rooms go on.
+    The pids of the rooms left running."""
+    stop_serve(p, signal.SIGTERM, False, log)
+    left = processes("korvelin-server", lambda arguments, _: "--port" in arguments
+                     and arguments[arguments.index("--port") + 1:][:1] == [str(port)])
+    check(not left, f"korvelin-server is still running after SIGTERM to tools/serve.sh: {left}")
+    end_processes(left)
+    with socket.socket() as s:
+        s.settimeout(5)
+        try:
+            s.connect(("127.0.0.1", port))
+            check(False, f"something still listens on the port {port} after tools/serve.sh ended")
+        except ConnectionRefusedError:
+            pass
+    return processes("korvelin-room", lambda _, folder: folder == play)
+
+
 def serve_online(clone, work, env):
     p, base, log, page = start_serve(clone, env, "serve-online")
-    port = base.rsplit(":", 1)[1]
+    port = int(base.rsplit(":", 1)[1])
     play = os.path.realpath(env["KORVELIN_PLAY"])
-    joined = False
+    browser = None
     try:
-        if check(page is not None, f"tools/serve.sh never answered on {base}: {tail(log.name)}"):
-            check('id="online"' in page, "tools/serve.sh after the web build does not answer / with the game's page")
-            npm = run(["bash", "-c", 'root="$1"; source "$1/tests/web/web_serve.sh"; web_playwright "$2"', "-",
-                       clone, os.path.join(work, "npm-online")], timeout=600, env=env)
-            if check(npm.returncode == 0, f"the browser test's npm packages: {npm.stdout}{npm.stderr}"):
-                browser = run(["node", os.path.join(clone, "tests", "e2e", "fresh_online.mjs"), base,
-                               os.path.join(work, "npm-online", "npm", "node_modules"), work],
-                              timeout=300, env=dict(env, CHROMIUM=shutil.which("chromium")))
-                joined = check(browser.returncode == 0,
-                               f"\"Play online\" in chromium:\n{browser.stdout}{browser.stderr}")
+        if not check(page is not None, f"tools/serve.sh never answered on {base}: {tail(log.name)}"):
+            return
+        check('id="online"' in page, "tools/serve.sh after the web build does not answer / with the game's page")
+        npm = run(["bash", "-c", 'root="$1"; source "$1/tests/web/web_serve.sh"; web_playwright "$2"', "-",
+                   clone, os.path.join(work, "npm-online")], timeout=600, env=env)
+        if not check(npm.returncode == 0, f"the browser test's npm packages: {npm.stdout}{npm.stderr}"):
+            return
+        browser = subprocess.Popen(["node", os.path.join(clone, "tests", "e2e", "fresh_online.mjs"), base,
+                                    os.path.join(work, "npm-online", "npm", "node_modules"), work],
+                                   env=dict(env, CHROMIUM=shutil.which("chromium")), text=True,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        said = []
+        while True:
+            line = read_line(browser.stdout, 120)
+            if line is None or line == "joined":
+                break
+            said.append(line)
+        if line == "joined":
+            rooms = stopped_alone(p, port, play, log)
+            check(rooms, "the room ended with tools/serve.sh")
+            p, _, log, page = start_serve(clone, env, "serve-again", port)
+            if check(page is not None, f"tools/serve.sh did not start again: {tail(log.name)}"):
+                browser.stdin.write("restarted\n")
+                browser.stdin.flush()
+        try:
+            rest, _ = browser.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            browser.kill()
+            rest, _ = browser.communicate()
+        check(browser.returncode == 0, "\"Play online\" in chromium:\n" + "\n".join(said) + "\n" + rest)
     finally:
-        # SIGTERM to the script alone, as a service manager or kill sends
-        # it: the server must go with it.
-        stop_serve(p, signal.SIGTERM, False, log)
-        left = processes("korvelin-server", lambda arguments, _: "--port" in arguments
-                         and arguments[arguments.index("--port") + 1:][:1] == [port])
-        check(not left, f"korvelin-server is still running after SIGTERM to tools/serve.sh: {left}")
-        end_processes(left)
-        with socket.socket() as s:
-            s.settimeout(5)
-            try:
-                s.connect(("127.0.0.1", int(port)))
-                check(False, f"something still listens on the port {port} after tools/serve.sh ended")
-            except ConnectionRefusedError:
-                pass
-        # The room goes on without its server, for the next one.
-        rooms = processes("korvelin-room", lambda _, folder: folder == play)
-        check(not joined or rooms, "the room ended with tools/serve.sh")
-        end_processes(rooms)
+        if browser is not None and browser.poll() is None:
+            browser.kill()
+            browser.wait()
+        end_processes(stopped_alone(p, port, play, log))
 
 
 def serve(clone, env):

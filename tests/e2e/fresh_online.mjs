@@ -3,10 +3,14 @@
 // newcomer follows it in Debian's chromium: the game's page offers "Play
 // online"; its link opens the room page, whose scripts load, and makes a
 // room; the invitation opens the room's page in a second browser, which
-// takes the second seat.
+// takes the second seat. Then, told on standard input that the server was
+// stopped and started again, both pages must be back in their seats by
+// themselves, having lost their connection meanwhile.
+// Prints "joined" once both pages are seated, then waits for a line.
 // Arguments: the server's address, the node_modules folder, a folder for a
 // picture of a failure.
 import path from 'node:path';
+import readline from 'node:readline';
 
 import { checker } from '../web/checks.mjs';
 
@@ -21,7 +25,11 @@ const answers = [];
 async function openPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
   const page = await context.newPage();
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  // A socket that fails while the server is away is the page reconnecting,
+  // not a fault.
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/^WebSocket connection to .* failed/.test(m.text())) problems.push(m.text());
+  });
   page.on('pageerror', (e) => problems.push('page error: ' + e.message));
   page.on('response', (r) => { if (r.url().startsWith(base)) answers.push([r.url(), r.status()]); });
   return page;
@@ -59,8 +67,34 @@ async function newcomer(browser) {
   const guest = await openPage(browser);
   const answer = await guest.goto(invite);
   check(answer !== null && answer.status() === 200, `the invitation answered ${answer && answer.status()}`);
-  check(await shown(guest.waitForFunction(() => window.korvelinRoom && window.korvelinRoom.frames > 0
-    && window.korvelinRoom.seat === 2, null, { timeout: 20000 })), 'the invited page took no second seat');
+  if (!check(await shown(guest.waitForFunction(() => window.korvelinRoom && window.korvelinRoom.frames > 0
+    && window.korvelinRoom.seat === 2, null, { timeout: 20000 })), 'the invited page took no second seat')) {
+    return host;
+  }
+
+  // Each page notes whether its connection was ever lost.
+  const pages = [host, guest];
+  for (const page of pages) {
+    await page.evaluate(() => {
+      window.lostOnce = false;
+      setInterval(() => { if (window.korvelinRoom.link !== 'open') window.lostOnce = true; }, 20);
+    });
+  }
+  console.log('joined');
+  const lines = readline.createInterface({ input: process.stdin });
+  const told = await new Promise((resolve) => {
+    lines.once('line', resolve);
+    lines.once('close', () => resolve(null));
+  });
+  lines.close();
+  if (!check(told === 'restarted', 'the server was not started again')) return host;
+  for (const [i, page] of pages.entries()) {
+    const seat = i + 1;
+    check(await shown(page.waitForFunction((n) => window.lostOnce && window.korvelinRoom.link === 'open'
+      && window.korvelinRoom.seat === n, seat, { timeout: 30000 })),
+    `seat ${seat} was not back in its seat after the server came back: ${JSON.stringify(
+      await page.evaluate(() => [window.lostOnce, window.korvelinRoom.link, window.korvelinRoom.seat]))}`);
+  }
   return host;
 }
 
