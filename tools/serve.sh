@@ -16,11 +16,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 
 bash "$root/tools/setup.sh" --rooms
-# A build folder made before keeps the generator it was made with.
+# A build folder made before keeps the generator it was made with (plain
+# cmake makes Unix Makefiles, which build one job at a time unless told).
 generator=(-G Ninja)
 if [ -f "$build/CMakeCache.txt" ]; then generator=(); fi
 cmake -S "$root" -B "$build" "${generator[@]}" >/dev/null
-cmake --build "$build" --target korvelin-server korvelin-room
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target korvelin-server korvelin-room
 
 # The room page in a folder of its own, as the server's package holds it:
 # the web build's site stays what any static web server can serve.

@@ -72,10 +72,13 @@ run_ctest() {
 build_and_test() {
     # Tests and benchmarks are asked for by name: tools/play.sh builds in
     # the same folder without them. This build keeps the warnings at zero:
-    # any warning fails it.
-    cmake -S "$root" -B "$root/build" -G Ninja -DKORVELIN_TESTS=ON -DKORVELIN_BENCHMARKS=ON \
+    # any warning fails it. A build folder made before keeps the generator
+    # it was made with.
+    local generator=(-G Ninja)
+    if [ -f "$root/build/CMakeCache.txt" ]; then generator=(); fi
+    cmake -S "$root" -B "$root/build" "${generator[@]}" -DKORVELIN_TESTS=ON -DKORVELIN_BENCHMARKS=ON \
         -DKORVELIN_WERROR=ON >/dev/null
-    cmake --build "$root/build"
+    cmake --build "$root/build" --parallel "$jobs"
     run_ctest "$root/build"
 }
 
