@@ -7,6 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-web}"
 
+bash "$root/tools/setup.sh" --web
 if ! command -v emcmake >/dev/null; then
     echo "build_web: emscripten is missing (apt-get install emscripten, or tools/setup.sh)" >&2
     exit 1

@@ -8,7 +8,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 bash "$root/tools/setup.sh" --play
-cmake -S "$root" -B "$root/build" -G Ninja -DKORVELIN_TESTS=OFF -DKORVELIN_BENCHMARKS=OFF >/dev/null
-cmake --build "$root/build" --target korvelin
+# A build folder made before keeps the generator it was made with (plain
+# cmake makes Unix Makefiles, which build one job at a time unless told).
+generator=(-G Ninja)
+if [ -f "$root/build/CMakeCache.txt" ]; then generator=(); fi
+cmake -S "$root" -B "$root/build" "${generator[@]}" -DKORVELIN_TESTS=OFF -DKORVELIN_BENCHMARKS=OFF >/dev/null
+cmake --build "$root/build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target korvelin
 cmake --install "$root/build" --prefix "$root/build/installed" --component game >/dev/null
 exec "$root/build/installed/bin/korvelin"

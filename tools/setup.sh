@@ -18,11 +18,16 @@ fi
 if [ "${1:-}" = "--rooms" ]; then
     packages=(g++ cmake ninja-build pkg-config libsdl2-dev libboost-dev zlib1g-dev libssl-dev)
 fi
+# The web build alone (tools/build_web.sh), which cannot go without
+# emscripten.
+if [ "${1:-}" = "--web" ]; then
+    packages=(cmake ninja-build python3 emscripten)
+fi
 # The web build and its browser test: emscripten, Debian's chromium, and node
 # with npm for playwright-core. A node from elsewhere (NodeSource) brings its
 # own npm, which Debian's npm package would conflict with.
 web_packages=()
-if [ "${1:-}" != "--play" ] && [ "${1:-}" != "--rooms" ]; then
+if [ -z "${1:-}" ]; then
     web_packages=(emscripten chromium)
     command -v node >/dev/null || web_packages+=(nodejs)
     command -v npm >/dev/null || web_packages+=(npm)

@@ -14,12 +14,20 @@ repository's HEAD (committed work only) in an empty folder, nothing built:
    launcher, unpacked, starts the same way.
 4. `bash tools/serve.sh`: it builds the rooms' server and starts it on the
    loopback address; / answers with the room page (no web build here),
-   a room code is made, and SIGTERM ends it.
+   a room code is made, and Ctrl-C (SIGINT to its process group) ends it.
+5. `bash tools/build_web.sh`, then `bash tools/serve.sh` again: the front
+   page's "Play online" followed in Debian's chromium (tests/e2e/
+   fresh_online.mjs: the room page and its scripts load, a room is made,
+   its invitation page loads and a second page joins); a SIGTERM to the
+   script alone ends its server, which frees the port, and the room goes
+   on: serve.sh started again takes it over and both pages are back in
+   their seats.
 
 Usage: fresh_clone.py KORVELIN_SIM SOURCE_DIR
 Exits 77 (skipped) when a tool it needs is missing."""
 import json
 import os
+import selectors
 import shutil
 import signal
 import socket
@@ -34,7 +42,8 @@ sys.path.insert(0, here)
 import simrun  # noqa: E402
 import xwindow as xw  # noqa: E402
 
-TOOLS = ("git", "cmake", "ninja", "cpack", "dpkg-deb", "dpkg-buildflags") + xw.TOOLS
+TOOLS = ("git", "cmake", "ninja", "cpack", "dpkg-deb", "dpkg-buildflags", "emcmake", "npm", "node",
+         "chromium") + xw.TOOLS
 TITLE = simrun.TITLE
 # Building the game from nothing on a slow machine: generous.
 BUILD_SECONDS = 1500
@@ -168,6 +177,12 @@ def main():
         # 4. The README's rooms on this machine: the server answers with the
         # room page and makes a room code, and a stop ends it.
         serve(clone, dict(env, KORVELIN_PLAY=os.path.join(work, "rooms-play")))
+
+        # 5. The page built, then served with its rooms, and "Play online"
+        # followed in a browser.
+        p = run(["bash", "tools/build_web.sh"], cwd=clone, env=env)
+        if check(p.returncode == 0, f"build_web.sh:\n{p.stdout[-3000:]}{p.stderr[-3000:]}"):
+            serve_online(clone, work, dict(env, KORVELIN_PLAY=os.path.join(work, "online-play")))
     finally:
         if server is not None:
             server.stop()
@@ -175,9 +190,12 @@ def main():
     return report()
 
 
-def serve(clone, env):
-    port = free_port()
-    log = open(os.path.join(logs, "serve.log"), "w")
+def start_serve(clone, env, name, port=None):
+    """tools/serve.sh on the port (a free one by default), in a session of
+    its own as a terminal would start it: (the process, its address, its
+    log, the front page or None when it never answered)."""
+    port = port or free_port()
+    log = open(os.path.join(logs, f"{name}.log"), "w")
     p = subprocess.Popen(["bash", "tools/serve.sh", "--port", str(port)], cwd=clone, env=env,
                          stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     base = f"http://127.0.0.1:{port}"
@@ -188,6 +206,122 @@ def serve(clone, env):
             page = urllib.request.urlopen(base + "/", timeout=5).read().decode("utf-8", "replace")
         except OSError:
             time.sleep(0.2)
+    return p, base, log, page
+
+
+def stop_serve(p, sig, group, log):
+    """The signal to the script (or to its whole process group, as Ctrl-C
+    sends it): the script must end by itself within 15 s."""
+    if p.poll() is None:
+        (os.killpg if group else os.kill)(p.pid, sig)
+    try:
+        status = p.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        status = p.wait()
+    check(status in (0, -sig, 128 + sig), f"tools/serve.sh ended with {status} on signal {sig}: {tail(log.name)}")
+
+
+def processes(program, test):
+    """The pids of the running processes of that program name whose
+    arguments and current folder pass test(arguments, folder)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/cmdline", "rb") as f:
+                arguments = [a.decode("utf-8", "replace") for a in f.read().split(b"\0")]
+            folder = os.readlink(f"/proc/{name}/cwd")
+        except OSError:
+            continue
+        if os.path.basename(arguments[0]) == program and test(arguments, folder):
+            found.append(int(name))
+    return found
+
+
+def end_processes(pids):
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def read_line(stream, seconds):
+    """The next line of the stream without its end, or None at its end or
+    after seconds."""
+    chooser = selectors.DefaultSelector()
+    chooser.register(stream, selectors.EVENT_READ)
+    ready = chooser.select(seconds)
+    chooser.close()
+    return stream.readline().rstrip("\n") if ready else None
+
+
+def stopped_alone(p, port, play, log):
+    """SIGTERM to the script alone, as kill or a service manager sends it:
+    the server must go with it and free the port, while the rooms go on.
+    The pids of the rooms left running."""
+    stop_serve(p, signal.SIGTERM, False, log)
+    left = processes("korvelin-server", lambda arguments, _: "--port" in arguments
+                     and arguments[arguments.index("--port") + 1:][:1] == [str(port)])
+    check(not left, f"korvelin-server is still running after SIGTERM to tools/serve.sh: {left}")
+    end_processes(left)
+    with socket.socket() as s:
+        s.settimeout(5)
+        try:
+            s.connect(("127.0.0.1", port))
+            check(False, f"something still listens on the port {port} after tools/serve.sh ended")
+        except ConnectionRefusedError:
+            pass
+    return processes("korvelin-room", lambda _, folder: folder == play)
+
+
+def serve_online(clone, work, env):
+    p, base, log, page = start_serve(clone, env, "serve-online")
+    port = int(base.rsplit(":", 1)[1])
+    play = os.path.realpath(env["KORVELIN_PLAY"])
+    browser = None
+    try:
+        if not check(page is not None, f"tools/serve.sh never answered on {base}: {tail(log.name)}"):
+            return
+        check('id="online"' in page, "tools/serve.sh after the web build does not answer / with the game's page")
+        npm = run(["bash", "-c", 'root="$1"; source "$1/tests/web/web_serve.sh"; web_playwright "$2"', "-",
+                   clone, os.path.join(work, "npm-online")], timeout=600, env=env)
+        if not check(npm.returncode == 0, f"the browser test's npm packages: {npm.stdout}{npm.stderr}"):
+            return
+        browser = subprocess.Popen(["node", os.path.join(clone, "tests", "e2e", "fresh_online.mjs"), base,
+                                    os.path.join(work, "npm-online", "npm", "node_modules"), work],
+                                   env=dict(env, CHROMIUM=shutil.which("chromium")), text=True,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        said = []
+        while True:
+            line = read_line(browser.stdout, 120)
+            if line is None or line == "joined":
+                break
+            said.append(line)
+        if line == "joined":
+            rooms = stopped_alone(p, port, play, log)
+            check(rooms, "the room ended with tools/serve.sh")
+            p, _, log, page = start_serve(clone, env, "serve-again", port)
+            if check(page is not None, f"tools/serve.sh did not start again: {tail(log.name)}"):
+                browser.stdin.write("restarted\n")
+                browser.stdin.flush()
+        try:
+            rest, _ = browser.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            browser.kill()
+            rest, _ = browser.communicate()
+        check(browser.returncode == 0, "\"Play online\" in chromium:\n" + "\n".join(said) + "\n" + rest)
+    finally:
+        if browser is not None and browser.poll() is None:
+            browser.kill()
+            browser.wait()
+        end_processes(stopped_alone(p, port, play, log))
+
+
+def serve(clone, env):
+    p, base, log, page = start_serve(clone, env, "serve")
     try:
         if check(page is not None, f"tools/serve.sh never answered on {base}: {tail(log.name)}"):
             check("room.js" in page, "tools/serve.sh without a web build does not answer / with the room page")
@@ -198,15 +332,8 @@ def serve(clone, env):
     except (OSError, ValueError, KeyError) as error:
         check(False, f"the rooms' server of tools/serve.sh: {error}")
     finally:
-        if p.poll() is None:
-            os.killpg(p.pid, signal.SIGTERM)
-        try:
-            status = p.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            os.killpg(p.pid, signal.SIGKILL)
-            status = p.wait()
-        check(status in (0, -signal.SIGTERM, 128 + signal.SIGTERM),
-              f"tools/serve.sh ended with {status} on SIGTERM: {tail(log.name)}")
+        # Ctrl-C in the terminal: SIGINT to the whole foreground group.
+        stop_serve(p, signal.SIGINT, True, log)
 
 
 def free_port():

@@ -105,10 +105,33 @@ stub_refused() {
         [ "$(wc -l <"$work/$1.err")" = 1 ] && grep -q "^korvelin: " "$work/$1.err"
 }
 
-# An option goes to the game as it is, before any play folder is made or
-# looked at; the installed game answers --version through the launcher.
 mkdir -p "$work/cwd"
-for option in --version --help --bogus; do
+# The launcher answers --help itself, for the command the player typed: its
+# play folder (a backslash in it kept as it is), with nothing made or looked
+# at, and not the game's text. (ENVIRONMENT;the play folder it names)
+while IFS=';' read -r environment named; do
+    read -r -a assignments <<<"$environment"
+    (cd "$work/cwd" && env -i PATH="$PATH" "${assignments[@]}" "$stub/bin/korvelin" --help \
+        </dev/null >"$work/help.out" 2>"$work/help.err")
+    status=$?
+    [ "$status" = 0 ] && [ ! -s "$work/help.err" ] ||
+        fail "the launcher's --help with $environment ended with $status: $(cat "$work/help.err")"
+    [ "$(head -n 1 "$work/help.out")" = "Usage: korvelin [--help | --version]" ] ||
+        fail "the launcher's --help gave no usage line: $(cat "$work/help.out")"
+    grep -qxF "    $named" "$work/help.out" ||
+        fail "the launcher's --help with $environment does not name $named: $(cat "$work/help.out")"
+    ! grep -q -e "current folder" -e "$work/cwd" "$work/help.out" ||
+        fail "the launcher's --help tells of the game's folder: $(cat "$work/help.out")"
+done <<HELP
+HOME=$work/home-opt;$work/home-opt/.local/share/korvelin
+HOME=$work/home-opt XDG_DATA_HOME=$work/xdg\\n-opt;$work/xdg\\n-opt/korvelin
+HOME=relative XDG_DATA_HOME=relative;(none: neither XDG_DATA_HOME nor HOME is an absolute folder)
+HELP
+
+# Any other option goes to the game as it is, before any play folder is
+# made or looked at; the installed game answers --version through the
+# launcher.
+for option in --version --bogus; do
     (cd "$work/cwd" && env -i PATH="$PATH" HOME="$work/home-opt" "$stub/bin/korvelin" "$option" \
         </dev/null >"$work/option.out" 2>&1)
     [ "$(sed -n 2p "$work/option.out")" = "$option" ] ||

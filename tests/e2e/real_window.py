@@ -163,7 +163,7 @@ class Road:
         self.last = picture
         if not ok:
             self.save("real-" + what.replace(" ", "-"), picture)
-            check(False, f"the window never showed {what} (pictures in {self.keep})")
+            check(False, f"the window never showed {what} (its picture and the twin's are kept)")
         return ok
 
     def screen(self, what, expected, timeout=15):
@@ -270,8 +270,6 @@ def play(sim, source, real, work):
             game.kill()
             game.wait()
         server.stop()
-    if failures:
-        print("kept:", work)
 
 
 def road_through(road, reader, shots):
@@ -408,8 +406,17 @@ def main():
     if missing:
         return harness.skip("real window", "missing " + " ".join(missing))
     work = xw.scratch_folder()
-    play(sim, source, os.path.abspath(real), work)
-    if not failures:
+    try:
+        play(sim, source, os.path.abspath(real), work)
+    finally:
+        # A failure's pictures stay in the build folder; the play folders
+        # (some 10 MB) never stay behind in the temporary folder.
+        pictures = os.path.join(work, "pictures")
+        if failures and os.path.isdir(pictures):
+            kept = os.path.join(os.path.dirname(sim), "tests", "real-window-pictures")
+            shutil.rmtree(kept, ignore_errors=True)
+            shutil.copytree(pictures, kept)
+            print("the pictures are kept in", kept)
         shutil.rmtree(work, ignore_errors=True)
     return checks.report()
 

@@ -43,6 +43,7 @@ if [ "$(id -u)" = 0 ]; then
     as_user=("$(command -v setpriv)" --reuid=65534 --regid=65534 --clear-groups)
 fi
 play="g++ cmake ninja-build pkg-config libsdl2-dev"
+web="cmake ninja-build python3 emscripten"
 
 # NAME;who;PATH;installed;arguments;status;what apt-get was asked
 while IFS=';' read -r name who path installed args status asked; do
@@ -66,6 +67,8 @@ no sudo;user;$work/bin;;--play;1;
 no sudo, nothing missing;user;$work/bin;yes;--play;0;
 sudo;user;$work/sudo-bin:$work/bin;;--play;0;sudo|apt-get update -qq|sudo|apt-get install -y -qq $play|
 root;root;$work/bin;;--play;0;apt-get update -qq|apt-get install -y -qq $play|
+web, sudo;user;$work/sudo-bin:$work/bin;;--web;0;sudo|apt-get update -qq|sudo|apt-get install -y -qq $web|
+web, no sudo;user;$work/bin;;--web;1;
 EOF2
 
 # Without sudo: one line that names the packages and the command for root.

@@ -15,6 +15,7 @@ import http.client
 import json
 import os
 import signal
+import shutil
 import socket
 import struct
 import sys
@@ -245,6 +246,7 @@ def unread_answers():
         s.close()
     figures(server, "after the unread answers")
     server.remove()
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 async def slow_seat():
