@@ -117,15 +117,75 @@ def hosts_and_requests():
                 % (own, own)).encode() + b"x" * 5000
     chunked = ("POST /rooms/new HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nTransfer-Encoding: chunked\r\n\r\n"
                % (own, own)).encode() + b"".join(b"400\r\n" + b"y" * 1024 + b"\r\n" for _ in range(4)) + b"0\r\n\r\n"
+    small_body = ("POST /rooms/new HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nContent-Length: 2\r\n\r\n{}"
+                  % (own, own)).encode()
+    # Not chunked last: where the body ends is unknown, and what follows
+    # must not be taken as a request of its own.
+    smuggled = ("POST /rooms/new HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\n"
+                "Transfer-Encoding: chunked, identity\r\n\r\nGET /room.html HTTP/1.1\r\nHost: %s\r\n\r\n"
+                % (own, own, own)).encode()
+    two_hosts = ("GET /room.html HTTP/1.1\r\nHost: %s\r\nHost: attacker.example\r\n\r\n" % own).encode()
     for what, data, expected in (("an oversized header", big_header, "431"),
                                  ("an oversized body", big_body, "413"),
-                                 ("an oversized chunked body", chunked, "413")):
+                                 ("an oversized chunked body", chunked, "413"),
+                                 ("a small body", small_body, "413"),
+                                 ("a body with chunked not last", smuggled, "400"),
+                                 ("two Host fields", two_hosts, "400")):
         line = raw(server, data)
         check(expected in line, "%s was answered %r" % (what, line))
+    status, _ = request(server, "GET", "/room.html")
+    check(status == 200, "the room page was not served (%d)" % status)
+    answer = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    answer.request("GET", "/room.html")
+    check(answer.getresponse().getheader("Referrer-Policy") == "no-referrer",
+          "the room page may send its address on as a referrer")
+    answer.close()
     log = server.log_text()
     check("refused: a request for another host (403), from 127.0.0.1" in log,
           "the rebinding request left no line in the log")
     check(guessed not in log, "a room code was written to the log")
+    server.remove()
+
+
+def endless_bodies():
+    """A chunk line that never ends and trailer lines that never end: the
+    server answers at the header, and its memory does not grow with what
+    is sent after it."""
+    server = serverfixture.Server(build, source)
+    own = "127.0.0.1:%d" % server.port
+    head = ("POST /rooms/new HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nTransfer-Encoding: chunked\r\n\r\n"
+            % (own, own)).encode()
+    before = rss_kib(server.process.pid)
+    for what, start, filler in (("a chunk line that never ends", b"1;a=", b"b" * 65536),
+                                ("trailer lines that never end", b"0\r\n", b"X-T: t\r\n" * 8192)):
+        sockets, sent = [], 0
+        for _ in range(3):
+            s = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+            s.sendall(head + start)
+            sockets.append(s)
+        started = time.monotonic()
+        for s in sockets:
+            s.settimeout(0.5)
+            try:
+                while sent < 3 * (64 << 20) and time.monotonic() - started < 10:
+                    sent += s.send(filler)
+            except OSError:
+                pass
+        during = rss_kib(server.process.pid)
+        answers = []
+        for s in sockets:
+            try:
+                s.settimeout(5)
+                answers.append(s.recv(4096).split(b"\r\n", 1)[0].decode("latin-1"))
+            except OSError:
+                answers.append("")
+            s.close()
+        print("%s, 3 connections: %d KiB taken, server RSS %d KiB before, %d KiB during"
+              % (what, sent >> 10, before, during))
+        check(during - before < 16 * 1024, "%s grew the server by %d KiB" % (what, during - before))
+        check(all("413" in a for a in answers), "%s was answered %r" % (what, answers))
+    status, _ = request(server, "GET", "/room.html")
+    check(status == 200, "after the endless bodies the page was not served (%d)" % status)
     server.remove()
 
 
@@ -314,6 +374,7 @@ async def stop_sends_close_frames():
 
 
 hosts_and_requests()
+endless_bodies()
 squatting()
 connections_and_descriptors()
 unread_answers()
