@@ -236,6 +236,9 @@ struct Server {
     // The rooms' folder of this server (one folder a room in it), and the
     // room program's file as it was when the server started.
     std::string roomsFolder;
+    // The lock that makes the rooms' folder this server's (the listener's
+    // record holds it).
+    int roomsLock = -1;
     dev_t roomProgramDevice = 0;
     ino_t roomProgramInode = 0;
     // Every WebSocket of the shard, greeted or not.
