@@ -41,6 +41,9 @@ struct HttpSession {
     beast::flat_buffer buffer{sessionBufferLargest};
     std::optional<http::request_parser<http::string_body>> parser;
     ConnectionSlotPtr slot;
+    // Behind a proxy: the slot of the client the request is from, held
+    // until the answer is written (for a WebSocket, for its life).
+    ConnectionSlotPtr clientSlot;
     std::string peer;
 };
 using HttpSessionPtr = std::shared_ptr<HttpSession>;
@@ -119,6 +122,17 @@ void handleRequest(const HttpSessionPtr &session)
     const std::string peer = clientAddress(server.settings, request, session->peer);
     std::string target(request.target());
     std::string code, rest;
+    // A client behind a proxy is limited as it would be without one.
+    if (peer != session->peer && fromProxy(server.settings, session->peer)) {
+        session->clientSlot = takeClientSlot(server, peer);
+        if (!session->clientSlot) {
+            logRefusal(server, "too many connections (429)", 0, peer);
+            auto response = page(request, http::status::too_many_requests, "Refused",
+                                 "Too many connections from one address.");
+            response->keep_alive(false);
+            return writeAnswer(session, response);
+        }
+    }
     if (websocket::is_upgrade(request)) {
         if (!hostAllowed(server.settings, request) || !roomPath(target, code, rest) ||
             rest != "/ws" || !originAllowed(server.settings, request)) {
@@ -129,6 +143,7 @@ void handleRequest(const HttpSessionPtr &session)
             return writeAnswer(session, response);
         }
         session->stream.expires_never();
+        session->slot->client = std::move(session->clientSlot);
         return handOver(session, std::move(request), code, peer);
     }
     Answer answer = answerRequest(server, request, peer);
@@ -176,6 +191,7 @@ void refuseRequest(const HttpSessionPtr &session, Refusal why)
 void readRequest(const HttpSessionPtr &session)
 {
     if (session->server.stopping) return endSession(session);
+    session->clientSlot.reset();
     session->parser.emplace();
     session->parser->header_limit(headerLargest);
     session->parser->body_limit(0);

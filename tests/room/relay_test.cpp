@@ -431,11 +431,64 @@ TEST(Proxies, OnlyTheLastEntryOfTheForwardedValueCountsAndNothingElseIsAnAddress
         EXPECT_EQ(forwardedAddress(value), address) << "\"" << value << "\"";
 }
 
+TEST(Limits, AnIPv6AddressIsLimitedByItsSlash64)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"203.0.113.7", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "203.0.113.7"}, // an IPv4 client of a dual socket
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+    };
+    for (const auto &[address, key] : cases)
+        EXPECT_EQ(limitKey(address), key) << address;
+}
+
+TEST(Limits, ConnectionsAreCountedByKeyAndBehindAProxyByClient)
+{
+    RelayFixture f;
+    f.server.settings.mostPerAddress = 2;
+    f.server.settings.proxies = {"10.0.0.5"};
+    std::vector<ConnectionSlotPtr> held;
+    struct Case {
+        const char *address;
+        bool taken;
+    } direct[] = {
+        {"2001:db8:1:2::1", true},
+        {"2001:db8:1:2::2", true},
+        {"2001:db8:1:2:dead:beef:0:1", false}, // the same /64
+        {"2001:db8:1:3::1", true},             // the next one
+        {"10.0.0.5", true},                    // the proxy is not limited
+        {"10.0.0.5", true},
+        {"10.0.0.5", true},
+    };
+    for (const Case &c : direct) {
+        ConnectionSlotPtr slot = takeConnectionSlot(f.server, c.address);
+        EXPECT_EQ(slot != nullptr, c.taken) << c.address;
+        if (slot) held.push_back(slot);
+    }
+    // The clients a proxy carries: each as many as an address may have, and
+    // none of the proxy's own or a direct connection's slots.
+    for (const char *client : {"203.0.113.7", "203.0.113.7", "2001:db8:1:2::9"}) {
+        ConnectionSlotPtr slot = takeClientSlot(f.server, client);
+        ASSERT_TRUE(slot) << client;
+        held.push_back(slot);
+    }
+    EXPECT_FALSE(takeClientSlot(f.server, "203.0.113.7"));
+    EXPECT_TRUE(takeClientSlot(f.server, "203.0.113.8"));
+    EXPECT_EQ(f.server.registry->openConnections, 6u) << "a client's slot is no connection";
+    held.clear();
+    EXPECT_TRUE(f.server.registry->openByAddress.empty());
+    EXPECT_EQ(f.server.registry->openConnections, 0u);
+}
+
 TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
 {
     struct Case {
         const char *what;
-        size_t open;         // rooms open, all made by 127.0.0.1
+        size_t open;         // rooms open, all made by 127.0.0.1 (by 2001:db8::N)
         double lag;          // the loop's lag, ms
         const char *address; // who asks
         std::string why;
@@ -445,6 +498,8 @@ TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
         {"the relay behind", 1, 400, "127.0.0.2", "behind"},
         {"the address has its rooms", 3, 0, "127.0.0.1", "address"},
         {"another address beside it", 3, 0, "127.0.0.2", ""},
+        {"the same IPv6 /64", 3, 0, "2001:db8::9", "address"},
+        {"another IPv6 /64", 3, 0, "2001:db8:0:1::1", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -453,8 +508,9 @@ TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
         f.server.settings.mostRoomsPerAddress = 3;
         f.server.settings.mostLagMilliseconds = 250;
         f.server.lagMilliseconds = c.lag;
+        const bool v6 = std::string(c.address).find(':') != std::string::npos;
         for (size_t i = 0; i < c.open; ++i)
-            f.makeRoom()->maker = "127.0.0.1";
+            f.makeRoom()->maker = v6 ? "2001:db8::" + std::to_string(i + 1) : "127.0.0.1";
         EXPECT_EQ(roomRefusal(f.server, c.address), c.why);
     }
 }
