@@ -32,6 +32,22 @@ std::string limitKey(const std::string &address)
     return asio::ip::make_address_v6(bytes).to_string() + "/64";
 }
 
+bool takeToken(RateBucket &bucket, double perSecond, double burst, SteadyClock::time_point now)
+{
+    if (!bucket.started) {
+        bucket.started = true;
+        bucket.tokens = burst;
+    } else {
+        double seconds = std::chrono::duration<double>(now - bucket.last).count();
+        if (seconds < 0) seconds = 0;
+        bucket.tokens = std::min(burst, bucket.tokens + seconds * perSecond);
+    }
+    bucket.last = now;
+    if (bucket.tokens < 1) return false;
+    bucket.tokens -= 1;
+    return true;
+}
+
 ConnectionSlot::ConnectionSlot(std::shared_ptr<Registry> owner, std::string limited, bool all)
     : registry(std::move(owner)), key(std::move(limited)), overall(all)
 {

@@ -98,6 +98,13 @@ struct Settings {
 struct Server;
 struct Room;
 
+// A token bucket: full when first used.
+struct RateBucket {
+    bool started = false;
+    double tokens = 0;
+    SteadyClock::time_point last;
+};
+
 struct Outgoing {
     std::string data;
     bool binary = true;
@@ -183,6 +190,17 @@ struct Room {
     // Where the acting seat last moved the pointer.
     int moveX = -1, moveY = -1;
     SteadyClock::time_point emptySince;
+    // The whole picture asked of the process for one connection (0: none),
+    // when, and whether its answer has begun; the connections that take
+    // that same answer, and those that wait for the next one. However many
+    // come in at once, the process makes one whole picture at a time.
+    uint32_t wholeFor = 0;
+    SteadyClock::time_point wholeAskedAt;
+    bool wholeStarted = false;
+    std::vector<uint32_t> wholeRiders, wholeNext;
+    // Hellos for a new place in the room: the room's, and by address key.
+    RateBucket hellos;
+    std::map<std::string, RateBucket> hellosByAddress;
     bool joined = false; // somebody has joined it
     bool ended = false;
     std::string endWhy = "exit";

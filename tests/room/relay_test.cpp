@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "server/limits.h"
 #include "tests/room/relay_fixture.h"
@@ -385,6 +386,105 @@ TEST_F(Relay, TheWrongHelloOrTooMuchInputClosesTheConnection)
         takeBrowserMessage(fast, room->code, key('a'));
     ASSERT_TRUE(fast->closing);
     EXPECT_EQ(fast->queue.back()->closeCode, closeTooFast);
+}
+
+// The asks for a whole picture on the room's input.
+size_t wholeAsks(const std::vector<std::string> &input)
+{
+    return static_cast<size_t>(std::count_if(input.begin(), input.end(), [](const std::string &m) {
+        return !m.empty() && m[0] == linkWhole;
+    }));
+}
+
+void roomSays(const RoomPtr &room, char kind, uint32_t id, const std::string &picture = "")
+{
+    std::string message(1, kind);
+    linkPutU32(message, id);
+    message += picture;
+    handleRoomMessage(room, reinterpret_cast<const uint8_t *>(message.data()), message.size());
+}
+
+TEST_F(Relay, ThoseWhoComeInAtOnceTakeOneWholePicture)
+{
+    server.settings.mostWatchers = 100;
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    std::vector<ConnectionPtr> comers;
+    for (int i = 0; i < 6; ++i)
+        comers.push_back(join(room, "", "192.0.2." + std::to_string(i)));
+    EXPECT_EQ(wholeAsks(input[room->serial]), 1u);
+    // One leaves before the picture comes; the others take it as the host
+    // does, and are live at its end.
+    lose(comers[0]->id);
+    const std::string frame = std::string(1, pictureFrame) + "whole";
+    roomSays(room, linkTargeted, host->id, frame);
+    // One that comes in while the picture is on its way waits for the next.
+    ConnectionPtr late = join(room, "", "192.0.2.99");
+    roomSays(room, linkLive, host->id);
+    for (const ConnectionPtr &c : comers) {
+        if (c == comers[0]) continue;
+        EXPECT_TRUE(c->live);
+        EXPECT_TRUE(std::any_of(c->queue.begin(), c->queue.end(),
+                                [&](const OutgoingPtr &m) { return m->data == frame; }));
+    }
+    EXPECT_TRUE(host->live);
+    EXPECT_FALSE(late->live);
+    EXPECT_EQ(wholeAsks(input[room->serial]), 2u);
+    EXPECT_EQ(input[room->serial].back(), [&] {
+        std::string ask(1, linkWhole);
+        linkPutU32(ask, late->id);
+        return ask;
+    }());
+    // An ask the busy process never began is made again.
+    advance(6s);
+    relayTick(server);
+    EXPECT_EQ(wholeAsks(input[room->serial]), 3u);
+    roomSays(room, linkLive, late->id);
+    EXPECT_TRUE(late->live);
+    EXPECT_EQ(room->wholeFor, 0u);
+}
+
+TEST_F(Relay, HellosAreLimitedForEachAddressAndForTheRoom)
+{
+    server.settings.mostWatchers = 1000;
+    auto refused = [](const ConnectionPtr &c) {
+        return c->closing && c->queue.back()->closeCode == closeTooFast;
+    };
+    // One address that joins and leaves as fast as it can, and one IPv6
+    // host that takes a new address of its /64 each time.
+    const std::function<std::string(int)> flooders[] = {
+        [](int) { return std::string("198.51.100.1"); },
+        [](int i) { return "2001:db8::" + std::to_string(i + 1); },
+    };
+    for (const auto &address : flooders) {
+        RoomPtr room = makeRoom();
+        int taken = 0;
+        for (int i = 0; i < 100; ++i) {
+            ConnectionPtr c = join(room, "", address(i));
+            if (refused(c)) break;
+            taken += 1;
+            lose(c->id);
+        }
+        EXPECT_EQ(taken, static_cast<int>(addressHelloBurst)) << address(0);
+        advance(1s);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(refused(join(room, "", address(200 + i))));
+        EXPECT_TRUE(refused(join(room, "", address(300))));
+        // Another address is not held up by it.
+        EXPECT_FALSE(refused(join(room, "", "192.0.2.200")));
+    }
+    // Many addresses: the room takes its burst of newcomers, then no more,
+    // but the host comes back with its token.
+    RoomPtr room = makeRoom();
+    int taken = 0;
+    for (int i = 0; i < 100; ++i) {
+        ConnectionPtr c = join(room, "", "203.0.113." + std::to_string(i));
+        if (refused(c)) break;
+        taken += 1;
+        lose(c->id);
+    }
+    EXPECT_EQ(taken, static_cast<int>(roomHelloBurst));
+    EXPECT_FALSE(refused(join(room, room->seats[1].token, "192.0.2.1")));
 }
 
 TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)

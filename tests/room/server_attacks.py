@@ -350,6 +350,70 @@ async def slow_seat():
     server.remove()
 
 
+def flood_joins(port, code, origin, seconds, source_address, joins):
+    """Joins and leaves a room as fast as one process can, on raw sockets;
+    the joins made go to the shared counter."""
+    end = time.monotonic() + seconds
+    request = ("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n\r\n"
+               % (code, port, base64.b64encode(os.urandom(16)).decode(), origin)).encode()
+    hello = masked(bytes([roomclient.HELLO]))
+    while time.monotonic() < end:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=2, source_address=(source_address, 0)) as s:
+                s.sendall(request)
+                answer = b""
+                while b"\r\n\r\n" not in answer:
+                    part = s.recv(4096)
+                    if not part:
+                        break
+                    answer += part
+                s.sendall(hello)
+                with joins.get_lock():
+                    joins.value += 1
+        except OSError:
+            time.sleep(0.01)
+
+
+async def join_flood():
+    """Anyone with the invitation may join and leave as fast as they can:
+    the host's picture keeps coming and its input reaches the room."""
+    import multiprocessing
+    server = serverfixture.Server(build, source)
+    code, token = roomclient.create_room(server.base)
+    host = await roomclient.Seat(server.base, code, token).join()
+    check(await roomload.start_game(host, ("comp1", "comp2")), "the computer game did not begin")
+    room_pid = roomload.room_processes(server.process.pid)[0]
+
+    async def frame_rate(seconds):
+        frames, cpu = host.frames, roomload.cpu_seconds(room_pid)
+        await asyncio.sleep(seconds)
+        return (host.frames - frames) / seconds, (roomload.cpu_seconds(room_pid) - cpu) / seconds
+
+    before, _ = await frame_rate(3)
+    joins = multiprocessing.Value("i", 0)
+    flooders = [multiprocessing.Process(target=flood_joins, args=(server.port, code, server.base, 6, "127.0.0.3", joins))
+                for _ in range(3)]
+    for f in flooders:
+        f.start()
+    during, room_cpu = await frame_rate(6)
+    for f in flooders:
+        f.join(10)
+    after, _ = await frame_rate(3)
+    print("join flood: %d joins in 6 s from one address; host frames %.1f/s before, %.1f/s during, "
+          "%.1f/s after; the room's CPU %.0f %% during; load %.1f" % (joins.value, before, during, after,
+                                                                    100 * room_cpu, os.getloadavg()[0]))
+    check(joins.value > 1000, "the flood made only %d joins" % joins.value)
+    check(during >= before / 2 and after >= before / 2,
+          "a join flood cut the host's frames from %.1f/s to %.1f/s (%.1f/s after)" % (before, during, after))
+    log = server.log_text()
+    check("input not delivered" not in log, "input was dropped during the join flood")
+    check("too many hellos (4429)" in log, "the flood's hellos were not refused")
+    check(not host.closed, "the host was closed during the join flood: %r" % (host.closed,))
+    await host.leave()
+    server.remove()
+
+
 async def stop_sends_close_frames():
     server = serverfixture.Server(build, source)
     code, token = roomclient.create_room(server.base)
@@ -378,6 +442,7 @@ endless_bodies()
 squatting()
 connections_and_descriptors()
 unread_answers()
+asyncio.run(join_flood())
 asyncio.run(slow_seat())
 asyncio.run(stop_sends_close_frames())
 if failures:
