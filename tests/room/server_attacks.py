@@ -241,6 +241,91 @@ def masked(payload):
     return bytes([0x82, 0x80 | len(payload)]) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
 
 
+def masked_frame(first, payload=b""):
+    mask = os.urandom(4)
+    return bytes([first, 0x80 | len(payload)]) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+
+
+def close_code_of(data):
+    """The code of the first close frame among the server's frames in
+    data, or None."""
+    at = 0
+    while at + 2 <= len(data):
+        opcode, length = data[at] & 0x0F, data[at + 1] & 0x7F
+        at += 2
+        if length == 126:
+            length, at = struct.unpack(">H", data[at:at + 2])[0], at + 2
+        elif length == 127:
+            length, at = struct.unpack(">Q", data[at:at + 8])[0], at + 8
+        if opcode == 8 and at + 2 <= len(data):
+            return struct.unpack(">H", data[at:at + 2])[0]
+        at += length
+    return None
+
+
+def frames_counted():
+    """Control frames and empty continuation frames count against a
+    seat's rate like its messages; a close code no endpoint may send is
+    answered 1002, not echoed; the upgrade's answer names no library."""
+    server = serverfixture.Server(build, source)
+    code, token = roomclient.create_room(server.base)
+    pid = server.process.pid
+    floods = (("pings", masked_frame(0x89) * 4096, b""),
+              ("empty continuation frames", masked_frame(0x00) * 4096, masked_frame(0x02)))
+    for what, batch, start in floods:
+        s, opened = websocket_request(server, code)
+        s.sendall(masked(bytes([roomclient.HELLO])) + start)
+        s.setblocking(False)
+        received, sent, cpu, started = b"", 0, roomload.cpu_seconds(pid), time.monotonic()
+        while time.monotonic() - started < 10 and sent < (256 << 20) and close_code_of(received) is None:
+            try:
+                sent += s.send(batch)
+            except BlockingIOError:
+                time.sleep(0.001)
+            except OSError:
+                break
+            try:
+                while True:
+                    part = s.recv(65536)
+                    if not part:
+                        break
+                    received += part
+            except (BlockingIOError, OSError):
+                pass
+        took = time.monotonic() - started
+        spent = roomload.cpu_seconds(pid) - cpu
+        closed = close_code_of(received)
+        print("%s: %d KiB sent in %.2f s, closed with %r; server CPU %.2f s" % (what, sent >> 10, took, closed, spent))
+        check(closed == 4429, "%s were not closed as too fast (%r after %d KiB)" % (what, closed, sent >> 10))
+        # What was sent at most: the sockets' buffers on both sides.
+        check(sent < (32 << 20) and took < 2, "%s: %d KiB were taken in %.1f s" % (what, sent >> 10, took))
+        s.close()
+    s, opened = websocket_request(server, code)
+    s.sendall(masked(bytes([roomclient.HELLO])))
+    s.sendall(masked_frame(0x88, struct.pack(">H", 5000)))
+    received = b""
+    s.settimeout(5)
+    try:
+        while close_code_of(received) is None:
+            part = s.recv(65536)
+            if not part:
+                break
+            received += part
+    except OSError:
+        pass
+    check(close_code_of(received) == 1002, "a close code of 5000 was answered %r" % close_code_of(received))
+    s.close()
+    key = base64.b64encode(os.urandom(16)).decode()
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+        s.sendall(("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n\r\n"
+                   % (code, server.port, key, server.base)).encode())
+        answer = s.recv(4096).split(b"\r\n\r\n")[0].decode("latin-1").lower()
+    check(answer.startswith("http/1.1 101") and "boost" not in answer and "server: korvelin-server" in answer,
+          "the upgrade was answered %r" % answer)
+    server.remove()
+
+
 def connections_and_descriptors():
     # Few descriptors: the server raises its soft limit to the hard one and
     # fits its rooms and connections in it.
@@ -439,6 +524,7 @@ async def stop_sends_close_frames():
 
 hosts_and_requests()
 endless_bodies()
+frames_counted()
 squatting()
 connections_and_descriptors()
 unread_answers()
