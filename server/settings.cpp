@@ -107,9 +107,13 @@ bool readSettings(Settings &settings, int argc, char **argv)
             settings.recordFolder = value;
         else if (name == "--rooms" && numeric && number > 0)
             settings.mostRooms = static_cast<size_t>(number);
-        else if (name == "--idle-seconds" && numeric)
+        else if (name == "--idle-seconds" && numeric && number >= 1 && number <= mostIdleSeconds)
             settings.idleSeconds = static_cast<int>(number);
-        else if (name == "--allow-origin")
+        else if (name == "--idle-seconds") {
+            // Every room would refuse it and end at once.
+            logLine("--idle-seconds must be from 1 to " + std::to_string(mostIdleSeconds));
+            return false;
+        } else if (name == "--allow-origin")
             settings.origins.push_back(value);
         else if (name == "--host" && !value.empty())
             settings.hosts.push_back(value);
