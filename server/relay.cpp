@@ -553,6 +553,10 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
     }
     if (message.kind == BrowserKind::hello) {
         if (connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
+        // A page that comes in while the server stops comes back to the
+        // server after it, as the seats in the rooms do.
+        if (server.stopping)
+            return closeConnection(connection, closeServerRestarting, "server restarting");
         // The listener gave the connection to the room's shard.
         auto found = server.rooms.find(code);
         std::string endedWhy;

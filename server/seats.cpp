@@ -219,6 +219,9 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
     }));
     socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     socket->ws.read_message_max(browserLargest);
+    // Handed over just before the server stopped: told so once the upgrade
+    // is answered.
+    if (server.stopping) closeConnection(connection, closeServerRestarting, "server restarting");
     socket->ws.async_accept(request, [socket](ErrorCode error) {
         if (error) return connectionLost(socket->connection);
         socket->accepted = true;

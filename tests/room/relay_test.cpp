@@ -373,14 +373,17 @@ TEST_F(Relay, TheWrongHelloOrTooMuchInputClosesTheConnection)
     } cases[] = {
         {"no such room", newRoomCode(server.codeKey), "", closeNoRoom},
         {"a token of no seat", room->code, newSecret(), closeRefused},
+        {"while the server stops", room->code, room->seats[1].token, closeServerRestarting},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        server.stopping = c.closeCode == closeServerRestarting;
         ConnectionPtr connection = connect();
         takeBrowserMessage(connection, c.code, hello(c.token));
         ASSERT_TRUE(connection->closing);
         EXPECT_EQ(connection->queue.back()->closeCode, c.closeCode);
     }
+    server.stopping = false;
     ConnectionPtr fast = join(room, room->seats[1].token);
     for (int i = 0; i < 600 && !fast->closing; ++i)
         takeBrowserMessage(fast, room->code, key('a'));
