@@ -16,12 +16,13 @@ bool withinRate(Connection &connection, const Settings &settings, SteadyClock::t
 // One token of the bucket, when it has one.
 bool takeToken(RateBucket &bucket, double perSecond, double burst, SteadyClock::time_point now);
 
-// Hellos a room takes: for a new place, from anybody, and from one address
-// key, with or without a seat's token (a page that comes back, a watcher
-// coming in). The burst of one address lets every seat and watcher of a
-// room come back at once after a restart.
-constexpr double roomHellosPerSecond = 10, roomHelloBurst = 30;
+// Hellos a room takes from one address key, with or without a seat's token
+// (a page that comes back, a watcher coming in): the burst lets every seat
+// and watcher of a room come back at once after a restart. (For a new
+// place, from anybody: the settings' roomHellosPerSecond, with bursts of
+// three times as many.)
 constexpr double addressHellosPerSecond = 2, addressHelloBurst = 24;
+constexpr double roomHelloBurstSeconds = 3;
 
 // What an address is limited as: an IPv4 address (an IPv4-mapped IPv6 one
 // too) alone, an IPv6 address by its /64, as one host is given a /64 and

@@ -224,7 +224,8 @@ bool helloAllowed(Room &room, const Connection &connection, bool newPlace)
     if (!takeToken(byAddress[limitKey(connection.peer)], addressHellosPerSecond, addressHelloBurst,
                    now))
         return false;
-    return !newPlace || takeToken(room.hellos, roomHellosPerSecond, roomHelloBurst, now);
+    const double perSecond = room.server.settings.roomHellosPerSecond;
+    return !newPlace || takeToken(room.hellos, perSecond, perSecond * roomHelloBurstSeconds, now);
 }
 
 void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::string &token)

@@ -76,6 +76,9 @@ struct Settings {
     int writeSeconds = 30;
     // Input messages a second a connection may send, and the burst.
     double ratePerSecond = 250, rateBurst = 500;
+    // Hellos for a new place a room takes a second (a whole picture is
+    // made for each), with bursts of three times as many.
+    double roomHellosPerSecond = 10;
     // A seat that falls this far behind with the picture is let go.
     size_t mostQueuedBytes = 8u << 20;
     // All seats together: past this, a seat that is behind is let go.

@@ -60,7 +60,8 @@ void usage(std::FILE *to)
         "         [--unjoined-seconds N] [--stand-in-seconds N] [--hello-seconds N]\n"
         "         [--write-seconds N] [--connections N] [--connections-per-address N]\n"
         "         [--rooms-per-address N] [--seat-queue-bytes N] [--queue-bytes N]\n"
-        "         [--watchers N] [--most-lag-ms N] [--threads N] [--check]\n");
+        "         [--watchers N] [--room-hellos N] [--most-lag-ms N] [--threads N]\n"
+        "         [--check]\n");
 }
 
 namespace
@@ -137,6 +138,8 @@ bool readSettings(Settings &settings, int argc, char **argv)
             settings.mostQueuedBytes = static_cast<size_t>(number);
         else if (name == "--queue-bytes" && numeric && number > 0)
             settings.mostServerQueuedBytes = static_cast<size_t>(number);
+        else if (name == "--room-hellos" && numeric && number > 0)
+            settings.roomHellosPerSecond = static_cast<double>(number);
         else if (name == "--watchers" && numeric)
             settings.mostWatchers = static_cast<int>(number);
         else if (name == "--most-lag-ms" && numeric && number > 0)

@@ -486,7 +486,7 @@ TEST_F(Relay, HellosAreLimitedForEachAddressAndForTheRoom)
         taken += 1;
         lose(c->id);
     }
-    EXPECT_EQ(taken, static_cast<int>(roomHelloBurst));
+    EXPECT_EQ(taken, static_cast<int>(server.settings.roomHellosPerSecond * roomHelloBurstSeconds));
     EXPECT_FALSE(refused(join(room, room->seats[1].token, "192.0.2.1")));
 }
 

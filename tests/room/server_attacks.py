@@ -14,6 +14,7 @@ import base64
 import http.client
 import json
 import os
+import random
 import signal
 import socket
 import struct
@@ -393,7 +394,8 @@ def unread_answers():
 
 
 async def slow_seat():
-    server = serverfixture.Server(build, source, extra=("--seat-queue-bytes", "16384"))
+    # Watchers may come in as fast as they like here.
+    server = serverfixture.Server(build, source, extra=("--seat-queue-bytes", "16384", "--room-hellos", "100000"))
     code, token = roomclient.create_room(server.base)
     host = await roomclient.Seat(server.base, code, token).join()
     keys = [await roomclient.Seat(server.base, code).join() for _ in range(2)]
@@ -413,13 +415,19 @@ async def slow_seat():
             await asyncio.sleep(0.01)
 
     async def come_and_go():
-        # Watchers that come and go: each time, every seat is told.
+        # Watchers that come and go: each time, every seat is told. They
+        # come from many addresses, as one address may send few hellos.
         end = time.monotonic() + 60
         url = server.base.replace("http://", "ws://") + "/r/%s/ws" % code
         while time.monotonic() < end and "fell behind" not in server.log_text():
-            async with roomclient.websockets.connect(url, origin=server.base, compression=None) as ws:
+            address = "127.0.%d.%d" % (random.randrange(1, 250), random.randrange(1, 250))
+            async with roomclient.websockets.connect(url, origin=server.base, compression=None,
+                                                     local_addr=(address, 0)) as ws:
                 await ws.send(bytes([roomclient.HELLO]))
-                await ws.recv()
+                try:
+                    await ws.recv()
+                except roomclient.websockets.ConnectionClosed:
+                    await asyncio.sleep(0.1)
 
     await asyncio.gather(*(press_keys(k) for k in keys), come_and_go(), come_and_go())
     check("fell behind (4408)" in server.log_text(), "the seat that never read was not let go")
