@@ -74,7 +74,8 @@ struct Settings {
     int helloSeconds = 10;
     // A write to a browser that has not finished by then ends the connection.
     int writeSeconds = 30;
-    // Input messages a second a connection may send, and the burst.
+    // Frames a second a connection may send (its messages and control
+    // frames, and its bytes at so many a frame), and the burst.
     double ratePerSecond = 250, rateBurst = 500;
     // Hellos for a new place a room takes a second (a whole picture is
     // made for each), with bursts of three times as many.
