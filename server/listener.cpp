@@ -4,10 +4,10 @@
 // reads one request at a time, its header alone, into a buffer of bounded
 // size and with a deadline, and writes each answer with a deadline. No
 // request has a body here: one that says it has is refused before any of
-// the body is read; a plain request is
-// answered by pages.h, an upgrade to /r/CODE/ws from an allowed page goes
-// to seats.h, any other upgrade is refused. Accept errors (out of
-// descriptors) back off instead of spinning.
+// the body is read. A plain request is answered by pages.h, an upgrade to
+// /r/CODE/ws from an allowed page goes to seats.h, any other upgrade is
+// refused. Accept errors (out of descriptors) back off instead of
+// spinning.
 //
 // All of it runs on the listener's thread, with the listener's Server
 // record (which has no rooms). An upgraded socket is let go by the
