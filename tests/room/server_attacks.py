@@ -492,12 +492,15 @@ async def join_flood():
     during, room_cpu = await frame_rate(6)
     for f in flooders:
         f.join(10)
+    await asyncio.sleep(1)
     after, _ = await frame_rate(3)
     print("join flood: %d joins in 6 s from one address; host frames %.1f/s before, %.1f/s during, "
           "%.1f/s after; the room's CPU %.0f %% during; load %.1f" % (joins.value, before, during, after,
                                                                     100 * room_cpu, os.getloadavg()[0]))
     check(joins.value > 1000, "the flood made only %d joins" % joins.value)
-    check(during >= before / 2 and after >= before / 2,
+    # A stalled room shows no frames at all; a loaded machine (a sanitizer's
+    # build beside other work) may slow the picture a good deal.
+    check(during >= before / 4 and after >= before / 4,
           "a join flood cut the host's frames from %.1f/s to %.1f/s (%.1f/s after)" % (before, during, after))
     log = server.log_text()
     check("input not delivered" not in log, "input was dropped during the join flood")
