@@ -216,8 +216,9 @@ def squatting():
     server.remove()
 
 
-def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1"):
-    """A WebSocket opened by hand, for a seat that never reads."""
+def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1", extra=""):
+    """A WebSocket opened by hand, for a seat that never reads; extra: more
+    header lines."""
     s = socket.socket()
     s.bind((source_address, 0))
     if rcvbuf:
@@ -226,8 +227,8 @@ def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1"):
     s.connect(("127.0.0.1", server.port))
     key = base64.b64encode(os.urandom(16)).decode()
     s.sendall(("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n\r\n"
-               % (code, server.port, key, server.base)).encode())
+               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n%s\r\n"
+               % (code, server.port, key, server.base, extra)).encode())
     answer = b""
     while b"\r\n\r\n" not in answer:
         part = s.recv(1)
@@ -367,6 +368,34 @@ def connections_and_descriptors():
     status, _ = request(server, "GET", "/room.html")
     check(status == 200, "after its idle connections closed, the address was not served (%d)" % status)
     figures(server, "after the connection flood")
+    server.remove()
+
+
+def behind_a_proxy():
+    """Behind a proxy, one forwarded client has no more WebSockets at once
+    than one address may, while the proxy itself and other clients go on."""
+    server = serverfixture.Server(build, source, extra=("--proxy", "127.0.0.1", "--connections-per-address", "4"))
+    code, _ = roomclient.create_room(server.base)
+    held, answers = [], []
+    for i in range(12):
+        s, opened = websocket_request(server, code, extra="X-Forwarded-For: 203.0.113.7\r\n")
+        held.append(s)
+        answers.append(opened)
+    print("one client behind the proxy: %d of 12 WebSockets opened" % answers.count(True))
+    check(answers == [True] * 4 + [False] * 8, "one forwarded client opened %r" % answers)
+    s, opened = websocket_request(server, code, extra="X-Forwarded-For: 203.0.113.8\r\n")
+    held.append(s)
+    check(opened, "another client behind the proxy could not open a WebSocket")
+    status, _ = request(server, "GET", "/room.html")
+    check(status == 200, "the proxy's own request was refused (%d)" % status)
+    for s in held[:4]:
+        s.close()
+    time.sleep(0.5)
+    s, opened = websocket_request(server, code, extra="X-Forwarded-For: 203.0.113.7\r\n")
+    held.append(s)
+    check(opened, "the forwarded client could not open a WebSocket after closing its others")
+    for s in held:
+        s.close()
     server.remove()
 
 
@@ -538,6 +567,7 @@ endless_bodies()
 frames_counted()
 squatting()
 connections_and_descriptors()
+behind_a_proxy()
 unread_answers()
 asyncio.run(join_flood())
 asyncio.run(slow_seat())
