@@ -6,7 +6,8 @@ folder ends at once and leaves the first one's rooms alone; a server that
 finds a FIFO or a link to a device in place of a room's seats, a room's
 folder that is a link, seats with a code no server issued, or a copy of
 another room's seats, starts all the same, takes over only the rooms that
-are whole and ends the others.
+are whole (those whose seats an earlier server wrote without the room's
+serial among them, their seats then written again) and ends the others.
 
 Arguments: the build folder, the source folder."""
 import asyncio
@@ -74,7 +75,8 @@ async def second_server():
 def damaged_folders():
     server = serverfixture.Server(build, source)
     rooms = {}
-    for what in ("fifo", "device", "linked folder", "forged code", "copied seats", "copied from", "whole"):
+    for what in ("fifo", "device", "linked folder", "forged code", "copied seats", "copied from", "whole",
+                 "written before serials"):
         code, _ = roomclient.create_room(server.base)
         rooms[what] = len(rooms) + 1
     folder = os.path.join(server.play, "rooms", str(server.port))
@@ -96,6 +98,11 @@ def damaged_folders():
     with open(room("forged code", "seats"), "w") as f:
         f.write(re.sub(r"code [0-9a-f]{32}", "code " + os.urandom(16).hex(), seats))
     shutil.copyfile(room("copied from", "seats"), room("copied seats", "seats"))
+    # Seats as a server before serials were kept wrote them.
+    with open(room("written before serials", "seats")) as f:
+        seats = f.read()
+    with open(room("written before serials", "seats"), "w") as f:
+        f.write(re.sub(r"serial \d+\n", "", seats.replace("korvelin-room-seats 2", "korvelin-room-seats 1")))
 
     started = time.monotonic()
     try:
@@ -112,9 +119,12 @@ def damaged_folders():
     log = again.log_text()
     for what, adopted in (("fifo", False), ("device", False), ("linked folder", False),
                           ("forged code", False), ("copied seats", False), ("copied from", True),
-                          ("whole", True)):
+                          ("whole", True), ("written before serials", True)):
         said = "room %d adopted" % rooms[what] in log
         check(said == adopted, "the room with %s was %s" % (what, "adopted" if said else "not adopted"))
+    with open(room("written before serials", "seats")) as f:
+        check("serial %d\n" % rooms["written before serials"] in f.read(),
+              "seats written before serials were not written again with the room's serial")
     check(os.path.islink(room("linked folder").rstrip("/")) and os.path.isdir(os.path.join(elsewhere, "3")),
           "what the linked room's folder pointed to was touched")
     again.remove()
