@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 
 bool withinRate(Connection &connection, const Settings &settings, SteadyClock::time_point now)
 {
@@ -19,16 +20,45 @@ bool withinRate(Connection &connection, const Settings &settings, SteadyClock::t
     return true;
 }
 
-ConnectionSlot::ConnectionSlot(std::shared_ptr<Registry> owner, std::string from)
-    : registry(std::move(owner)), address(std::move(from))
+std::string limitKey(const std::string &address)
+{
+    ErrorCode error;
+    auto parsed = asio::ip::make_address(address, error);
+    if (error || parsed.is_v4()) return address;
+    auto v6 = parsed.to_v6();
+    if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+    auto bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::make_address_v6(bytes).to_string() + "/64";
+}
+
+bool takeToken(RateBucket &bucket, double perSecond, double burst, SteadyClock::time_point now)
+{
+    if (!bucket.started) {
+        bucket.started = true;
+        bucket.tokens = burst;
+    } else {
+        double seconds = std::chrono::duration<double>(now - bucket.last).count();
+        if (seconds < 0) seconds = 0;
+        bucket.tokens = std::min(burst, bucket.tokens + seconds * perSecond);
+    }
+    bucket.last = now;
+    if (bucket.tokens < 1) return false;
+    bucket.tokens -= 1;
+    return true;
+}
+
+ConnectionSlot::ConnectionSlot(std::shared_ptr<Registry> owner, std::string limited, bool all)
+    : registry(std::move(owner)), key(std::move(limited)), overall(all)
 {
 }
 
 ConnectionSlot::~ConnectionSlot()
 {
+    client.reset();
     std::lock_guard lock(registry->mutex);
-    registry->openConnections -= 1;
-    auto found = registry->openByAddress.find(address);
+    if (overall) registry->openConnections -= 1;
+    auto found = registry->openByAddress.find(key);
     if (found != registry->openByAddress.end() && --found->second == 0)
         registry->openByAddress.erase(found);
 }
@@ -37,16 +67,30 @@ ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address)
 {
     const Settings &settings = server.settings;
     Registry &registry = *server.registry;
+    const std::string key = limitKey(address);
     std::lock_guard lock(registry.mutex);
     if (settings.mostConnections != 0 && registry.openConnections >= settings.mostConnections)
         return nullptr;
-    auto found = registry.openByAddress.find(address);
+    auto found = registry.openByAddress.find(key);
     if (found != registry.openByAddress.end() && found->second >= settings.mostPerAddress &&
         !fromProxy(settings, address))
         return nullptr;
     registry.openConnections += 1;
-    registry.openByAddress[address] += 1;
-    return std::make_shared<ConnectionSlot>(server.registry, address);
+    registry.openByAddress[key] += 1;
+    return std::make_shared<ConnectionSlot>(server.registry, key, true);
+}
+
+ConnectionSlotPtr takeClientSlot(Server &server, const std::string &address)
+{
+    Registry &registry = *server.registry;
+    // Counted apart from the proxy's own address, which is not limited.
+    const std::string key = "client " + limitKey(address);
+    std::lock_guard lock(registry.mutex);
+    auto found = registry.openByAddress.find(key);
+    if (found != registry.openByAddress.end() && found->second >= server.settings.mostPerAddress)
+        return nullptr;
+    registry.openByAddress[key] += 1;
+    return std::make_shared<ConnectionSlot>(server.registry, key, false);
 }
 
 bool fromProxy(const Settings &settings, const std::string &address)
@@ -99,8 +143,9 @@ std::string roomRefusal(const Server &server, const std::string &address, Server
     Server *keepsUp = roomShard(server);
     if (!keepsUp) return "behind";
     size_t fromAddress = 0;
+    const std::string key = limitKey(address);
     for (const auto &[code, listed] : rooms)
-        if (listed.room->maker == address) fromAddress += 1;
+        if (limitKey(listed.room->maker) == key) fromAddress += 1;
     if (fromAddress >= settings.mostRoomsPerAddress) return "address";
     if (shard) *shard = keepsUp;
     return "";

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The listener and the HTTP sessions. Each accepted connection holds a
 // slot of the limits (overall and by address) for as long as it is open,
-// reads one request at a time with limits on its header and body and a
-// deadline, and writes each answer with a deadline; a plain request is
-// answered by pages.h, an upgrade to /r/CODE/ws from an allowed page goes
-// to seats.h, any other upgrade is refused. Accept errors (out of
-// descriptors) back off instead of spinning.
+// reads one request at a time, its header alone, into a buffer of bounded
+// size and with a deadline, and writes each answer with a deadline. No
+// request has a body here: one that says it has is refused before any of
+// the body is read. A plain request is answered by pages.h, an upgrade to
+// /r/CODE/ws from an allowed page goes to seats.h, any other upgrade is
+// refused. Accept errors (out of descriptors) back off instead of
+// spinning.
 //
 // All of it runs on the listener's thread, with the listener's Server
 // record (which has no rooms). An upgraded socket is let go by the
@@ -24,6 +26,10 @@ namespace
 
 constexpr auto requestTime = std::chrono::seconds(30);
 constexpr auto acceptBackoff = std::chrono::milliseconds(100);
+// A request's header at most; the session's buffer holds that and what may
+// follow it in one read, never more.
+constexpr size_t headerLargest = 8192;
+constexpr size_t sessionBufferLargest = 2 * headerLargest;
 
 struct HttpSession {
     HttpSession(Server &owner, tcp::socket &&socket, ConnectionSlotPtr held, std::string from)
@@ -32,9 +38,12 @@ struct HttpSession {
     }
     Server &server;
     beast::tcp_stream stream;
-    beast::flat_buffer buffer;
+    beast::flat_buffer buffer{sessionBufferLargest};
     std::optional<http::request_parser<http::string_body>> parser;
     ConnectionSlotPtr slot;
+    // Behind a proxy: the slot of the client the request is from, held
+    // until the answer is written (for a WebSocket, for its life).
+    ConnectionSlotPtr clientSlot;
     std::string peer;
 };
 using HttpSessionPtr = std::shared_ptr<HttpSession>;
@@ -113,6 +122,17 @@ void handleRequest(const HttpSessionPtr &session)
     const std::string peer = clientAddress(server.settings, request, session->peer);
     std::string target(request.target());
     std::string code, rest;
+    // A client behind a proxy is limited as it would be without one.
+    if (peer != session->peer && fromProxy(server.settings, session->peer)) {
+        session->clientSlot = takeClientSlot(server, peer);
+        if (!session->clientSlot) {
+            logRefusal(server, "too many connections (429)", 0, peer);
+            auto response = page(request, http::status::too_many_requests, "Refused",
+                                 "Too many connections from one address.");
+            response->keep_alive(false);
+            return writeAnswer(session, response);
+        }
+    }
     if (websocket::is_upgrade(request)) {
         if (!hostAllowed(server.settings, request) || !roomPath(target, code, rest) ||
             rest != "/ws" || !originAllowed(server.settings, request)) {
@@ -123,6 +143,7 @@ void handleRequest(const HttpSessionPtr &session)
             return writeAnswer(session, response);
         }
         session->stream.expires_never();
+        session->slot->client = std::move(session->clientSlot);
         return handOver(session, std::move(request), code, peer);
     }
     Answer answer = answerRequest(server, request, peer);
@@ -131,18 +152,34 @@ void handleRequest(const HttpSessionPtr &session)
     writeAnswer(session, answer.text);
 }
 
-// A request the parser refused: its header or body too large, or not HTTP.
-void refuseRequest(const HttpSessionPtr &session, ErrorCode error)
+enum class Refusal { none, notARequest, headerTooLarge, hasABody };
+
+// A request whose header was read is refused when it says it has a body
+// (none is taken here) or when it is not plainly one request: a
+// Transfer-Encoding that does not end in chunked leaves where the body
+// ends unknown, and two Host fields name no one host.
+Refusal refusalOf(const http::request_parser<http::string_body> &parser)
+{
+    const Request &request = parser.get();
+    if (request.count(http::field::host) > 1) return Refusal::notARequest;
+    if (request.count(http::field::transfer_encoding) > 0)
+        return parser.chunked() ? Refusal::hasABody : Refusal::notARequest;
+    if (parser.content_length().value_or(0) > 0) return Refusal::hasABody;
+    return Refusal::none;
+}
+
+// A request refused: its header too large or not HTTP, or it has a body.
+void refuseRequest(const HttpSessionPtr &session, Refusal why)
 {
     Request request;
     request.version(11);
     std::shared_ptr<Response> response;
-    if (error == http::error::header_limit)
+    if (why == Refusal::headerTooLarge)
         response = page(request, http::status::request_header_fields_too_large, "Refused",
                         "The request's header is too large.");
-    else if (error == http::error::body_limit)
+    else if (why == Refusal::hasABody)
         response = page(request, http::status::payload_too_large, "Refused",
-                        "The request's body is too large.");
+                        "No request here has a body.");
     else
         response = page(request, http::status::bad_request, "Refused", "Not a request.");
     logRefusal(session->server, "request refused (" + std::to_string(response->result_int()) + ")",
@@ -154,17 +191,24 @@ void refuseRequest(const HttpSessionPtr &session, ErrorCode error)
 void readRequest(const HttpSessionPtr &session)
 {
     if (session->server.stopping) return endSession(session);
+    session->clientSlot.reset();
     session->parser.emplace();
-    session->parser->header_limit(8192);
-    session->parser->body_limit(1024);
+    session->parser->header_limit(headerLargest);
+    session->parser->body_limit(0);
     session->stream.expires_after(requestTime);
-    http::async_read(
+    http::async_read_header(
         session->stream, session->buffer, *session->parser, [session](ErrorCode error, size_t) {
             if (error == http::error::end_of_stream || error == asio::error::operation_aborted ||
                 error == beast::error::timeout || error == asio::error::eof ||
                 error == asio::error::connection_reset)
                 return;
-            if (error) return refuseRequest(session, error);
+            if (error == http::error::header_limit || error == http::error::buffer_overflow)
+                return refuseRequest(session, Refusal::headerTooLarge);
+            if (error == http::error::body_limit) return refuseRequest(session, Refusal::hasABody);
+            if (error) return refuseRequest(session, Refusal::notARequest);
+            const Refusal why = refusalOf(*session->parser);
+            if (why != Refusal::none || !session->parser->is_done())
+                return refuseRequest(session, why == Refusal::none ? Refusal::hasABody : why);
             handleRequest(session);
         });
 }

@@ -155,13 +155,17 @@ int main(int argc, char **argv)
     }
     unsigned short port = acceptor.local_endpoint().port();
     // The port names the server's rooms in the play folder. Rooms left by a
-    // server before this one on the port are taken over once the port is
-    // this server's: no other server can hold them now.
+    // server before this one on the port are taken over once the rooms'
+    // folder is locked: a server on another address of the port may have
+    // bound it too, but no other server can hold the folder now.
     settings.port = port;
     if (!roomsFolderFits(settings) || !openRoomsFolder(*server)) {
         logLine("no rooms' folder in " + settings.playFolder);
         return 1;
     }
+    // A second server on another address of the same port would take the
+    // rooms over from under the first one.
+    if (!lockRoomsFolder(*server)) return 1;
     std::vector<std::unique_ptr<Server>> shards;
     for (int i = 0; i < shardCount(settings); ++i) {
         auto shard = std::make_unique<Server>();

@@ -101,6 +101,9 @@ void setHeaders(Message &response, const Request &request, const std::string &ty
     response.set(http::field::cache_control, "no-store");
     response.set("X-Content-Type-Options", "nosniff");
     response.set("Content-Security-Policy", "frame-ancestors 'none'");
+    // A room's page has its code in the path: no link followed from it may
+    // carry the address on.
+    response.set("Referrer-Policy", "no-referrer");
     response.keep_alive(request.keep_alive());
 }
 

@@ -29,6 +29,12 @@ namespace
 constexpr auto stateInterval = std::chrono::milliseconds(250);
 // A connection that is closing gets this long for its last write.
 constexpr auto closingWriteTime = std::chrono::seconds(2);
+// A whole picture asked of a room and not begun by then is asked again (the
+// input may not have reached a busy process).
+constexpr auto wholeAskedAgain = std::chrono::seconds(5);
+// A room keeps the hellos of at most this many address keys; beyond, those
+// that are full again are forgotten.
+constexpr size_t mostHelloAddresses = 1024;
 
 // A room's seats and a few watchers fit without an allocation: this copy
 // is made for every picture message.
@@ -166,9 +172,69 @@ void sendPointer(const RoomPtr &room, const std::string &data)
     }
 }
 
+void askForWhole(Room &room, uint32_t id)
+{
+    room.wholeFor = id;
+    room.wholeStarted = false;
+    room.wholeAskedAt = room.server.now();
+    std::string whole(1, linkWhole);
+    linkPutU32(whole, id);
+    sendToRoom(room, whole);
+}
+
+// The connection is given the whole picture: the one being made when it
+// has not begun, else the next one.
+void wantWhole(Room &room, uint32_t id)
+{
+    if (room.wholeFor == 0)
+        askForWhole(room, id);
+    else if (!room.wholeStarted)
+        room.wholeRiders.push_back(id);
+    else
+        room.wholeNext.push_back(id);
+}
+
+// The whole picture ended: the next one is asked for those who came in
+// while it was being made.
+void wholeDone(Room &room)
+{
+    room.wholeFor = 0;
+    room.wholeStarted = false;
+    room.wholeRiders.clear();
+    std::vector<uint32_t> next;
+    next.swap(room.wholeNext);
+    for (uint32_t id : next)
+        if (room.connections.count(id) != 0) wantWhole(room, id);
+}
+
+// A flood of hellos costs the room no more than their refusals.
+bool helloAllowed(Room &room, const Connection &connection, bool newPlace)
+{
+    const auto now = room.server.now();
+    auto &byAddress = room.hellosByAddress;
+    if (byAddress.size() >= mostHelloAddresses) {
+        for (auto at = byAddress.begin(); at != byAddress.end();) {
+            const double seconds = std::chrono::duration<double>(now - at->second.last).count();
+            const bool full =
+                at->second.tokens + seconds * addressHellosPerSecond >= addressHelloBurst;
+            at = full ? byAddress.erase(at) : std::next(at);
+        }
+        if (byAddress.size() >= mostHelloAddresses) byAddress.clear();
+    }
+    if (!takeToken(byAddress[limitKey(connection.peer)], addressHellosPerSecond, addressHelloBurst,
+                   now))
+        return false;
+    const double perSecond = room.server.settings.roomHellosPerSecond;
+    return !newPlace || takeToken(room.hellos, perSecond, perSecond * roomHelloBurstSeconds, now);
+}
+
 void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::string &token)
 {
     Server &server = room->server;
+    if (!helloAllowed(*room, *connection, token.empty())) {
+        logRefusal(server, "too many hellos (4429)", room->serial, connection->peer);
+        return closeConnection(connection, closeTooFast, "too fast");
+    }
     int seat = 0;
     bool newSeat = false;
     if (token.empty()) {
@@ -214,9 +280,7 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
                              (seat == 0 ? std::string() : room->seats[seat].token) +
                              "\",\"room\":" + std::to_string(room->serial) + "}");
     tellSeats(*room, roomState(*room));
-    std::string whole(1, linkWhole);
-    linkPutU32(whole, connection->id);
-    sendToRoom(*room, whole);
+    wantWhole(*room, connection->id);
 }
 
 void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
@@ -271,6 +335,31 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
         room->moveY = message.y;
         return sendToRoom(*room, pointMessage(linkRelease, message.buttons, message.x, message.y));
     default: return;
+    }
+}
+
+// A part of the whole picture being made, or its end: for the connection
+// it was asked for and every one that takes the same answer.
+void wholeMessage(const RoomPtr &room, const uint8_t *data, size_t size)
+{
+    std::vector<ConnectionPtr> takers;
+    for (uint32_t id : room->wholeRiders) {
+        auto found = room->connections.find(id);
+        if (found != room->connections.end()) takers.push_back(found->second);
+    }
+    auto asked = room->connections.find(room->wholeFor);
+    if (asked != room->connections.end()) takers.insert(takers.begin(), asked->second);
+    if (data[0] == linkLive) {
+        for (const ConnectionPtr &connection : takers)
+            connection->live = true;
+        return wholeDone(*room);
+    }
+    room->wholeStarted = true;
+    auto message = std::make_shared<Outgoing>();
+    message->data.assign(reinterpret_cast<const char *>(data + 5), size - 5);
+    for (const ConnectionPtr &connection : takers) {
+        if (size == 11 && data[5] == picturePointer) connection->lastPointer = message->data;
+        send(connection, message);
     }
 }
 
@@ -418,7 +507,9 @@ void handleRoomMessage(const RoomPtr &room, const uint8_t *data, size_t size)
     case linkTargeted:
     case linkLive: {
         if (size < 5) return;
-        auto found = room->connections.find(linkU32(data + 1));
+        const uint32_t id = linkU32(data + 1);
+        if (id != 0 && id == room->wholeFor) return wholeMessage(room, data, size);
+        auto found = room->connections.find(id);
         if (found == room->connections.end()) return;
         ConnectionPtr connection = found->second;
         if (data[0] == linkLive) {
@@ -463,6 +554,10 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
     }
     if (message.kind == BrowserKind::hello) {
         if (connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
+        // A page that comes in while the server stops comes back to the
+        // server after it, as the seats in the rooms do.
+        if (server.stopping)
+            return closeConnection(connection, closeServerRestarting, "server restarting");
         // The listener gave the connection to the room's shard.
         auto found = server.rooms.find(code);
         std::string endedWhy;
@@ -497,6 +592,9 @@ void relayTick(Server &server)
         setActingSeat(*room);
         if (room->actingSeat != acting || room->standIn != standIn || room->stateDirty)
             tellSeats(*room, roomState(*room));
+        if (room->wholeFor != 0 && !room->wholeStarted &&
+            now - room->wholeAskedAt >= wholeAskedAgain)
+            askForWhole(*room, room->wholeFor);
     }
     std::vector<ConnectionPtr> all;
     for (const auto &[id, connection] : server.connections)

@@ -21,6 +21,7 @@ constexpr uint16_t closeGoingAway = 1001;     // not in a room when the server s
 // In a room when the server stops: the room goes on, and the page comes
 // back to its seat when a server is there again.
 constexpr uint16_t closeServerRestarting = 1012;
+constexpr uint16_t closeProtocolError = 1002;
 constexpr uint16_t closeTakenOver = 4001;
 constexpr uint16_t closeMalformed = 4400;
 constexpr uint16_t closeRefused = 4403;

@@ -16,14 +16,16 @@
 // their games where they are, and the next server on the same play folder
 // and port finds them in its rooms' folder and takes them over. Each room
 // has a folder there (its serial number) with its listening socket `link`
-// and its `seats` (the code, the seats' tokens, whether anybody joined it,
-// who plays whom; 0600 in a 0700 folder), written by the server whenever
-// they change.
+// and its `seats` (the code, its serial, the seats' tokens, whether anybody
+// joined it, who plays whom; 0600 in a 0700 folder), written by the server
+// whenever they change. The server that runs a port's rooms holds the lock
+// of their folder.
 #include "server/rooms.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,7 +37,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -66,7 +67,8 @@ constexpr auto endGrace = std::chrono::seconds(3);
 constexpr auto endedRemembered = std::chrono::minutes(10);
 constexpr size_t mostEndedRemembered = 4096;
 // The first line of a seats file.
-const char seatsHeading[] = "korvelin-room-seats 1";
+const char seatsHeading[] = "korvelin-room-seats 2";
+const char seatsHeadingWithoutSerial[] = "korvelin-room-seats 1";
 
 const char *linkName = "link";
 const char *seatsName = "seats";
@@ -174,7 +176,7 @@ bool writeWhole(const std::string &path, const std::string &text)
 std::string seatsText(const Room &room)
 {
     std::ostringstream out;
-    out << seatsHeading << "\ncode " << room.code << "\n";
+    out << seatsHeading << "\ncode " << room.code << "\nserial " << room.serial << "\n";
     for (int s = 1; s <= mostSeats; ++s)
         out << "seat " << s << " " << (room.seats[s].taken ? room.seats[s].token : "-") << "\n";
     out << "joined " << (room.joined ? 1 : 0) << "\n";
@@ -185,15 +187,58 @@ std::string seatsText(const Room &room)
     return out.str();
 }
 
-// The seats file into the room; false unless it is exactly one that
-// seatsText wrote.
-bool readSeats(const std::string &path, Room &room)
+// The server's own files in the rooms' folder (seats, the next serial) are
+// a few hundred bytes: anything larger is not one of them.
+constexpr size_t seatsLargest = 4096;
+
+// The text of one of those files: a regular file of the server's user
+// under the size, opened without following a link and without waiting for
+// a writer (a FIFO or a device put in its place gives nothing); empty when
+// it is not one.
+std::string smallFileText(const std::string &path)
 {
-    std::ifstream in(path);
+    int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (handle < 0) return "";
+    struct stat info {
+    };
+    std::string text;
+    if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        info.st_size > 0 && static_cast<size_t>(info.st_size) <= seatsLargest) {
+        text.resize(seatsLargest + 1);
+        size_t got = 0;
+        for (;;) {
+            ssize_t n = read(handle, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+            if (got == text.size()) break;
+        }
+        text.resize(got > seatsLargest ? 0 : got);
+    }
+    close(handle);
+    return text;
+}
+
+// The seats file into the room; false unless it is exactly one that
+// seatsText wrote, for a code this play folder's servers issued, for the
+// room of this folder (a copy of another room's seats is not its own).
+bool readSeats(const std::string &path, Room &room, const std::string &codeKey)
+{
+    std::istringstream in(smallFileText(path));
     std::string line;
-    if (!std::getline(in, line) || line != seatsHeading) return false;
+    if (!std::getline(in, line)) return false;
+    // A server before this one wrote no serial: its rooms are still taken
+    // over, and their seats written again with it.
+    const bool withSerial = line == seatsHeading;
+    if (!withSerial && line != seatsHeadingWithoutSerial) return false;
     std::string word;
-    if (!(in >> word >> room.code) || word != "code" || !isSecret(room.code)) return false;
+    if (!(in >> word >> room.code) || word != "code" || !isSecret(room.code) ||
+        !issuedRoomCode(codeKey, room.code))
+        return false;
+    if (withSerial) {
+        int serial = 0;
+        if (!(in >> word >> serial) || word != "serial" || serial != room.serial) return false;
+    }
     for (int s = 1; s <= mostSeats; ++s) {
         int number = 0;
         std::string token;
@@ -476,7 +521,7 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
     auto room = std::make_shared<Room>(server, server.io);
     room->serial = serial;
     room->folder = folder.string();
-    bool seats = readSeats((folder / seatsName).string(), *room);
+    bool seats = readSeats((folder / seatsName).string(), *room, server.codeKey);
     int link = connectToRoom((folder / linkName).string());
     pid_t pid = link >= 0 ? peerProcess(link) : -1;
     bool twice = false;
@@ -515,6 +560,8 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
     }
     watchForEnd(room, pid);
     logLine("room " + std::to_string(serial) + " adopted");
+    // Its seats as this server writes them (with its serial).
+    keepSeats(*room);
     readRoom(room);
 }
 
@@ -539,6 +586,27 @@ bool openRoomsFolder(Server &server)
     return true;
 }
 
+bool lockRoomsFolder(Server &server)
+{
+    // Held until the process ends; no room inherits it.
+    const std::string path = server.roomsFolder + "/lock";
+    int handle = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (handle < 0) {
+        logLine("cannot open " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        logLine(errno == EWOULDBLOCK
+                    ? "another server runs the rooms of port " +
+                          std::to_string(server.settings.port) + " in " + server.settings.playFolder
+                    : "cannot lock " + path + ": " + std::strerror(errno));
+        close(handle);
+        return false;
+    }
+    server.roomsLock = handle;
+    return true;
+}
+
 bool roomsFolderFits(const Settings &settings)
 {
     // The longest socket path a room is given: rooms/PORT/SERIAL/link.
@@ -549,14 +617,19 @@ bool roomsFolderFits(const Settings &settings)
 void adoptRooms(Server &server)
 {
     Registry &registry = *server.registry;
-    std::ifstream next(server.roomsFolder + "/next-serial");
+    std::istringstream next(smallFileText(server.roomsFolder + "/next-serial"));
     int serial = 0;
     if (next >> serial && serial > registry.nextRoomSerial) registry.nextRoomSerial = serial;
     std::error_code error;
     std::vector<std::pair<int, fs::path>> found;
     for (const fs::directory_entry &entry : fs::directory_iterator(server.roomsFolder, error)) {
         std::string name = entry.path().filename().string();
-        if (!entry.is_directory() || name.empty() || name.size() > 9 ||
+        // A room's folder is a folder of the server's user, never a link to
+        // one elsewhere.
+        struct stat info {
+        };
+        if (lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != geteuid() || name.empty() || name.size() > 9 ||
             name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         found.emplace_back(std::atoi(name.c_str()), entry.path());

@@ -12,6 +12,11 @@
 // The server's rooms' folder in the play folder, made when missing; false
 // when it cannot be. Before adoptRooms and startRoom.
 bool openRoomsFolder(Server &server);
+// The rooms' folder becomes this server's for as long as it runs: an
+// exclusive lock on it, taken before any room is adopted. False when
+// another server (on another address, the same port and play folder)
+// holds it.
+bool lockRoomsFolder(Server &server);
 // False when the play folder's path leaves a room's socket no room.
 bool roomsFolderFits(const Settings &settings);
 // Once the server listens, before the shards' threads start: every room

@@ -10,19 +10,65 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "server/relay.h"
 
 namespace
 {
 
+// What a browser's frames take on the wire, on average at most: a header
+// of six bytes and a message of a few. Every frame is counted against the
+// seat's rate: a message and a control frame (a ping, a pong, the close)
+// one by one, and all of them, empty continuation frames too, by these
+// bytes, which the WebSocket reads without telling.
+constexpr double frameBytes = 16;
+
+// The bytes read from a browser, as a token bucket of the seat's rate in
+// frameBytes; past it, the seat is told it is too fast, once.
+struct ReadAllowance {
+    double tokens = 0;
+    SteadyClock::time_point last;
+    double perSecond = 0, burst = 0;
+    bool over = false;
+    std::function<void()> tooFast;
+};
+
+struct SeatReadPolicy {
+    std::shared_ptr<ReadAllowance> allowance = std::make_shared<ReadAllowance>();
+
+  private:
+    friend class beast::rate_policy_access;
+    static size_t unlimited() { return (std::numeric_limits<size_t>::max)(); }
+    size_t available_read_bytes() const { return unlimited(); }
+    size_t available_write_bytes() const { return unlimited(); }
+    void transfer_read_bytes(size_t n)
+    {
+        ReadAllowance &a = *allowance;
+        const auto now = SteadyClock::now();
+        const double seconds = std::chrono::duration<double>(now - a.last).count();
+        a.last = now;
+        a.tokens = std::min(a.burst, a.tokens + std::max(seconds, 0.0) * a.perSecond) -
+                   static_cast<double>(n);
+        if (a.tokens < 0 && !a.over) {
+            a.over = true;
+            if (a.tooFast) a.tooFast();
+        }
+    }
+    void transfer_write_bytes(size_t) {}
+    void on_timer() {}
+};
+
 // A seat's stream names the io_context's own executor: the type-erased
 // executor of a plain tcp::socket is copied and destroyed in every read
 // and write, for every message.
-using SeatStream = beast::basic_stream<tcp, asio::io_context::executor_type>;
+using SeatStream = beast::basic_stream<tcp, asio::io_context::executor_type, SeatReadPolicy>;
 
 struct SeatSocket : std::enable_shared_from_this<SeatSocket> {
     SeatSocket(SeatStream::socket_type &&socket, ConnectionPtr record, ConnectionSlotPtr held)
-        : ws(std::move(socket)), connection(std::move(record)), slot(std::move(held))
+        : ws(SeatReadPolicy{}, std::move(socket)), connection(std::move(record)),
+          slot(std::move(held))
     {
     }
     websocket::stream<SeatStream> ws;
@@ -31,27 +77,31 @@ struct SeatSocket : std::enable_shared_from_this<SeatSocket> {
     ConnectionSlotPtr slot;
     std::string code;
     bool accepted = false; // the upgrade is answered; writes may begin
+    bool closeSent = false;
 };
 using SeatSocketPtr = std::shared_ptr<SeatSocket>;
+
+// The close handshake; the connection is lost once it is done.
+void sendClose(const SeatSocketPtr &socket, uint16_t code, const std::string &why)
+{
+    socket->closeSent = true;
+    websocket::close_reason reason(static_cast<websocket::close_code>(code), why);
+    socket->ws.async_close(reason, [socket](ErrorCode) {
+        connectionLost(socket->connection);
+        ErrorCode ignored;
+        beast::get_lowest_layer(socket->ws).socket().close(ignored);
+    });
+}
 
 void writeNext(const SeatSocketPtr &socket)
 {
     Connection &connection = *socket->connection;
-    if (!socket->accepted) return;
+    if (!socket->accepted || socket->closeSent) return;
     if (connection.writing || connection.queue.empty() || connection.gone) return;
     connection.writing = true;
     connection.writingSince = connection.server.now();
     OutgoingPtr next = connection.queue.front();
-    if (next->close) {
-        websocket::close_reason reason(static_cast<websocket::close_code>(next->closeCode),
-                                       next->data);
-        socket->ws.async_close(reason, [socket](ErrorCode) {
-            connectionLost(socket->connection);
-            ErrorCode ignored;
-            beast::get_lowest_layer(socket->ws).socket().close(ignored);
-        });
-        return;
-    }
+    if (next->close) return sendClose(socket, next->closeCode, next->data);
     socket->ws.binary(next->binary);
     socket->ws.async_write(asio::buffer(next->data), [socket](ErrorCode error, size_t) {
         if (error) return connectionLost(socket->connection);
@@ -88,6 +138,18 @@ void readBrowser(const SeatSocketPtr &socket)
     });
 }
 
+// Closes the seat as too fast, after the read or write under way (it is
+// told so from inside the WebSocket's own read).
+void tooFastSoon(const ConnectionPtr &connection)
+{
+    asio::post(connection->server.io, [connection] {
+        if (connection->closing || connection->gone) return;
+        const int serial = connection->room ? connection->room->serial : 0;
+        logRefusal(connection->server, "too many frames (4429)", serial, connection->peer);
+        closeConnection(connection, closeTooFast, "too fast");
+    });
+}
+
 } // namespace
 
 void startWebSocket(Server &server, HandedSocket handed, const Request &request,
@@ -121,8 +183,45 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
         }
     };
     server.connections[connection->id] = connection;
+    std::weak_ptr<Connection> record = connection;
+    ReadAllowance &allowance = *socket->ws.next_layer().rate_policy().allowance;
+    allowance.perSecond = server.settings.ratePerSecond * frameBytes;
+    allowance.burst = allowance.tokens = server.settings.rateBurst * frameBytes;
+    allowance.last = SteadyClock::now();
+    allowance.tooFast = [record] {
+        if (auto held = record.lock()) tooFastSoon(held);
+    };
+    std::weak_ptr<SeatSocket> seat = socket;
+    socket->ws.control_callback(
+        [record, seat, shared = socket->ws.next_layer().rate_policy().allowance](
+            websocket::frame_type kind, beast::string_view) {
+            auto held = record.lock();
+            auto open = seat.lock();
+            // A close code no endpoint may send is not echoed: it is a fault of
+            // the protocol, answered as one at once, ahead of the echo (and of
+            // what was queued).
+            if (held && open && kind == websocket::frame_type::close &&
+                open->ws.reason().code >= 5000 && !open->closeSent && !held->gone) {
+                closeConnection(held, closeProtocolError, "protocol error", Backlog::drop);
+                if (open->accepted && !open->closeSent)
+                    sendClose(open, closeProtocolError, "protocol error");
+                return;
+            }
+            if (held && !shared->over && !held->closing && !held->gone &&
+                !withinRate(*held, held->server.settings, held->server.now())) {
+                shared->over = true;
+                tooFastSoon(held);
+            }
+        });
+    socket->ws.set_option(websocket::stream_base::decorator([](websocket::response_type &answer) {
+        // The answer names the program, not the library it is built on.
+        answer.set(http::field::server, "korvelin-server");
+    }));
     socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     socket->ws.read_message_max(browserLargest);
+    // Handed over just before the server stopped: told so once the upgrade
+    // is answered.
+    if (server.stopping) closeConnection(connection, closeServerRestarting, "server restarting");
     socket->ws.async_accept(request, [socket](ErrorCode error) {
         if (error) return connectionLost(socket->connection);
         socket->accepted = true;

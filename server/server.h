@@ -74,8 +74,12 @@ struct Settings {
     int helloSeconds = 10;
     // A write to a browser that has not finished by then ends the connection.
     int writeSeconds = 30;
-    // Input messages a second a connection may send, and the burst.
+    // Frames a second a connection may send (its messages and control
+    // frames, and its bytes at so many a frame), and the burst.
     double ratePerSecond = 250, rateBurst = 500;
+    // Hellos for a new place a room takes a second (a whole picture is
+    // made for each), with bursts of three times as many.
+    double roomHellosPerSecond = 10;
     // A seat that falls this far behind with the picture is let go.
     size_t mostQueuedBytes = 8u << 20;
     // All seats together: past this, a seat that is behind is let go.
@@ -97,6 +101,13 @@ struct Settings {
 
 struct Server;
 struct Room;
+
+// A token bucket: full when first used.
+struct RateBucket {
+    bool started = false;
+    double tokens = 0;
+    SteadyClock::time_point last;
+};
 
 struct Outgoing {
     std::string data;
@@ -183,6 +194,17 @@ struct Room {
     // Where the acting seat last moved the pointer.
     int moveX = -1, moveY = -1;
     SteadyClock::time_point emptySince;
+    // The whole picture asked of the process for one connection (0: none),
+    // when, and whether its answer has begun; the connections that take
+    // that same answer, and those that wait for the next one. However many
+    // come in at once, the process makes one whole picture at a time.
+    uint32_t wholeFor = 0;
+    SteadyClock::time_point wholeAskedAt;
+    bool wholeStarted = false;
+    std::vector<uint32_t> wholeRiders, wholeNext;
+    // Hellos for a new place in the room: the room's, and by address key.
+    RateBucket hellos;
+    std::map<std::string, RateBucket> hellosByAddress;
     bool joined = false; // somebody has joined it
     bool ended = false;
     std::string endWhy = "exit";
@@ -236,6 +258,9 @@ struct Server {
     // The rooms' folder of this server (one folder a room in it), and the
     // room program's file as it was when the server started.
     std::string roomsFolder;
+    // The lock that makes the rooms' folder this server's (the listener's
+    // record holds it).
+    int roomsLock = -1;
     dev_t roomProgramDevice = 0;
     ino_t roomProgramInode = 0;
     // Every WebSocket of the shard, greeted or not.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/rooms.h"
+#include "server/settings.h"
 
 namespace
 {
@@ -101,7 +102,8 @@ bool checkSettings(const Settings &settings)
         faults.push_back("the room program " + settings.roomProgram + " cannot be run");
     if (!settings.recordFolder.empty() && access(settings.recordFolder.c_str(), W_OK | X_OK) != 0)
         faults.push_back("the record folder " + settings.recordFolder + " cannot be written");
-    if (settings.idleSeconds < 1) faults.push_back("--idle-seconds must be 1 or more");
+    if (settings.idleSeconds < 1 || settings.idleSeconds > mostIdleSeconds)
+        faults.push_back("--idle-seconds must be from 1 to " + std::to_string(mostIdleSeconds));
     for (const std::string &fault : faults)
         logLine(fault);
     if (faults.empty()) std::printf("korvelin-server: the settings and folders are in order\n");

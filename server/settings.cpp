@@ -60,7 +60,8 @@ void usage(std::FILE *to)
         "         [--unjoined-seconds N] [--stand-in-seconds N] [--hello-seconds N]\n"
         "         [--write-seconds N] [--connections N] [--connections-per-address N]\n"
         "         [--rooms-per-address N] [--seat-queue-bytes N] [--queue-bytes N]\n"
-        "         [--watchers N] [--most-lag-ms N] [--threads N] [--check]\n");
+        "         [--watchers N] [--room-hellos N] [--most-lag-ms N] [--threads N]\n"
+        "         [--check]\n");
 }
 
 namespace
@@ -107,9 +108,13 @@ bool readSettings(Settings &settings, int argc, char **argv)
             settings.recordFolder = value;
         else if (name == "--rooms" && numeric && number > 0)
             settings.mostRooms = static_cast<size_t>(number);
-        else if (name == "--idle-seconds" && numeric)
+        else if (name == "--idle-seconds" && numeric && number >= 1 && number <= mostIdleSeconds)
             settings.idleSeconds = static_cast<int>(number);
-        else if (name == "--allow-origin")
+        else if (name == "--idle-seconds") {
+            // Every room would refuse it and end at once.
+            logLine("--idle-seconds must be from 1 to " + std::to_string(mostIdleSeconds));
+            return false;
+        } else if (name == "--allow-origin")
             settings.origins.push_back(value);
         else if (name == "--host" && !value.empty())
             settings.hosts.push_back(value);
@@ -133,6 +138,8 @@ bool readSettings(Settings &settings, int argc, char **argv)
             settings.mostQueuedBytes = static_cast<size_t>(number);
         else if (name == "--queue-bytes" && numeric && number > 0)
             settings.mostServerQueuedBytes = static_cast<size_t>(number);
+        else if (name == "--room-hellos" && numeric && number > 0)
+            settings.roomHellosPerSecond = static_cast<double>(number);
         else if (name == "--watchers" && numeric)
             settings.mostWatchers = static_cast<int>(number);
         else if (name == "--most-lag-ms" && numeric && number > 0)

@@ -6,6 +6,9 @@
 
 #include "server/server.h"
 
+// The longest idle time the room program takes (a day).
+constexpr int mostIdleSeconds = 86400;
+
 void usage(std::FILE *to = stderr);
 // False when the command line is not one the server takes.
 bool readSettings(Settings &settings, int argc, char **argv);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The server's relay state driven by the fuzzer: connections joining rooms
 // with and without tokens, leaving, stalling and reading again, sending
-// every message in every order, rooms saying who acts and sending pictures,
-// rooms ending, and time passing. After every step the records must agree:
-// every byte queued is counted once, a room's connections are in it, its
-// watchers are counted, and a seat's connection is one of the room's.
+// every message in every order, rooms saying who acts and sending pictures
+// (the whole one being made too), rooms ending, and time passing. After
+// every step the records must agree: every byte queued is counted once, a
+// room's connections are in it, its watchers are counted, a seat's
+// connection is one of the room's, and every connection of a room that
+// waits for its whole picture has one asked for it or waits for the next.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,6 +60,14 @@ void checkRecords(const Server &server)
             if (c) check(room->connections.count(c->id) == 1 && c->seat == s);
         }
         check(room->actingSeat >= 1 && room->actingSeat <= mostSeats);
+        if (room->wholeFor == 0) check(room->wholeRiders.empty() && room->wholeNext.empty());
+        if (!room->wholeStarted) check(room->wholeNext.empty());
+        for (const auto &[id, connection] : room->connections) {
+            if (connection->live) continue;
+            const auto &riders = room->wholeRiders, &next = room->wholeNext;
+            check(room->wholeFor == id || std::count(riders.begin(), riders.end(), id) == 1 ||
+                  std::count(next.begin(), next.end(), id) == 1);
+        }
     }
 }
 
@@ -141,6 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 linkPutU16(pointer, in.byte());
                 pointer += static_cast<char>(in.byte() & 1);
                 RelayFixture::broadcast(room, pointer);
+            } else if (what & 8 && room->wholeFor != 0) {
+                // The whole picture being made: a part of it, or its end.
+                std::string message(1, what & 16 ? linkLive : linkTargeted);
+                linkPutU32(message, room->wholeFor);
+                if (message[0] == linkTargeted) message += std::string(in.byte() % 100, 'w');
+                handleRoomMessage(room, reinterpret_cast<const uint8_t *>(message.data()),
+                                  message.size());
             } else if (ConnectionPtr c = pickConnection()) {
                 std::string message(1, what & 4 ? linkLive : linkTargeted);
                 linkPutU32(message, c->id);

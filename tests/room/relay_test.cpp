@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "server/limits.h"
 #include "tests/room/relay_fixture.h"
@@ -372,19 +373,121 @@ TEST_F(Relay, TheWrongHelloOrTooMuchInputClosesTheConnection)
     } cases[] = {
         {"no such room", newRoomCode(server.codeKey), "", closeNoRoom},
         {"a token of no seat", room->code, newSecret(), closeRefused},
+        {"while the server stops", room->code, room->seats[1].token, closeServerRestarting},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        server.stopping = c.closeCode == closeServerRestarting;
         ConnectionPtr connection = connect();
         takeBrowserMessage(connection, c.code, hello(c.token));
         ASSERT_TRUE(connection->closing);
         EXPECT_EQ(connection->queue.back()->closeCode, c.closeCode);
     }
+    server.stopping = false;
     ConnectionPtr fast = join(room, room->seats[1].token);
     for (int i = 0; i < 600 && !fast->closing; ++i)
         takeBrowserMessage(fast, room->code, key('a'));
     ASSERT_TRUE(fast->closing);
     EXPECT_EQ(fast->queue.back()->closeCode, closeTooFast);
+}
+
+// The asks for a whole picture on the room's input.
+size_t wholeAsks(const std::vector<std::string> &input)
+{
+    return static_cast<size_t>(std::count_if(input.begin(), input.end(), [](const std::string &m) {
+        return !m.empty() && m[0] == linkWhole;
+    }));
+}
+
+void roomSays(const RoomPtr &room, char kind, uint32_t id, const std::string &picture = "")
+{
+    std::string message(1, kind);
+    linkPutU32(message, id);
+    message += picture;
+    handleRoomMessage(room, reinterpret_cast<const uint8_t *>(message.data()), message.size());
+}
+
+TEST_F(Relay, ThoseWhoComeInAtOnceTakeOneWholePicture)
+{
+    server.settings.mostWatchers = 100;
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    std::vector<ConnectionPtr> comers;
+    for (int i = 0; i < 6; ++i)
+        comers.push_back(join(room, "", "192.0.2." + std::to_string(i)));
+    EXPECT_EQ(wholeAsks(input[room->serial]), 1u);
+    // One leaves before the picture comes; the others take it as the host
+    // does, and are live at its end.
+    lose(comers[0]->id);
+    const std::string frame = std::string(1, pictureFrame) + "whole";
+    roomSays(room, linkTargeted, host->id, frame);
+    // One that comes in while the picture is on its way waits for the next.
+    ConnectionPtr late = join(room, "", "192.0.2.99");
+    roomSays(room, linkLive, host->id);
+    for (const ConnectionPtr &c : comers) {
+        if (c == comers[0]) continue;
+        EXPECT_TRUE(c->live);
+        EXPECT_TRUE(std::any_of(c->queue.begin(), c->queue.end(),
+                                [&](const OutgoingPtr &m) { return m->data == frame; }));
+    }
+    EXPECT_TRUE(host->live);
+    EXPECT_FALSE(late->live);
+    EXPECT_EQ(wholeAsks(input[room->serial]), 2u);
+    EXPECT_EQ(input[room->serial].back(), [&] {
+        std::string ask(1, linkWhole);
+        linkPutU32(ask, late->id);
+        return ask;
+    }());
+    // An ask the busy process never began is made again.
+    advance(6s);
+    relayTick(server);
+    EXPECT_EQ(wholeAsks(input[room->serial]), 3u);
+    roomSays(room, linkLive, late->id);
+    EXPECT_TRUE(late->live);
+    EXPECT_EQ(room->wholeFor, 0u);
+}
+
+TEST_F(Relay, HellosAreLimitedForEachAddressAndForTheRoom)
+{
+    server.settings.mostWatchers = 1000;
+    auto refused = [](const ConnectionPtr &c) {
+        return c->closing && c->queue.back()->closeCode == closeTooFast;
+    };
+    // One address that joins and leaves as fast as it can, and one IPv6
+    // host that takes a new address of its /64 each time.
+    const std::function<std::string(int)> flooders[] = {
+        [](int) { return std::string("198.51.100.1"); },
+        [](int i) { return "2001:db8::" + std::to_string(i + 1); },
+    };
+    for (const auto &address : flooders) {
+        RoomPtr room = makeRoom();
+        int taken = 0;
+        for (int i = 0; i < 100; ++i) {
+            ConnectionPtr c = join(room, "", address(i));
+            if (refused(c)) break;
+            taken += 1;
+            lose(c->id);
+        }
+        EXPECT_EQ(taken, static_cast<int>(addressHelloBurst)) << address(0);
+        advance(1s);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(refused(join(room, "", address(200 + i))));
+        EXPECT_TRUE(refused(join(room, "", address(300))));
+        // Another address is not held up by it.
+        EXPECT_FALSE(refused(join(room, "", "192.0.2.200")));
+    }
+    // Many addresses: the room takes its burst of newcomers, then no more,
+    // but the host comes back with its token.
+    RoomPtr room = makeRoom();
+    int taken = 0;
+    for (int i = 0; i < 100; ++i) {
+        ConnectionPtr c = join(room, "", "203.0.113." + std::to_string(i));
+        if (refused(c)) break;
+        taken += 1;
+        lose(c->id);
+    }
+    EXPECT_EQ(taken, static_cast<int>(server.settings.roomHellosPerSecond * roomHelloBurstSeconds));
+    EXPECT_FALSE(refused(join(room, room->seats[1].token, "192.0.2.1")));
 }
 
 TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
@@ -431,11 +534,64 @@ TEST(Proxies, OnlyTheLastEntryOfTheForwardedValueCountsAndNothingElseIsAnAddress
         EXPECT_EQ(forwardedAddress(value), address) << "\"" << value << "\"";
 }
 
+TEST(Limits, AnIPv6AddressIsLimitedByItsSlash64)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"203.0.113.7", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "203.0.113.7"}, // an IPv4 client of a dual socket
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+    };
+    for (const auto &[address, key] : cases)
+        EXPECT_EQ(limitKey(address), key) << address;
+}
+
+TEST(Limits, ConnectionsAreCountedByKeyAndBehindAProxyByClient)
+{
+    RelayFixture f;
+    f.server.settings.mostPerAddress = 2;
+    f.server.settings.proxies = {"10.0.0.5"};
+    std::vector<ConnectionSlotPtr> held;
+    struct Case {
+        const char *address;
+        bool taken;
+    } direct[] = {
+        {"2001:db8:1:2::1", true},
+        {"2001:db8:1:2::2", true},
+        {"2001:db8:1:2:dead:beef:0:1", false}, // the same /64
+        {"2001:db8:1:3::1", true},             // the next one
+        {"10.0.0.5", true},                    // the proxy is not limited
+        {"10.0.0.5", true},
+        {"10.0.0.5", true},
+    };
+    for (const Case &c : direct) {
+        ConnectionSlotPtr slot = takeConnectionSlot(f.server, c.address);
+        EXPECT_EQ(slot != nullptr, c.taken) << c.address;
+        if (slot) held.push_back(slot);
+    }
+    // The clients a proxy carries: each as many as an address may have, and
+    // none of the proxy's own or a direct connection's slots.
+    for (const char *client : {"203.0.113.7", "203.0.113.7", "2001:db8:1:2::9"}) {
+        ConnectionSlotPtr slot = takeClientSlot(f.server, client);
+        ASSERT_TRUE(slot) << client;
+        held.push_back(slot);
+    }
+    EXPECT_FALSE(takeClientSlot(f.server, "203.0.113.7"));
+    EXPECT_TRUE(takeClientSlot(f.server, "203.0.113.8"));
+    EXPECT_EQ(f.server.registry->openConnections, 6u) << "a client's slot is no connection";
+    held.clear();
+    EXPECT_TRUE(f.server.registry->openByAddress.empty());
+    EXPECT_EQ(f.server.registry->openConnections, 0u);
+}
+
 TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
 {
     struct Case {
         const char *what;
-        size_t open;         // rooms open, all made by 127.0.0.1
+        size_t open;         // rooms open, all made by 127.0.0.1 (by 2001:db8::N)
         double lag;          // the loop's lag, ms
         const char *address; // who asks
         std::string why;
@@ -445,6 +601,8 @@ TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
         {"the relay behind", 1, 400, "127.0.0.2", "behind"},
         {"the address has its rooms", 3, 0, "127.0.0.1", "address"},
         {"another address beside it", 3, 0, "127.0.0.2", ""},
+        {"the same IPv6 /64", 3, 0, "2001:db8::9", "address"},
+        {"another IPv6 /64", 3, 0, "2001:db8:0:1::1", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -453,8 +611,9 @@ TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
         f.server.settings.mostRoomsPerAddress = 3;
         f.server.settings.mostLagMilliseconds = 250;
         f.server.lagMilliseconds = c.lag;
+        const bool v6 = std::string(c.address).find(':') != std::string::npos;
         for (size_t i = 0; i < c.open; ++i)
-            f.makeRoom()->maker = "127.0.0.1";
+            f.makeRoom()->maker = v6 ? "2001:db8::" + std::to_string(i + 1) : "127.0.0.1";
         EXPECT_EQ(roomRefusal(f.server, c.address), c.why);
     }
 }

@@ -249,6 +249,14 @@ def refused_folders():
     done = run(cases[0][1], "--check", "--room", "/nonexistent/korvelin-room", "--records", "/nonexistent")
     check(done.returncode == 1 and "room program" in done.stderr and "record folder" in done.stderr,
           "--check did not name a missing room program and record folder: %r" % done.stderr)
+    # An idle time the room program would refuse: every room would end at
+    # once, so the server refuses it, and so does --check.
+    for seconds in ("0", "100000"):
+        for how in (("--check",), ()):
+            done = run(cases[0][1], "--idle-seconds", seconds, *how)
+            check(done.returncode != 0 and "--idle-seconds must be from 1 to 86400" in done.stderr,
+                  "%s --idle-seconds %s answered %d: %r" % (" ".join(how) or "the server", seconds,
+                                                           done.returncode, done.stderr))
     for _, play, _ in cases:
         os.chmod(os.path.dirname(play), 0o755)
     subprocess.run(["rm", "-rf", folder])

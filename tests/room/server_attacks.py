@@ -14,6 +14,7 @@ import base64
 import http.client
 import json
 import os
+import random
 import signal
 import shutil
 import socket
@@ -118,15 +119,75 @@ def hosts_and_requests():
                 % (own, own)).encode() + b"x" * 5000
     chunked = ("POST /rooms/new HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nTransfer-Encoding: chunked\r\n\r\n"
                % (own, own)).encode() + b"".join(b"400\r\n" + b"y" * 1024 + b"\r\n" for _ in range(4)) + b"0\r\n\r\n"
+    small_body = ("POST /rooms/new HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nContent-Length: 2\r\n\r\n{}"
+                  % (own, own)).encode()
+    # Not chunked last: where the body ends is unknown, and what follows
+    # must not be taken as a request of its own.
+    smuggled = ("POST /rooms/new HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\n"
+                "Transfer-Encoding: chunked, identity\r\n\r\nGET /room.html HTTP/1.1\r\nHost: %s\r\n\r\n"
+                % (own, own, own)).encode()
+    two_hosts = ("GET /room.html HTTP/1.1\r\nHost: %s\r\nHost: attacker.example\r\n\r\n" % own).encode()
     for what, data, expected in (("an oversized header", big_header, "431"),
                                  ("an oversized body", big_body, "413"),
-                                 ("an oversized chunked body", chunked, "413")):
+                                 ("an oversized chunked body", chunked, "413"),
+                                 ("a small body", small_body, "413"),
+                                 ("a body with chunked not last", smuggled, "400"),
+                                 ("two Host fields", two_hosts, "400")):
         line = raw(server, data)
         check(expected in line, "%s was answered %r" % (what, line))
+    status, _ = request(server, "GET", "/room.html")
+    check(status == 200, "the room page was not served (%d)" % status)
+    answer = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    answer.request("GET", "/room.html")
+    check(answer.getresponse().getheader("Referrer-Policy") == "no-referrer",
+          "the room page may send its address on as a referrer")
+    answer.close()
     log = server.log_text()
     check("refused: a request for another host (403), from 127.0.0.1" in log,
           "the rebinding request left no line in the log")
     check(guessed not in log, "a room code was written to the log")
+    server.remove()
+
+
+def endless_bodies():
+    """A chunk line that never ends and trailer lines that never end: the
+    server answers at the header, and its memory does not grow with what
+    is sent after it."""
+    server = serverfixture.Server(build, source)
+    own = "127.0.0.1:%d" % server.port
+    head = ("POST /rooms/new HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nTransfer-Encoding: chunked\r\n\r\n"
+            % (own, own)).encode()
+    before = rss_kib(server.process.pid)
+    for what, start, filler in (("a chunk line that never ends", b"1;a=", b"b" * 65536),
+                                ("trailer lines that never end", b"0\r\n", b"X-T: t\r\n" * 8192)):
+        sockets, sent = [], 0
+        for _ in range(3):
+            s = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+            s.sendall(head + start)
+            sockets.append(s)
+        started = time.monotonic()
+        for s in sockets:
+            s.settimeout(0.5)
+            try:
+                while sent < 3 * (64 << 20) and time.monotonic() - started < 10:
+                    sent += s.send(filler)
+            except OSError:
+                pass
+        during = rss_kib(server.process.pid)
+        answers = []
+        for s in sockets:
+            try:
+                s.settimeout(5)
+                answers.append(s.recv(4096).split(b"\r\n", 1)[0].decode("latin-1"))
+            except OSError:
+                answers.append("")
+            s.close()
+        print("%s, 3 connections: %d KiB taken, server RSS %d KiB before, %d KiB during"
+              % (what, sent >> 10, before, during))
+        check(during - before < 16 * 1024, "%s grew the server by %d KiB" % (what, during - before))
+        check(all("413" in a for a in answers), "%s was answered %r" % (what, answers))
+    status, _ = request(server, "GET", "/room.html")
+    check(status == 200, "after the endless bodies the page was not served (%d)" % status)
     server.remove()
 
 
@@ -156,8 +217,9 @@ def squatting():
     server.remove()
 
 
-def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1"):
-    """A WebSocket opened by hand, for a seat that never reads."""
+def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1", extra=""):
+    """A WebSocket opened by hand, for a seat that never reads; extra: more
+    header lines."""
     s = socket.socket()
     s.bind((source_address, 0))
     if rcvbuf:
@@ -166,8 +228,8 @@ def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1"):
     s.connect(("127.0.0.1", server.port))
     key = base64.b64encode(os.urandom(16)).decode()
     s.sendall(("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n\r\n"
-               % (code, server.port, key, server.base)).encode())
+               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n%s\r\n"
+               % (code, server.port, key, server.base, extra)).encode())
     answer = b""
     while b"\r\n\r\n" not in answer:
         part = s.recv(1)
@@ -180,6 +242,91 @@ def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1"):
 def masked(payload):
     mask = os.urandom(4)
     return bytes([0x82, 0x80 | len(payload)]) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+
+
+def masked_frame(first, payload=b""):
+    mask = os.urandom(4)
+    return bytes([first, 0x80 | len(payload)]) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+
+
+def close_code_of(data):
+    """The code of the first close frame among the server's frames in
+    data, or None."""
+    at = 0
+    while at + 2 <= len(data):
+        opcode, length = data[at] & 0x0F, data[at + 1] & 0x7F
+        at += 2
+        if length == 126:
+            length, at = struct.unpack(">H", data[at:at + 2])[0], at + 2
+        elif length == 127:
+            length, at = struct.unpack(">Q", data[at:at + 8])[0], at + 8
+        if opcode == 8 and at + 2 <= len(data):
+            return struct.unpack(">H", data[at:at + 2])[0]
+        at += length
+    return None
+
+
+def frames_counted():
+    """Control frames and empty continuation frames count against a
+    seat's rate like its messages; a close code no endpoint may send is
+    answered 1002, not echoed; the upgrade's answer names no library."""
+    server = serverfixture.Server(build, source)
+    code, token = roomclient.create_room(server.base)
+    pid = server.process.pid
+    floods = (("pings", masked_frame(0x89) * 4096, b""),
+              ("empty continuation frames", masked_frame(0x00) * 4096, masked_frame(0x02)))
+    for what, batch, start in floods:
+        s, opened = websocket_request(server, code)
+        s.sendall(masked(bytes([roomclient.HELLO])) + start)
+        s.setblocking(False)
+        received, sent, cpu, started = b"", 0, roomload.cpu_seconds(pid), time.monotonic()
+        while time.monotonic() - started < 10 and sent < (256 << 20) and close_code_of(received) is None:
+            try:
+                sent += s.send(batch)
+            except BlockingIOError:
+                time.sleep(0.001)
+            except OSError:
+                break
+            try:
+                while True:
+                    part = s.recv(65536)
+                    if not part:
+                        break
+                    received += part
+            except (BlockingIOError, OSError):
+                pass
+        took = time.monotonic() - started
+        spent = roomload.cpu_seconds(pid) - cpu
+        closed = close_code_of(received)
+        print("%s: %d KiB sent in %.2f s, closed with %r; server CPU %.2f s" % (what, sent >> 10, took, closed, spent))
+        check(closed == 4429, "%s were not closed as too fast (%r after %d KiB)" % (what, closed, sent >> 10))
+        # What was sent at most: the sockets' buffers on both sides.
+        check(sent < (32 << 20) and took < 2, "%s: %d KiB were taken in %.1f s" % (what, sent >> 10, took))
+        s.close()
+    s, opened = websocket_request(server, code)
+    s.sendall(masked(bytes([roomclient.HELLO])))
+    s.sendall(masked_frame(0x88, struct.pack(">H", 5000)))
+    received = b""
+    s.settimeout(5)
+    try:
+        while close_code_of(received) is None:
+            part = s.recv(65536)
+            if not part:
+                break
+            received += part
+    except OSError:
+        pass
+    check(close_code_of(received) == 1002, "a close code of 5000 was answered %r" % close_code_of(received))
+    s.close()
+    key = base64.b64encode(os.urandom(16)).decode()
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+        s.sendall(("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n\r\n"
+                   % (code, server.port, key, server.base)).encode())
+        answer = s.recv(4096).split(b"\r\n\r\n")[0].decode("latin-1").lower()
+    check(answer.startswith("http/1.1 101") and "boost" not in answer and "server: korvelin-server" in answer,
+          "the upgrade was answered %r" % answer)
+    server.remove()
 
 
 def connections_and_descriptors():
@@ -225,6 +372,34 @@ def connections_and_descriptors():
     server.remove()
 
 
+def behind_a_proxy():
+    """Behind a proxy, one forwarded client has no more WebSockets at once
+    than one address may, while the proxy itself and other clients go on."""
+    server = serverfixture.Server(build, source, extra=("--proxy", "127.0.0.1", "--connections-per-address", "4"))
+    code, _ = roomclient.create_room(server.base)
+    held, answers = [], []
+    for i in range(12):
+        s, opened = websocket_request(server, code, extra="X-Forwarded-For: 203.0.113.7\r\n")
+        held.append(s)
+        answers.append(opened)
+    print("one client behind the proxy: %d of 12 WebSockets opened" % answers.count(True))
+    check(answers == [True] * 4 + [False] * 8, "one forwarded client opened %r" % answers)
+    s, opened = websocket_request(server, code, extra="X-Forwarded-For: 203.0.113.8\r\n")
+    held.append(s)
+    check(opened, "another client behind the proxy could not open a WebSocket")
+    status, _ = request(server, "GET", "/room.html")
+    check(status == 200, "the proxy's own request was refused (%d)" % status)
+    for s in held[:4]:
+        s.close()
+    time.sleep(0.5)
+    s, opened = websocket_request(server, code, extra="X-Forwarded-For: 203.0.113.7\r\n")
+    held.append(s)
+    check(opened, "the forwarded client could not open a WebSocket after closing its others")
+    for s in held:
+        s.close()
+    server.remove()
+
+
 def unread_answers():
     folder = tempfile.mkdtemp(prefix="korvelin-site-")
     with open(os.path.join(folder, "big.data"), "wb") as f:
@@ -250,7 +425,8 @@ def unread_answers():
 
 
 async def slow_seat():
-    server = serverfixture.Server(build, source, extra=("--seat-queue-bytes", "16384"))
+    # Watchers may come in as fast as they like here.
+    server = serverfixture.Server(build, source, extra=("--seat-queue-bytes", "16384", "--room-hellos", "100000"))
     code, token = roomclient.create_room(server.base)
     host = await roomclient.Seat(server.base, code, token).join()
     keys = [await roomclient.Seat(server.base, code).join() for _ in range(2)]
@@ -270,13 +446,19 @@ async def slow_seat():
             await asyncio.sleep(0.01)
 
     async def come_and_go():
-        # Watchers that come and go: each time, every seat is told.
+        # Watchers that come and go: each time, every seat is told. They
+        # come from many addresses, as one address may send few hellos.
         end = time.monotonic() + 60
         url = server.base.replace("http://", "ws://") + "/r/%s/ws" % code
         while time.monotonic() < end and "fell behind" not in server.log_text():
-            async with roomclient.websockets.connect(url, origin=server.base, compression=None) as ws:
+            address = "127.0.%d.%d" % (random.randrange(1, 250), random.randrange(1, 250))
+            async with roomclient.websockets.connect(url, origin=server.base, compression=None,
+                                                     local_addr=(address, 0)) as ws:
                 await ws.send(bytes([roomclient.HELLO]))
-                await ws.recv()
+                try:
+                    await ws.recv()
+                except roomclient.websockets.ConnectionClosed:
+                    await asyncio.sleep(0.1)
 
     await asyncio.gather(*(press_keys(k) for k in keys), come_and_go(), come_and_go())
     check("fell behind (4408)" in server.log_text(), "the seat that never read was not let go")
@@ -289,6 +471,73 @@ async def slow_seat():
     slow.close()
     for seat in [host, other] + keys:
         await seat.leave()
+    server.remove()
+
+
+def flood_joins(port, code, origin, seconds, source_address, joins):
+    """Joins and leaves a room as fast as one process can, on raw sockets;
+    the joins made go to the shared counter."""
+    end = time.monotonic() + seconds
+    request = ("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n\r\n"
+               % (code, port, base64.b64encode(os.urandom(16)).decode(), origin)).encode()
+    hello = masked(bytes([roomclient.HELLO]))
+    while time.monotonic() < end:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=2, source_address=(source_address, 0)) as s:
+                s.sendall(request)
+                answer = b""
+                while b"\r\n\r\n" not in answer:
+                    part = s.recv(4096)
+                    if not part:
+                        break
+                    answer += part
+                s.sendall(hello)
+                with joins.get_lock():
+                    joins.value += 1
+        except OSError:
+            time.sleep(0.01)
+
+
+async def join_flood():
+    """Anyone with the invitation may join and leave as fast as they can:
+    the host's picture keeps coming and its input reaches the room."""
+    import multiprocessing
+    server = serverfixture.Server(build, source)
+    code, token = roomclient.create_room(server.base)
+    host = await roomclient.Seat(server.base, code, token).join()
+    check(await roomload.start_game(host, ("comp1", "comp2")), "the computer game did not begin")
+    room_pid = roomload.room_processes(server.process.pid)[0]
+
+    async def frame_rate(seconds):
+        frames, cpu = host.frames, roomload.cpu_seconds(room_pid)
+        await asyncio.sleep(seconds)
+        return (host.frames - frames) / seconds, (roomload.cpu_seconds(room_pid) - cpu) / seconds
+
+    before, _ = await frame_rate(3)
+    joins = multiprocessing.Value("i", 0)
+    flooders = [multiprocessing.Process(target=flood_joins, args=(server.port, code, server.base, 6, "127.0.0.3", joins))
+                for _ in range(3)]
+    for f in flooders:
+        f.start()
+    during, room_cpu = await frame_rate(6)
+    for f in flooders:
+        f.join(10)
+    await asyncio.sleep(1)
+    after, _ = await frame_rate(3)
+    print("join flood: %d joins in 6 s from one address; host frames %.1f/s before, %.1f/s during, "
+          "%.1f/s after; the room's CPU %.0f %% during; load %.1f" % (joins.value, before, during, after,
+                                                                    100 * room_cpu, os.getloadavg()[0]))
+    check(joins.value > 1000, "the flood made only %d joins" % joins.value)
+    # A stalled room shows no frames at all; a loaded machine (a sanitizer's
+    # build beside other work) may slow the picture a good deal.
+    check(during >= before / 4 and after >= before / 4,
+          "a join flood cut the host's frames from %.1f/s to %.1f/s (%.1f/s after)" % (before, during, after))
+    log = server.log_text()
+    check("input not delivered" not in log, "input was dropped during the join flood")
+    check("too many hellos (4429)" in log, "the flood's hellos were not refused")
+    check(not host.closed, "the host was closed during the join flood: %r" % (host.closed,))
+    await host.leave()
     server.remove()
 
 
@@ -316,9 +565,13 @@ async def stop_sends_close_frames():
 
 
 hosts_and_requests()
+endless_bodies()
+frames_counted()
 squatting()
 connections_and_descriptors()
+behind_a_proxy()
 unread_answers()
+asyncio.run(join_flood())
 asyncio.run(slow_seat())
 asyncio.run(stop_sends_close_frames())
 if failures:

@@ -25,7 +25,7 @@ def free_port():
 
 class Server:
     def __init__(self, build, source, rooms=64, idle_seconds=300, extra=(), low_halls=True, play=None,
-                 records=None, port=None, prefix=(), site=None):
+                 records=None, port=None, prefix=(), site=None, answer_within=None):
         self.folder = tempfile.mkdtemp(prefix="korvelin-rooms-")
         self.play = play or os.path.join(self.folder, "play")
         if low_halls and not os.path.exists(self.play):
@@ -46,9 +46,14 @@ class Server:
              "--records", self.records, "--rooms", str(rooms), "--idle-seconds", str(idle_seconds)]
             + list(extra), stdout=subprocess.DEVNULL, stderr=self.log)
         atexit.register(self.stop)
+        # answer_within: seconds at most until the page is served (a server
+        # that binds its port and then hangs accepts but never answers).
+        deadline = time.monotonic() + answer_within if answer_within else None
         for _ in range(200):
+            if deadline and time.monotonic() >= deadline:
+                break
             try:
-                urllib.request.urlopen(self.base + "/room.html", timeout=2).read()
+                urllib.request.urlopen(self.base + "/room.html", timeout=1 if deadline else 2).read()
                 return
             except OSError:
                 time.sleep(0.05)
