@@ -5,27 +5,16 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/state.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-InputState input;
-std::vector<std::string> offeredCaptions;
-CarryGrid carryGrid;
-std::vector<PickPlace> offeredPlaces;
-
 namespace
 {
 
 constexpr size_t keyBufferLimit = 32;
-
-// The letters last offered, while no line of text was offered since.
-struct LetterOffer {
-    bool made = false;
-    std::string letters;
-};
-LetterOffer letterOffer;
 
 constexpr IdleStep idleSteps[] = {
     {0, 1, 100},
@@ -126,14 +115,6 @@ void inputButtonsReset()
     input.heldReleases = 0;
     input.passPresses = 0;
     input.passReads = 0;
-}
-
-void inputOffersReset()
-{
-    offeredCaptions.clear();
-    carryGrid = CarryGrid{};
-    offeredPlaces.clear();
-    letterOffer = LetterOffer{};
 }
 
 bool mouseReset()

@@ -22,9 +22,6 @@ char directorySeparator()
     return '/';
 }
 
-void (*backendGameEvent)(const GameEvent &event) = nullptr;
-void (*backendPictureSays)(const std::string &text) = nullptr;
-
 void pictureSays(const std::string &text)
 {
     if (backendPictureSays != nullptr) backendPictureSays(text);
