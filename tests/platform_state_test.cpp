@@ -80,16 +80,17 @@ const std::vector<LeftOver> leftOvers = {
          return drawState.colour == start.colour && drawState.lineStyle == start.lineStyle &&
                 drawState.thickness == start.thickness &&
                 drawState.fillPattern == start.fillPattern &&
-                drawState.fillColour == start.fillColour && drawState.x == 0 &&
-                drawState.y == 0;
+                drawState.fillColour == start.fillColour && drawState.x == 0 && drawState.y == 0;
      }},
     {"the graphics' result", [] { InitGraph("/no/such/folder/"); },
      [] { return GraphResult() == grOk && !graphicsStarted(); }},
-    {"the graphics opened",
-     [] { InitGraph(KORVELIN_SOURCE_DIR "/data/"); },
+    {"the graphics opened", [] { InitGraph(KORVELIN_SOURCE_DIR "/data/"); },
      [] { return !graphicsStarted(); }},
     {"the font", [] { ASSERT_TRUE(loadStrokeFont(fontPath)); },
-     [] { return !strokeFont.loaded && strokeFont.height == 0 && strokeFont.glyphs[1].strokes.empty(); }},
+     [] {
+         return !strokeFont.loaded && strokeFont.height == 0 &&
+                strokeFont.glyphs[1].strokes.empty();
+     }},
     {"the text style", [] { SetTextStyle(2, 0, 9); },
      [] {
          return textStyle.size == 4 && textStyle.multX == 4 && textStyle.divX == 4 &&
@@ -116,13 +117,16 @@ const std::vector<LeftOver> leftOvers = {
          input.clickY = input.pressY = 2;
      },
      [] {
-         return input.x == 320 && input.y == 240 && input.buttons == 0 &&
-                input.visibility == -1 && input.unseenPresses == 0 && input.heldReleases == 0 &&
-                input.passPresses == 0 && input.passReads == 0 && input.clickX == 320 &&
-                input.clickY == 240 && input.pressX == 320 && input.pressY == 240;
+         return input.x == 320 && input.y == 240 && input.buttons == 0 && input.visibility == -1 &&
+                input.unseenPresses == 0 && input.heldReleases == 0 && input.passPresses == 0 &&
+                input.passReads == 0 && input.clickX == 320 && input.clickY == 240 &&
+                input.pressX == 320 && input.pressY == 240;
      }},
     {"the keyboard buffer", [] { inputPushKey('Q'); }, [] { return input.keys.empty(); }},
-    {"the places offered", [] { mouseOffersPlaces({{1, 2, 3, 4}}); },
+    {"the places offered",
+     [] {
+         mouseOffersPlaces({{1, 2, 3, 4}});
+     },
      [] { return offeredPlaces.empty(); }},
     {"the carrying grid",
      [] {
@@ -183,7 +187,8 @@ TEST_F(PlatformState, TheResetLeavesNothingOfTheRunBefore)
 {
     if (processUntouched) {
         for (const LeftOver &l : leftOvers)
-            EXPECT_TRUE(l.fresh()) << l.what << " differs from its reset value as the program starts";
+            EXPECT_TRUE(l.fresh())
+                << l.what << " differs from its reset value as the program starts";
     }
     for (const LeftOver &l : leftOvers) {
         SCOPED_TRACE(l.what);
