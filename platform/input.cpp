@@ -188,13 +188,6 @@ void mouseMoveTo(int x, int y)
     backendPointerMoved();
 }
 
-int16_t clamp(int16_t value, int16_t low, int16_t high)
-{
-    if (value < low) value = low;
-    if (value > high) value = high;
-    return value;
-}
-
 bool keyWaiting()
 {
     backendPoll(ReadKind::keyboard);
