@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The rectangle's two operations: the half-open hit test and the
+// rectangle made from four coordinates (rect.h).
 #include "base/rect.h"
 
 bool pointInRect(int x, int y, const Rect &r)

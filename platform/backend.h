@@ -113,8 +113,6 @@ int inputReadX();
 int inputReadY();
 // Every button up and nothing held, as a display starts.
 void inputButtonsReset();
-// No keys, captions, places or carrying offered, as a machine starts.
-void inputOffersReset();
 
 // mouseButtons is told apart from the position reads because a scripted
 // click stays down until a button read has seen it.

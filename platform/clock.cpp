@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The program's waits, time of day and date, its speaker and its end, each
+// handed to the backend (backend.h): the backend decides how a wait passes
+// (a window's real time, the twin's virtual time) and how a run ends.
 #include "platform/clock.h"
 #include "platform/backend.h"
 #include "platform/speaker.h"

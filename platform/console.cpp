@@ -7,8 +7,6 @@
 
 #include <cstring>
 
-ConsoleModel consoleModel;
-
 namespace
 {
 
@@ -41,15 +39,6 @@ void newRow()
     else
         scrollUp();
 }
-
-struct ModelInit {
-    ModelInit()
-    {
-        for (int row = 1; row <= consoleRows; ++row)
-            blankCells(row, 1);
-    }
-};
-ModelInit modelInit;
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/state.h"
 
 namespace
 {
@@ -27,9 +28,6 @@ constexpr int mostLinks = 40;
 // a file of their own; only such names are swept.
 constexpr const char *temporaryMark = ".korvelin-";
 constexpr size_t temporarySuffix = 6;
-
-// The folder lock's handle; -1 when none is held.
-int heldLock = -1;
 
 std::string folderOf(const std::string &path)
 {
@@ -222,8 +220,6 @@ int resolveLinks(const std::string &path, std::string &file)
     return ELOOP;
 }
 
-void (*lockWaitInterrupted)() = nullptr;
-
 void lockFolderOf(const std::string &path)
 {
     unlockFolder();
@@ -238,15 +234,15 @@ void lockFolderOf(const std::string &path)
         close(handle);
         return;
     }
-    heldLock = handle;
+    heldFolderLock = handle;
 }
 
 void unlockFolder()
 {
-    if (heldLock < 0) return;
-    flock(heldLock, LOCK_UN);
-    close(heldLock);
-    heldLock = -1;
+    if (heldFolderLock < 0) return;
+    flock(heldFolderLock, LOCK_UN);
+    close(heldFolderLock);
+    heldFolderLock = -1;
 }
 
 void removeStaleTemporaries(const std::string &path, long maxAgeSeconds)

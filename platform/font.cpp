@@ -21,6 +21,7 @@
 #include "platform/font.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/state.h"
 
 #include <array>
 #include <cstdint>
@@ -31,9 +32,6 @@
 namespace
 {
 
-constexpr int firstCode = 32;
-constexpr int lastCode = 126;
-constexpr int glyphCount = lastCode - firstCode + 1;
 constexpr int maxHeight = 32;
 constexpr int maxAdvance = 32;
 constexpr int maxStrokes = 16;
@@ -42,30 +40,6 @@ constexpr size_t maxFileBytes = 256 * 1024;
 constexpr size_t maxLineBytes = 2048;
 // SetUserCharSize factors beyond this would only overflow the arithmetic.
 constexpr int maxScaleFactor = 1000;
-
-struct Point {
-    int x, y;
-};
-
-struct Glyph {
-    int advance = 0;
-    std::vector<std::vector<Point>> strokes;
-};
-
-struct StrokeFont {
-    bool loaded = false;
-    int height = 0;
-    std::array<Glyph, glyphCount> glyphs;
-};
-StrokeFont font;
-
-// The scale of the current text style: width mult/div and height mult/div;
-// size is 0 for a user size.
-struct TextStyle {
-    int size = 4;
-    int multX = 4, divX = 4, multY = 4, divY = 4;
-};
-TextStyle style;
 
 // ---- Loading -------------------------------------------------------------
 
@@ -111,7 +85,7 @@ struct LineReader {
     }
 };
 
-bool parsePoint(LineReader &reader, int advance, int height, Point &point)
+bool parsePoint(LineReader &reader, int advance, int height, GlyphPoint &point)
 {
     if (!reader.number(point.x)) return false;
     if (reader.at >= reader.text.size() || reader.text[reader.at] != ',') return false;
@@ -125,18 +99,18 @@ bool parseGlyph(const std::string &line, StrokeFont &into, std::array<bool, glyp
 {
     LineReader reader{line};
     int code = 0, advance = 0;
-    if (!reader.number(code) || code < firstCode || code > lastCode) return false;
+    if (!reader.number(code) || code < firstGlyphCode || code > lastGlyphCode) return false;
     if (!reader.number(advance) || advance > maxAdvance) return false;
-    if (seen[code - firstCode]) return false;
-    seen[code - firstCode] = true;
-    Glyph &glyph = into.glyphs[code - firstCode];
+    if (seen[code - firstGlyphCode]) return false;
+    seen[code - firstGlyphCode] = true;
+    Glyph &glyph = into.glyphs[code - firstGlyphCode];
     glyph.advance = advance;
     while (!reader.atEnd()) {
         if (!reader.peek('|') || glyph.strokes.size() >= maxStrokes) return false;
         ++reader.at;
-        std::vector<Point> stroke;
+        std::vector<GlyphPoint> stroke;
         while (!reader.atEnd() && !reader.peek('|')) {
-            Point point{};
+            GlyphPoint point{};
             if (stroke.size() >= maxPoints || !parsePoint(reader, advance, into.height, point))
                 return false;
             stroke.push_back(point);
@@ -215,13 +189,13 @@ bool parseFont(const std::string &text, StrokeFont &into)
 
 bool printable(unsigned char c)
 {
-    return c >= firstCode && c <= lastCode;
+    return c >= firstGlyphCode && c <= lastGlyphCode;
 }
 
 // A character outside the font advances like a blank and draws nothing.
 const Glyph &glyphOf(unsigned char c)
 {
-    return font.glyphs[(printable(c) ? c : ' ') - firstCode];
+    return strokeFont.glyphs[(printable(c) ? c : ' ') - firstGlyphCode];
 }
 
 int64_t unitsWide(const std::string &text)
@@ -246,18 +220,19 @@ int scaledPoint(int64_t unit, int mult, int div)
 // of i, j and the stops stay visible in large text; it never leaves its unit.
 void drawDot(int px, int py, int colour)
 {
-    int halfX = style.multX / (4 * style.divX), halfY = style.multY / (4 * style.divY);
+    int halfX = textStyle.multX / (4 * textStyle.divX),
+        halfY = textStyle.multY / (4 * textStyle.divY);
     for (int dy = -halfY; dy <= halfY; ++dy)
         drawSolidLine(px - halfX, py + dy, px + halfX, py + dy, colour);
 }
 
 void drawGlyph(int x, int y, int64_t pen, const Glyph &glyph, int colour)
 {
-    for (const std::vector<Point> &stroke : glyph.strokes) {
+    for (const std::vector<GlyphPoint> &stroke : glyph.strokes) {
         int lastX = 0, lastY = 0;
         for (size_t i = 0; i < stroke.size(); ++i) {
-            int px = x + scaledPoint(pen + stroke[i].x, style.multX, style.divX);
-            int py = y + scaledPoint(stroke[i].y, style.multY, style.divY);
+            int px = x + scaledPoint(pen + stroke[i].x, textStyle.multX, textStyle.divX);
+            int py = y + scaledPoint(stroke[i].y, textStyle.multY, textStyle.divY);
             if (stroke.size() == 1)
                 drawDot(px, py, colour);
             else if (i > 0)
@@ -277,13 +252,13 @@ bool loadStrokeFont(const std::string &path)
     StrokeFont loaded;
     if (!parseFont(text, loaded)) return false;
     loaded.loaded = true;
-    font = std::move(loaded);
+    strokeFont = std::move(loaded);
     return true;
 }
 
 void resetTextStyle()
 {
-    style = TextStyle{};
+    textStyle = TextStyle{};
 }
 
 // Only the small stroked font exists and only horizontal text is used, so
@@ -291,7 +266,7 @@ void resetTextStyle()
 void SetTextStyle(int, int, int size)
 {
     size = size < 1 ? 1 : (size > 10 ? 10 : size);
-    style = TextStyle{size, size, 4, size, 4};
+    textStyle = TextStyle{size, size, 4, size, 4};
 }
 
 // Factors outside 1..1000 are refused: a zero divisor has no meaning.
@@ -299,29 +274,29 @@ void SetUserCharSize(int multX, int divX, int multY, int divY)
 {
     for (int factor : {multX, divX, multY, divY})
         if (factor < 1 || factor > maxScaleFactor) return;
-    style = TextStyle{0, multX, divX, multY, divY};
+    textStyle = TextStyle{0, multX, divX, multY, divY};
 }
 
 int textCharSize()
 {
-    return style.size;
+    return textStyle.size;
 }
 
 int TextWidth(const std::string &text)
 {
-    if (!font.loaded) return 0;
-    return static_cast<int>(scaledMeasure(unitsWide(text), style.multX, style.divX));
+    if (!strokeFont.loaded) return 0;
+    return static_cast<int>(scaledMeasure(unitsWide(text), textStyle.multX, textStyle.divX));
 }
 
 int TextHeight(const std::string &)
 {
-    if (!font.loaded) return 0;
-    return static_cast<int>(scaledMeasure(font.height, style.multY, style.divY));
+    if (!strokeFont.loaded) return 0;
+    return static_cast<int>(scaledMeasure(strokeFont.height, textStyle.multY, textStyle.divY));
 }
 
 void OutTextXY(int x, int y, const std::string &text)
 {
-    if (font.loaded) {
+    if (strokeFont.loaded) {
         int colour = GetColor();
         int64_t pen = 0;
         for (unsigned char c : text) {

@@ -15,6 +15,14 @@
 // - The mouse pointer is never part of the picture: GetImage never captures
 //   it and the platform draws it over the picture when presenting.
 // - Everything drawn reaches the screen by itself; there is no "update" call.
+//   When it shows: at the program's next wait (a delay, a wait for a key),
+//   at a read of a loop that waits for input once the picture has stayed
+//   the same for a few reads, or, while the program draws for longer than
+//   a frame without waiting, a frame at a time as it goes (about sixty
+//   frames a second at most). So a picture erased and drawn again within
+//   one of the program's steps never shows half done, and whatever the
+//   program drew before it waits is on the screen while it waits. The
+//   backends' side of this is platform/pacing.h.
 #pragma once
 
 #include <cstdint>

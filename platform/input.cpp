@@ -5,27 +5,16 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/state.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-InputState input;
-std::vector<std::string> offeredCaptions;
-CarryGrid carryGrid;
-std::vector<PickPlace> offeredPlaces;
-
 namespace
 {
 
 constexpr size_t keyBufferLimit = 32;
-
-// The letters last offered, while no line of text was offered since.
-struct LetterOffer {
-    bool made = false;
-    std::string letters;
-};
-LetterOffer letterOffer;
 
 constexpr IdleStep idleSteps[] = {
     {0, 1, 100},
@@ -128,14 +117,6 @@ void inputButtonsReset()
     input.passReads = 0;
 }
 
-void inputOffersReset()
-{
-    offeredCaptions.clear();
-    carryGrid = CarryGrid{};
-    offeredPlaces.clear();
-    letterOffer = LetterOffer{};
-}
-
 bool mouseReset()
 {
     input.visibility = -1;
@@ -205,13 +186,6 @@ void mouseMoveTo(int x, int y)
     input.x = x < 0 ? 0 : (x > screenWidth - 1 ? screenWidth - 1 : x);
     input.y = y < 0 ? 0 : (y > screenHeight - 1 ? screenHeight - 1 : y);
     backendPointerMoved();
-}
-
-int16_t clamp(int16_t value, int16_t low, int16_t high)
-{
-    if (value < low) value = low;
-    if (value > high) value = high;
-    return value;
 }
 
 bool keyWaiting()

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// JSON strings for the twin's trace and record lines: quotes and
+// backslashes escaped, every other byte outside 32..126 as \u00XX, so that
+// a line stays one line of plain ASCII whatever the program wrote.
 #include "platform/json.h"
 
 #include <cstdio>

@@ -48,6 +48,3 @@ struct PickPlace {
     bool operator==(const PickPlace &) const = default;
 };
 void mouseOffersPlaces(const std::vector<PickPlace> &places);
-
-// value held to low first, then to high.
-int16_t clamp(int16_t value, int16_t low, int16_t high);

@@ -3,6 +3,7 @@
 // the delay's sleep and spin (see pacing.h). Everything here runs on the
 // program's one thread.
 #include "platform/pacing.h"
+#include "platform/state.h"
 
 #include <algorithm>
 #include <iterator>
@@ -18,67 +19,34 @@ constexpr unsigned drawsPerClockCheck = 16;
 // put aside for milliseconds.
 constexpr uint64_t shortestSpinUs = 250;
 
-struct Pacing {
-    PacingDriver driver;
-    // The reads.
-    uint64_t lastReadUs = 0;
-    uint64_t idleSinceUs = 0;    // when the current polling loop began
-    uint64_t lastKeyWaitUs = 0;  // when getKey's last wait ended
-    uint64_t keyWaitSinceUs = 0; // when getKey began to wait
-    uint64_t lastInputUs = 0;    // the last key or click
-    bool inputSeen = false;      // lastInputUs holds a time
-    uint64_t changesAtLastRead = 0;
-    bool waitedSinceRead = false;
-    // Reads in a row that found the picture as the read before left it.
-    unsigned stillReads = 0;
-    // The frames.
-    bool presentedOnce = false;
-    uint64_t lastPresentUs = 0;
-    // Whether the program has drawn (or moved or hid the pointer) since the
-    // last frame, and when it began to.
-    bool busy = false;
-    uint64_t busySinceUs = 0;
-    unsigned drawsSinceClockCheck = 0;
-};
-// The one pacing of the process; pacingUse sets it up afresh, pacingRestart
-// starts its reads and frames again (a display opened).
-Pacing pace;
-
-// How late the last sleeps of delays woke; pacingUse clears it.
-struct WakeLateness {
-    uint64_t recentUs[32] = {};
-    unsigned next = 0;
-};
-WakeLateness wakeLateness;
-
 uint64_t now()
 {
-    return pace.driver.now != nullptr ? pace.driver.now() : 0;
+    return framePacing.driver.now != nullptr ? framePacing.driver.now() : 0;
 }
 
 bool stale()
 {
-    return pace.driver.stale != nullptr && pace.driver.stale();
+    return framePacing.driver.stale != nullptr && framePacing.driver.stale();
 }
 
 bool frameDue(uint64_t at)
 {
-    return !pace.presentedOnce || at - pace.lastPresentUs >= frameIntervalUs;
+    return !framePacing.presentedOnce || at - framePacing.lastPresentUs >= frameIntervalUs;
 }
 
 bool mayPresentAtRead(uint64_t at)
 {
-    return pace.stillReads >= settledReads ||
-           (pace.busy && at - pace.busySinceUs >= frameIntervalUs);
+    return framePacing.stillReads >= settledReads ||
+           (framePacing.busy && at - framePacing.busySinceUs >= frameIntervalUs);
 }
 
 // A frame now; one that had nothing to send holds no later frame back.
 void presentNow()
 {
-    if (pace.driver.present())
+    if (framePacing.driver.present())
         pacingPresented();
     else
-        pace.busy = false;
+        framePacing.busy = false;
 }
 
 // A frame when one is due and the picture may go out; atRead: only once the
@@ -87,7 +55,7 @@ void presentNow()
 // frames still come no closer than one a wait.
 void presentIfDue(bool atRead, uint64_t waitUs = 0)
 {
-    if (pace.driver.present == nullptr || !stale()) return;
+    if (framePacing.driver.present == nullptr || !stale()) return;
     uint64_t at = now();
     if (!frameDue(at) && waitUs < frameIntervalUs) return;
     if (atRead && !mayPresentAtRead(at)) return;
@@ -106,19 +74,20 @@ int untilFrameDue(uint64_t at, int waitMs)
 // input wakes it, so that it plays again by the time the program acts.
 void restWhileIdle(uint64_t idleUs)
 {
-    if (idleUs >= longestIdleStepUs && pace.driver.rest != nullptr) pace.driver.rest();
+    if (idleUs >= longestIdleStepUs && framePacing.driver.rest != nullptr)
+        framePacing.driver.rest();
 }
 
 void takeInput()
 {
-    if (pace.driver.takeInput != nullptr) pace.driver.takeInput();
+    if (framePacing.driver.takeInput != nullptr) framePacing.driver.takeInput();
 }
 
 uint64_t spinStretchUs()
 {
     const uint64_t *recent = wakeLateness.recentUs;
     uint64_t worst = *std::max_element(recent, recent + std::size(wakeLateness.recentUs));
-    const uint64_t longest = std::max(pace.driver.longestSpinUs, shortestSpinUs);
+    const uint64_t longest = std::max(framePacing.driver.longestSpinUs, shortestSpinUs);
     return std::clamp(worst + shortestSpinUs, shortestSpinUs, longest);
 }
 
@@ -126,7 +95,7 @@ void sleepUntil(uint64_t until)
 {
     uint64_t at = now();
     if (until <= at) return;
-    pace.driver.sleep(until - at);
+    framePacing.driver.sleep(until - at);
     uint64_t woke = now();
     wakeLateness.recentUs[wakeLateness.next] = woke > until ? woke - until : 0;
     wakeLateness.next = (wakeLateness.next + 1) % std::size(wakeLateness.recentUs);
@@ -134,16 +103,16 @@ void sleepUntil(uint64_t until)
 
 void readEnds()
 {
-    pace.lastReadUs = now();
-    pace.changesAtLastRead = surface.changes;
-    pace.waitedSinceRead = false;
+    framePacing.lastReadUs = now();
+    framePacing.changesAtLastRead = surface.changes;
+    framePacing.waitedSinceRead = false;
 }
 
 // A screen drawn in one go goes out whole at the next wait; only work that
 // goes on for a whole frame is shown while it is drawn.
 void presentIfBusyForAFrame(uint64_t at)
 {
-    if (at - pace.busySinceUs < frameIntervalUs || !frameDue(at)) return;
+    if (at - framePacing.busySinceUs < frameIntervalUs || !frameDue(at)) return;
     takeInput();
     presentIfDue(false);
 }
@@ -151,43 +120,43 @@ void presentIfBusyForAFrame(uint64_t at)
 // The program's work since the last frame begins now.
 void beginBusy()
 {
-    pace.busy = true;
-    pace.busySinceUs = now();
+    framePacing.busy = true;
+    framePacing.busySinceUs = now();
 }
 
 } // namespace
 
 void pacingUse(const PacingDriver &driver)
 {
-    pace = Pacing{};
-    pace.driver = driver;
+    framePacing = FramePacing{};
+    framePacing.driver = driver;
     wakeLateness = WakeLateness{};
 }
 
 void pacingRestart()
 {
-    PacingDriver driver = pace.driver;
-    pace = Pacing{};
-    pace.driver = driver;
-    pace.changesAtLastRead = surface.changes;
+    PacingDriver driver = framePacing.driver;
+    framePacing = FramePacing{};
+    framePacing.driver = driver;
+    framePacing.changesAtLastRead = surface.changes;
 }
 
 void pacingPoll(ReadKind kind)
 {
-    const PacingDriver &driver = pace.driver;
+    const PacingDriver &driver = framePacing.driver;
     const uint64_t at = now();
     if (inputPassRead()) inputPassEnds();
-    const bool drawn = surface.changes != pace.changesAtLastRead;
-    pace.stillReads = drawn ? 0 : pace.stillReads + 1;
-    const bool afterInput = pace.inputSeen && at - pace.lastInputUs < inputGraceUs;
+    const bool drawn = surface.changes != framePacing.changesAtLastRead;
+    framePacing.stillReads = drawn ? 0 : framePacing.stillReads + 1;
+    const bool afterInput = framePacing.inputSeen && at - framePacing.lastInputUs < inputGraceUs;
     // While a click's pass goes on the loop reads on without waiting, so
     // that every test of its round sees the click.
-    const bool tight = at - pace.lastReadUs < tightPollUs && !drawn && !pace.waitedSinceRead &&
-                       !afterInput && !inputPassGoesOn();
-    if (!tight) pace.idleSinceUs = at;
+    const bool tight = at - framePacing.lastReadUs < tightPollUs && !drawn &&
+                       !framePacing.waitedSinceRead && !afterInput && !inputPassGoesOn();
+    if (!tight) framePacing.idleSinceUs = at;
     bool arrived = true;
     if (tight && driver.waitForInput != nullptr) {
-        uint64_t idle = at - pace.idleSinceUs;
+        uint64_t idle = at - framePacing.idleSinceUs;
         restWhileIdle(idle);
         int waitMs = idleStep(idle).pollWaitMs;
         presentIfDue(true, static_cast<uint64_t>(waitMs) * 1000);
@@ -204,37 +173,38 @@ void pacingWaitForKey()
     inputPassEnds();
     const uint64_t at = now();
     // getKey's waits follow each other closely while nothing else happens.
-    bool going = at - pace.lastKeyWaitUs < tightPollUs && surface.changes == pace.changesAtLastRead;
-    if (!going) pace.keyWaitSinceUs = at;
-    uint64_t idle = at - pace.keyWaitSinceUs;
+    bool going = at - framePacing.lastKeyWaitUs < tightPollUs &&
+                 surface.changes == framePacing.changesAtLastRead;
+    if (!going) framePacing.keyWaitSinceUs = at;
+    uint64_t idle = at - framePacing.keyWaitSinceUs;
     restWhileIdle(idle);
     int waitMs = idleStep(idle).keyWaitMs;
-    if (pace.driver.waitForInput != nullptr) {
+    if (framePacing.driver.waitForInput != nullptr) {
         presentIfDue(false, static_cast<uint64_t>(waitMs) * 1000);
-        pace.driver.waitForInput(untilFrameDue(at, waitMs), true);
+        framePacing.driver.waitForInput(untilFrameDue(at, waitMs), true);
     }
     takeInput();
     presentIfDue(false);
-    pace.lastKeyWaitUs = now();
-    pace.changesAtLastRead = surface.changes;
-    pace.waitedSinceRead = true;
+    framePacing.lastKeyWaitUs = now();
+    framePacing.changesAtLastRead = surface.changes;
+    framePacing.waitedSinceRead = true;
 }
 
 void pacingDelay(unsigned ms)
 {
     inputPassEnds();
-    const PacingDriver &driver = pace.driver;
+    const PacingDriver &driver = framePacing.driver;
     const uint64_t end = now() + static_cast<uint64_t>(ms) * 1000;
     if (driver.waitForInput == nullptr) {
         // Virtual time: what was drawn before the delay goes out when a
         // frame falls due within it.
         const uint64_t due = pacingFrameDueUs();
         const bool whole = static_cast<uint64_t>(ms) * 1000 >= frameIntervalUs;
-        if (pace.driver.present != nullptr && stale() && (due <= end || whole)) {
+        if (framePacing.driver.present != nullptr && stale() && (due <= end || whole)) {
             presentNow();
-            if (!whole) pace.lastPresentUs = std::max(pace.lastPresentUs, due);
+            if (!whole) framePacing.lastPresentUs = std::max(framePacing.lastPresentUs, due);
         }
-        pace.waitedSinceRead = true;
+        framePacing.waitedSinceRead = true;
         return;
     }
     for (;;) {
@@ -262,38 +232,38 @@ void pacingDelay(unsigned ms)
         while (now() < end) {
         }
     }
-    pace.waitedSinceRead = true;
+    framePacing.waitedSinceRead = true;
 }
 
 void pacingPictureChanged()
 {
-    const bool began = !pace.busy;
+    const bool began = !framePacing.busy;
     if (began) beginBusy();
-    if (++pace.drawsSinceClockCheck < drawsPerClockCheck) return;
-    pace.drawsSinceClockCheck = 0;
-    presentIfBusyForAFrame(began ? pace.busySinceUs : now());
+    if (++framePacing.drawsSinceClockCheck < drawsPerClockCheck) return;
+    framePacing.drawsSinceClockCheck = 0;
+    presentIfBusyForAFrame(began ? framePacing.busySinceUs : now());
 }
 
 void pacingPointerChanged()
 {
-    if (!pace.busy) return beginBusy();
+    if (!framePacing.busy) return beginBusy();
     presentIfBusyForAFrame(now());
 }
 
 void pacingInputArrived()
 {
-    pace.lastInputUs = now();
-    pace.inputSeen = true;
+    framePacing.lastInputUs = now();
+    framePacing.inputSeen = true;
 }
 
 void pacingPresented()
 {
-    pace.lastPresentUs = now();
-    pace.presentedOnce = true;
-    pace.busy = false;
+    framePacing.lastPresentUs = now();
+    framePacing.presentedOnce = true;
+    framePacing.busy = false;
 }
 
 uint64_t pacingFrameDueUs()
 {
-    return pace.presentedOnce ? pace.lastPresentUs + frameIntervalUs : 0;
+    return framePacing.presentedOnce ? framePacing.lastPresentUs + frameIntervalUs : 0;
 }

@@ -5,29 +5,14 @@
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
+#include "platform/state.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-Surface surface;
-
 namespace
 {
-
-// The drawing state of the graphics library.
-struct DrawState {
-    int colour = 15;
-    int lineStyle = solidLine;
-    int thickness = normWidth;
-    int fillPattern = solidFill;
-    int fillColour = 15;
-    int x = 0, y = 0; // the current position of MoveTo and LineTo
-};
-DrawState draw;
-
-int graphResult = grOk;
-bool started = false;
 
 // Where palette entries 6 and 8-15 look by default: the EGA layout the VGA keeps.
 constexpr uint8_t defaultEntryRegister[16] = {0,  1,  2,  3,  4,  5,  20, 7,
@@ -70,15 +55,15 @@ void pictureChanged()
 // across the line's minor axis.
 void plotStyled(int x, int y, bool steep)
 {
-    if (draw.thickness != thickWidth) {
-        plot(x, y, draw.colour);
+    if (drawState.thickness != thickWidth) {
+        plot(x, y, drawState.colour);
         return;
     }
     for (int d = -1; d <= 1; ++d) {
         if (steep)
-            plot(x + d, y, draw.colour);
+            plot(x + d, y, drawState.colour);
         else
-            plot(x, y + d, draw.colour);
+            plot(x, y + d, drawState.colour);
     }
 }
 
@@ -106,7 +91,7 @@ template <typename Visit> void walkLine(int x1, int y1, int x2, int y2, Visit vi
 void drawStyledLine(int x1, int y1, int x2, int y2)
 {
     bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
-    bool dotted = draw.lineStyle == dottedLine;
+    bool dotted = drawState.lineStyle == dottedLine;
     walkLine(x1, y1, x2, y2, [&](int x, int y, int step) {
         if (!dotted || step % dotPeriod < dotsOn) plotStyled(x, y, steep);
     });
@@ -114,10 +99,10 @@ void drawStyledLine(int x1, int y1, int x2, int y2)
 
 int fillColourAt(int x, int y)
 {
-    switch (draw.fillPattern) {
+    switch (drawState.fillPattern) {
     case emptyFill: return 0;
-    case ltBkSlashFill: return hatchBitSet(x, y) ? draw.fillColour : 0;
-    default: return draw.fillColour;
+    case ltBkSlashFill: return hatchBitSet(x, y) ? drawState.fillColour : 0;
+    default: return drawState.fillColour;
     }
 }
 
@@ -137,7 +122,7 @@ Block blockOf(int x1, int y1, int x2, int y2)
 
 void resetDrawState()
 {
-    draw = DrawState{};
+    drawState = DrawState{};
 }
 
 } // namespace
@@ -187,7 +172,7 @@ void surfaceToRgb(uint32_t *out)
 // typed at the driver prompt never flashes a window open and shut.
 void InitGraph(const std::string &driverDirectory)
 {
-    started = false;
+    graphStarted = false;
     if (!loadStrokeFont(driverDirectory + strokeFontFileName)) {
         graphResult = grFileNotFound;
         return;
@@ -200,7 +185,7 @@ void InitGraph(const std::string &driverDirectory)
     resetDrawState();
     resetTextStyle();
     graphResult = grOk;
-    started = true;
+    graphStarted = true;
     backendPictureChanged();
 }
 
@@ -211,57 +196,57 @@ int GraphResult()
 
 void CloseGraph()
 {
-    if (!started) return;
-    started = false;
+    if (!graphStarted) return;
+    graphStarted = false;
     backendCloseDisplay();
 }
 
 bool graphicsStarted()
 {
-    return started;
+    return graphStarted;
 }
 
 void ClearViewPort()
 {
     std::memset(surface.pixels, 0, sizeof surface.pixels);
-    draw.x = 0;
-    draw.y = 0;
+    drawState.x = 0;
+    drawState.y = 0;
     pictureChanged();
 }
 
 void SetColor(int colour)
 {
-    draw.colour = colour & 15;
+    drawState.colour = colour & 15;
 }
 
 int GetColor()
 {
-    return draw.colour;
+    return drawState.colour;
 }
 
 void SetLineStyle(int style, unsigned, int thickness)
 {
-    draw.lineStyle = style == dottedLine ? dottedLine : solidLine;
-    draw.thickness = thickness == thickWidth ? thickWidth : normWidth;
+    drawState.lineStyle = style == dottedLine ? dottedLine : solidLine;
+    drawState.thickness = thickness == thickWidth ? thickWidth : normWidth;
 }
 
 void MoveTo(int x, int y)
 {
-    draw.x = x;
-    draw.y = y;
+    drawState.x = x;
+    drawState.y = y;
 }
 
 void LineTo(int x, int y)
 {
-    drawStyledLine(draw.x, draw.y, x, y);
-    draw.x = x;
-    draw.y = y;
+    drawStyledLine(drawState.x, drawState.y, x, y);
+    drawState.x = x;
+    drawState.y = y;
     pictureChanged();
 }
 
 void LineRel(int dx, int dy)
 {
-    LineTo(draw.x + dx, draw.y + dy);
+    LineTo(drawState.x + dx, drawState.y + dy);
 }
 
 void Line(int x1, int y1, int x2, int y2)
@@ -281,8 +266,9 @@ void Rectangle(int x1, int y1, int x2, int y2)
 
 void SetFillStyle(int pattern, int colour)
 {
-    draw.fillPattern = (pattern == emptyFill || pattern == ltBkSlashFill) ? pattern : solidFill;
-    draw.fillColour = colour & 15;
+    drawState.fillPattern =
+        (pattern == emptyFill || pattern == ltBkSlashFill) ? pattern : solidFill;
+    drawState.fillColour = colour & 15;
 }
 
 void Bar(int x1, int y1, int x2, int y2)

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The operating system's side of the program beyond its devices: the
+// current directory, the separator of paths, the local time of day, and
+// the hooks through which the program tells a backend what its pictures
+// say and what happens in the game (both do nothing while no backend set
+// them).
 #include "platform/system.h"
 
 #include "platform/backend.h"
@@ -21,9 +26,6 @@ char directorySeparator()
 {
     return '/';
 }
-
-void (*backendGameEvent)(const GameEvent &event) = nullptr;
-void (*backendPictureSays)(const std::string &text) = nullptr;
 
 void pictureSays(const std::string &text)
 {

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The check of every message a browser sends, byte for byte, before the
+// server acts on it: its kind, its exact length, every field in range
+// (points on the 640 x 480 screen, the buttons, the seats, a token of hex
+// digits). Whatever does not pass is refused whole.
 #include "server/protocol.h"
 
 namespace

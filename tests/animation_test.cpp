@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// A tile's flight: its path along the longer axis, one wait a step and no
+// trail left, the speed word's step delay, the calibration against the
+// clock across midnight, and the pointer's slow glide.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The boxes: drawn and raised panels, the message lines and their title,
+// and the yes/no question answered by keys and by clicks, and not by other
+// keys or buttons.
 #include <gtest/gtest.h>
 
 #include <algorithm>

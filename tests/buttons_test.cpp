@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The sixteen buttons: where the screen set-up puts them, their hot keys
+// and captions, their masks and states, and how a click or a key presses
+// one (inside the half-open face, never an inactive one, the face sliding
+// into its slab).
 #include <gtest/gtest.h>
 
 #include <string>

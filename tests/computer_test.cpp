@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The computer opponent's search for its highest-scoring placement and its
+// ties, what it does when nothing fits, the bonus of its seventh placement,
+// the held button that ends a game of computers alone, and the hint.
 #include <random>
 #include <set>
 

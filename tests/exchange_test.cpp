@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The exchange of rack tiles with the bag and the new tile offered on an
+// operator square, for a human and for a computer opponent.
 #include "game/rules.h"
 #include "screen/deal.h"
 #include "tests/support/turns_fixture.h"

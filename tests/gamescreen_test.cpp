@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The game screen's parts: board squares and their tiles, the current
+// player's rack, the panels with names, scores and the pass, and the
+// tiles-left status.
 #include <gtest/gtest.h>
 
 #include <vector>

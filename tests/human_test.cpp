@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The human turn: a tile picked up, carried and dropped (valid and
+// invalid drops, what each frame shows while it is carried, quick clicks),
+// and the turn's buttons and keys around it (exchange, quit, the last
+// tile, the places offered while the turn waits).
 #include <filesystem>
 
 #include "base/datafiles.h"

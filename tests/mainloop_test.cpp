@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The rounds and the end of a game as the main loop runs them: the drawn
+// opener, turns that end the round or the game, the final scoring's
+// penalties and questions, and the pointer shown for every human turn.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// A new game: the board's layout of square kinds, the centre tiles, the
+// bag filled and drawn from, returned tiles, and the racks dealt and
+// refilled.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The tile pictures file read into pictures, the colour sets programmed
+// into the registers, the colour roles, and the shipped file's pictures.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The rectangle's hit test, half-open at its right and bottom edges.
 #include "base/rect.h"
 #include <gtest/gtest.h>
 TEST(Rect, HalfOpen)

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The placement rule and its score as functions of the state alone, a
+// table of placements with their scores and validity, the seventh
+// placement's bonus and the count of empty rack slots.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The sounds as the speaker plays them: the effects' clicks and the
+// error's buzz, what sound off silences and what it keeps (the timing, the
+// alarm and the tone), and the beep.
 #include <gtest/gtest.h>
 
 #include <vector>

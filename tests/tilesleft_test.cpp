@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The tiles-left window: its size by rows of ten, the bag shown in slot
+// order, its title, an empty bag, and the screen put back afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>

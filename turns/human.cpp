@@ -3,6 +3,7 @@
 // drag and drop; computer opponents are handed on.
 #include "turns/human.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/sound.h"
@@ -139,8 +140,8 @@ void dragTileToBoard(int slot)
     for (;;) {
         // The pointer is held inside the screen so the carried tile, which
         // hangs up and left of it, never leaves it.
-        mx = clamp(int16_t(mouseX()), 30, 630);
-        my = clamp(int16_t(mouseY()), 30, 460);
+        mx = std::clamp(mouseX(), 30, 630);
+        my = std::clamp(mouseY(), 30, 460);
         mouseMoveTo(mx, my);
         captureBlock(mx - 23, my - 23, behindImage.data());
         PutImage(mx - 23, my - 23, tileImage.data(), 0);

@@ -10,6 +10,7 @@
 #include "platform/console_model.h"
 #include "platform/graphics.h"
 #include "platform/pacing.h"
+#include "platform/state.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -336,12 +337,12 @@ void (*headlessExitHandler)(int status) = nullptr;
 void headlessReset()
 {
     CloseGraph();
-    surfaceReset();
-    textClear();
+    textClear(); // a row being written goes out first
+    resetPlatform();
+    surfaceReset(); // the default palette: a test may draw without InitGraph
     virtualClock = Clock{};
     tone = Tone{};
     clearConsoleModel();
-    inputOffersReset();
     console.input.clear();
     logs.keep = true;
     logs.tones.clear();
@@ -355,7 +356,6 @@ void headlessReset()
     pacingUse(twinDriver());
     headlessExitHandler = nullptr;
     scriptReset();
-    input = InputState{};
     runFiles.stopping = false;
     runFiles.anyFailed = false;
     runFiles.standardOutput.failed = false;

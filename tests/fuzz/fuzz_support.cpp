@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The fuzz targets' shared machine (fuzz_support.h): the private data
+// folder, the reset made once and then lightly for each input, and the
+// findings reported past libFuzzer's silenced standard error.
 #include "tests/fuzz/fuzz_support.h"
 
 #include <unistd.h>

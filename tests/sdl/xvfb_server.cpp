@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// A private Xvfb for the SDL backend's tests and benchmarks, started with
+// -displayfd so that it picks a free display itself, and ended with the
+// process that started it (xvfb_server.h).
 #include "tests/sdl/xvfb_server.h"
 
 #include <fcntl.h>

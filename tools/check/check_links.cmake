@@ -3,7 +3,8 @@
 # objects are compiled and by the suite over a fixture:
 #
 #   cmake -DNM=<nm> -DOBJDUMP=<objdump> -DLAYERS="base;game;..."
-#         -DOBJECTS_base="a.o|b.o" ... -DPLATFORM_OBJECTS="c.o|d.o" -P check_links.cmake
+#         -DOBJECTS_base="a.o|b.o" ... -DPLATFORM_OBJECTS="c.o|d.o"
+#         -DCOMMON_OBJECTS="c.o" -P check_links.cmake
 #
 # The include rule keeps a layer from naming a header of a layer above; this
 # keeps it from reaching one through a declaration of its own. A symbol that
@@ -18,7 +19,9 @@
 # object of a layer other than its state.cpp that keeps a variable in
 # writable data (.data or .bss, not the read-only relocated data of a
 # constant table) fails the check, so that every record is defined beside
-# the reset that gives it its start value.
+# the reset that gives it its start value. COMMON_OBJECTS, the objects of
+# the platform's common part (platform/*.cpp, among PLATFORM_OBJECTS), are
+# held to the same rule; a backend keeps its state where it likes.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT NM OR NOT LAYERS)
@@ -101,30 +104,40 @@ endforeach()
 
 # Variables in writable data: objdump -t lines such as
 #   0000000000000000 g     O .bss	0000000000000020 dataDirectory
+function(check_state object owner)
+  get_filename_component(name ${object} NAME)
+  if(name MATCHES "^state\\.(cpp\\.)?o(bj)?$")
+    return()
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -t ${object} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} could not read ${object}")
+  endif()
+  set(found_problems "${problems}")
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES " O (\\.(data|bss)[^ \t]*)[ \t]+[0-9a-f]+ (.* )?([^ ]+)$")
+      set(section ${CMAKE_MATCH_1})
+      set(symbol ${CMAKE_MATCH_4})
+      if(section MATCHES "^\\.data\\.rel\\.ro" OR symbol MATCHES "^(DW\\.ref\\.|__|\\.)")
+        continue()
+      endif()
+      string(APPEND found_problems "${name} (${owner}) keeps the variable ${symbol}: "
+        "${owner}'s state is defined in its state.cpp, beside its reset\n")
+    endif()
+  endforeach()
+  set(problems "${found_problems}" PARENT_SCOPE)
+endfunction()
+
 if(OBJDUMP)
   foreach(layer ${LAYERS})
     foreach(object ${objects_${layer}})
-      get_filename_component(name ${object} NAME)
-      if(name MATCHES "^state\\.(cpp\\.)?o(bj)?$")
-        continue()
-      endif()
-      execute_process(COMMAND ${OBJDUMP} -t ${object} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-      if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${OBJDUMP} could not read ${object}")
-      endif()
-      string(REGEX MATCHALL "[^\n]+" lines "${listing}")
-      foreach(line IN LISTS lines)
-        if(line MATCHES " O (\\.(data|bss)[^ \t]*)[ \t]+[0-9a-f]+ (.* )?([^ ]+)$")
-          set(section ${CMAKE_MATCH_1})
-          set(symbol ${CMAKE_MATCH_4})
-          if(section MATCHES "^\\.data\\.rel\\.ro" OR symbol MATCHES "^(DW\\.ref\\.|__|\\.)")
-            continue()
-          endif()
-          string(APPEND problems "${name} (${layer}) keeps the variable ${symbol}: a layer's "
-            "state is defined in its state.cpp, beside its reset\n")
-        endif()
-      endforeach()
+      check_state(${object} ${layer})
     endforeach()
+  endforeach()
+  string(REPLACE "|" ";" common_objects "${COMMON_OBJECTS}")
+  foreach(object ${common_objects})
+    check_state(${object} platform)
   endforeach()
 endif()
 
