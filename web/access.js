@@ -23,6 +23,9 @@
   var countRestMs = 700;
   var gatherMs = 60;
   var questionWaitMs = 2000;
+  // A computer's bonus and new tile wait this long at most for the
+  // placement they belong to (its flight and pauses come between).
+  var heldWaitMs = 4000;
   // The live region keeps this many of its last sayings.
   var keptSayings = 30;
 
@@ -41,6 +44,8 @@
     this.computer = false;
     this.inTurn = false;
     this.pending = [];
+    this.held = [];
+    this.heldTimer = null;
     this.gatherTimer = null;
     this.countTimer = null;
     this.count = '';
@@ -53,6 +58,7 @@
     this.fromRack = false;
     this.saidKeys = '';
     this.typing = false;
+    this.typed = 0; // names asked for since the last letters offered
   }
 
   function element(tag, attributes, parent) {
@@ -80,8 +86,8 @@
     this.board.hidden = true;
     this.log = document.getElementById('spoken');
     if (!this.log) {
-      this.log = element('div', { id: 'spoken', role: 'log', 'aria-live': 'polite', 'aria-label': 'Game' });
-      document.body.insertBefore(this.log, document.body.firstChild.nextSibling);
+      this.log = element('div', { id: 'spoken', role: 'log', 'aria-live': 'polite', 'aria-label': 'Game' },
+        document.body);
     }
     var access = this;
     this.board.addEventListener('keydown', function (event) { access.boardKey(event); });
@@ -93,7 +99,9 @@
     if (this.gatherTimer !== null) clearTimeout(this.gatherTimer);
     if (this.countTimer !== null) clearTimeout(this.countTimer);
     if (this.questionTimer !== null) clearTimeout(this.questionTimer);
-    this.gatherTimer = this.countTimer = this.questionTimer = null;
+    if (this.heldTimer !== null) clearTimeout(this.heldTimer);
+    this.gatherTimer = this.countTimer = this.questionTimer = this.heldTimer = null;
+    this.held = [];
     this.question = '';
     this.pending = [];
   };
@@ -202,6 +210,21 @@
     this.gather();
   };
 
+  // A computer opponent's bonus and new tile come before its placement's
+  // score is counted: they are said after the placement they follow.
+  Access.prototype.sayAfterPlacement = function (words) {
+    this.held.push(words);
+    var access = this;
+    if (this.heldTimer === null) {
+      this.heldTimer = setTimeout(function () {
+        access.heldTimer = null;
+        access.pending = access.pending.concat(access.held);
+        access.held = [];
+        access.flush();
+      }, heldWaitMs);
+    }
+  };
+
   Access.prototype.gather = function () {
     var access = this;
     if (this.gatherTimer === null) this.gatherTimer = setTimeout(function () { access.flush(); }, gatherMs);
@@ -291,9 +314,14 @@
       this.questionKeys = true;
       this.gather();
     }
-    if (typing && !this.typing) this.say('Type a name, then Enter.');
+    if (typing && !this.typing) {
+      this.typed += 1;
+      this.say('Name of player ' + this.typed + ': type it, then Enter.' +
+        (this.typed > 2 ? ' Enter alone starts the game.' : ''));
+    }
     this.typing = typing;
     if (letters === '') this.saidKeys = '';
+    if (letters !== '') this.typed = 0;
     if (this.inTurn || letters === '' || captions.length > 0 || this.keys === this.saidKeys) return;
     this.saidKeys = this.keys;
     this.say('Keys: ' + this.keys + '.');
@@ -327,14 +355,20 @@
       this.inTurn = false;
       return this.say('The game is over.');
     case 5:
-      return this.say(e.name + ' placed ' + e.tile + ' on row ' + e.row + ', column ' + e.column +
+      this.say(e.name + ' placed ' + e.tile + ' on row ' + e.row + ', column ' + e.column +
         ' for ' + e.points + ' points. Scores: ' + this.scoreWords() + '.');
+      this.pending = this.pending.concat(this.held);
+      this.held = [];
+      if (this.heldTimer !== null) clearTimeout(this.heldTimer);
+      this.heldTimer = null;
+      return;
     case 6:
       // A person's bonus is the message box's to say.
-      if (this.computer) this.say(e.name + ' won a 50-point bonus.');
+      if (this.computer) this.sayAfterPlacement(e.name + ' won a 50-point bonus.');
       return;
     case 7:
-      return this.say(this.computer ? e.name + ' took a new tile.' : 'New tile: ' + e.tile + '.');
+      if (this.computer) return this.sayAfterPlacement(e.name + ' took a new tile.');
+      return this.say('New tile: ' + e.tile + '.');
     case 8:
       return this.say(e.name + ' gave back ' + (this.computer ? 'a tile' : e.tile) + '.');
     case 9:

@@ -487,6 +487,8 @@ mergeInto(LibraryManager.library, {
       if (!strip) {
         strip = document.createElement('div');
         strip.id = 'places';
+        strip.setAttribute('role', 'group');
+        strip.setAttribute('aria-label', 'Rack');
         panel.insertBefore(strip, panel.firstChild);
       }
       strip.textContent = '';
