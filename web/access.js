@@ -59,6 +59,7 @@
     this.saidKeys = '';
     this.typing = false;
     this.typed = 0; // names asked for since the last letters offered
+    this.givenBack = 0; // tiles given back in this turn
   }
 
   function element(tag, attributes, parent) {
@@ -342,11 +343,14 @@
       return this.say('New game: ' + e.names.join(', ') + '.');
     case 1:
       this.inTurn = true;
+      this.givenBack = 0;
       this.computer = e.computer;
       return this.say(e.computer ? e.name + ' to move.'
         : e.name + ' to move. Your rack: ' + rackWords() + '. Scores: ' + this.scoreWords() + '.');
     case 2:
       this.inTurn = false;
+      if (this.computer && this.givenBack > 0) this.say(e.name + ' changed ' + this.givenBack + ' tiles.');
+      this.givenBack = 0;
       return;
     case 3:
       this.inTurn = false;
@@ -356,7 +360,7 @@
       return this.say('The game is over.');
     case 5:
       this.say(e.name + ' placed ' + e.tile + ' on row ' + e.row + ', column ' + e.column +
-        ' for ' + e.points + ' points. Scores: ' + this.scoreWords() + '.');
+        ' for ' + e.points + (e.points === 1 ? ' point' : ' points') + '. Scores: ' + this.scoreWords() + '.');
       this.pending = this.pending.concat(this.held);
       this.held = [];
       if (this.heldTimer !== null) clearTimeout(this.heldTimer);
@@ -370,7 +374,11 @@
       if (this.computer) return this.sayAfterPlacement(e.name + ' took a new tile.');
       return this.say('New tile: ' + e.tile + '.');
     case 8:
-      return this.say(e.name + ' gave back ' + (this.computer ? 'a tile' : e.tile) + '.');
+      // A computer's change is said whole at its turn's end; a person's
+      // tiles one by one, counted, so that two of one number differ.
+      this.givenBack += 1;
+      if (this.computer) return;
+      return this.say(e.name + ' gave back ' + e.tile + ' (tile ' + this.givenBack + ').');
     case 9:
       return this.say(e.name + ' passes.');
     case 10: {

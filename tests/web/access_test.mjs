@@ -182,7 +182,7 @@ async function road(browser, mode) {
         const said = heard.slice(0, from).reverse();
         const back = said.findIndex((t) => /^COMP1 to move\./.test(t));
         for (const t of said.slice(0, back)) {
-          const m = /^COMP1 placed (\d+) on row (\d+), column (\d+) for (\d+) points\. Scores: ALICE (-?\d+), COMP1 (-?\d+)\.$/.exec(t);
+          const m = /^COMP1 placed (\d+) on row (\d+), column (\d+) for (\d+) points?\. Scores: ALICE (-?\d+), COMP1 (-?\d+)\.$/.exec(t);
           if (m) computerSaid.push(m.slice(1).map(Number));
         }
         continue;
@@ -227,7 +227,7 @@ async function road(browser, mode) {
           tiles = [move[0], ...tiles.filter((t, i) => i !== tiles.indexOf(move[0]))];
           continue;
         }
-        const m = await hear(new RegExp(`^ALICE placed ${tile} on row ${target[2]}, column ${target[1]} for (\\d+) points\\. Scores: ALICE (-?\\d+), COMP1 (-?\\d+)\\.$`));
+        const m = await hear(new RegExp(`^ALICE placed ${tile} on row ${target[2]}, column ${target[1]} for (\\d+) points?\\. Scores: ALICE (-?\\d+), COMP1 (-?\\d+)\\.$`));
         check(+m[1] === target[3], `${mode}: ${tile} on row ${target[2]}, column ${target[1]} said ${m[1]} points, not ${target[3]}`);
         check(+m[2] === aliceScore + target[3], `${mode}: ALICE's score said ${m[2]} after ${aliceScore} + ${target[3]}`);
         aliceScore = +m[2];
