@@ -84,6 +84,7 @@ void drawHallTable()
 
     HallEntry entries[13];
     readHallTable(entries);
+    tellHallShown(gameState.playerCount, entries);
     for (int i = 1; i <= hallTableSize; i++) {
         const HallEntry &entry = entries[i];
         int y = boxY1 + 50 + 16 * i;

@@ -5,6 +5,7 @@
 // still leaves a record that is whole up to its last event.
 #include "game/record.h"
 
+#include "game/hall.h"
 #include "game/state.h"
 #include "platform/json.h"
 #include "platform/system.h"
@@ -63,16 +64,46 @@ void writeEvent(const std::string &event, const std::string &fields)
     std::fflush(recordFile);
 }
 
+// Every event says where the game stands: each player's name and score, and
+// the rack of the event's player.
+GameEvent describedEvent(GameEventKind kind, int player)
+{
+    GameEvent event;
+    event.kind = kind;
+    event.player = player;
+    for (int p = 1; p <= gameState.playerCount; ++p) {
+        event.names.push_back(players[p].name);
+        event.scores.push_back(players[p].score);
+    }
+    if (player > 0) {
+        event.name = players[player].name;
+        event.score = players[player].score;
+        for (int slot = 1; slot <= 7; ++slot)
+            event.rack.push_back(players[player].rack[slot]);
+    }
+    return event;
+}
+
 // The platform hears of the moments that decide who may act, after the
 // record's line of the same moment.
 void tellPlatform(GameEventKind kind, int player = 0, bool computer = false, int entered = 0)
 {
     if (!gameEventsWanted()) return;
-    GameEvent event{kind, player, computer, entered, "", 0};
-    if (player > 0) {
-        event.name = players[player].name;
-        event.score = players[player].score;
-    }
+    GameEvent event = describedEvent(kind, player);
+    event.computer = computer;
+    event.players = entered;
+    gameEventHappened(event);
+}
+
+// A tile of the current player's turn.
+void tellTile(GameEventKind kind, int tile, int column = 0, int row = 0, int points = 0)
+{
+    if (!gameEventsWanted()) return;
+    GameEvent event = describedEvent(kind, gameState.currentPlayer);
+    event.tile = tile;
+    event.column = column;
+    event.row = row;
+    event.points = points;
     gameEventHappened(event);
 }
 
@@ -126,9 +157,10 @@ void recordPlace(int slot, int tile, int column, int row)
 
 void recordNewTile(int slot, int tile)
 {
-    if (!recording()) return;
-    writeEvent("newtile",
-               playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" + number(tile));
+    if (recording())
+        writeEvent("newtile",
+                   playerField() + ",\"slot\":" + number(slot) + ",\"tile\":" + number(tile));
+    tellTile(GameEventKind::newTileTaken, tile);
 }
 
 void recordGiveBack(int slot, int tile, const char *why)
@@ -177,4 +209,37 @@ void recordEnd(const char *why)
 {
     if (recording()) writeEvent("end", "\"why\":" + jsonText(why));
     tellPlatform(GameEventKind::gameEnded);
+}
+
+void tellPlaced(int tile, int column, int row, int points)
+{
+    tellTile(GameEventKind::tilePlaced, tile, column, row, points);
+}
+
+void tellBonus()
+{
+    tellTile(GameEventKind::bonusWon, -1);
+}
+
+void tellGivenBack(int tile)
+{
+    tellTile(GameEventKind::tileGivenBack, tile);
+}
+
+void tellPassed()
+{
+    tellTile(GameEventKind::turnPassed, -1);
+}
+
+void tellHallShown(int playerCount, const HallEntry entries[13])
+{
+    if (!gameEventsWanted()) return;
+    GameEvent event;
+    event.kind = GameEventKind::hallShown;
+    event.players = playerCount;
+    for (int i = 1; i <= hallTableSize; ++i) {
+        event.names.push_back(entries[i].name);
+        event.scores.push_back(entries[i].score);
+    }
+    gameEventHappened(event);
 }

@@ -5,6 +5,11 @@
 // a turn begun or ended, a game scored or left) also tell the platform, as
 // typed events (gameEventHappened in platform/system.h), for a backend that
 // follows the game. With neither every call here does nothing.
+//
+// The tell calls below have no line of the record: they give the platform
+// the rest of a turn's course (what was placed where and for how many
+// points, a bonus, a pass, the hall of fame shown), for a backend that puts
+// the game in words. Each is told once the change it tells is made.
 #pragma once
 
 #include <cstdio>
@@ -32,3 +37,13 @@ void recordTurnEnd();                                     // after the end-of-tu
 void recordFinal();                                       // after the penalties
 void recordHall(int playerCount, const std::string &name, int score);
 void recordEnd(const char *why); // "quit" | "solo" | "terminated"
+
+// The current player put tile on (column, row) for points; called once the
+// points are counted.
+void tellPlaced(int tile, int column, int row, int points);
+void tellBonus();             // the current player's bonus, counted
+void tellGivenBack(int tile); // the tile has left the current player's rack
+void tellPassed();            // the current player's turn ends with nothing done
+struct HallEntry;
+// The hall-of-fame table of playerCount-player games is shown: entries 1..12.
+void tellHallShown(int playerCount, const HallEntry entries[13]);

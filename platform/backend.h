@@ -134,6 +134,7 @@ void backendPointerCarries(int dx, int dy);
 // backendPointerCarries; columns 0 for none.
 struct CarryGrid {
     int x = 0, y = 0, size = 0, pitch = 0, columns = 0, rows = 0;
+    std::vector<std::string> names; // each cell's words, row by row, or none
 };
 extern CarryGrid carryGrid;
 // The places a click picks something up from now (mouseOffersPlaces),

@@ -145,9 +145,10 @@ int mouseVisibility()
     return input.visibility;
 }
 
-void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows)
+void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows,
+                      const std::vector<std::string> &cellNames)
 {
-    carryGrid = CarryGrid{x, y, size, pitch, columns, rows};
+    carryGrid = CarryGrid{x, y, size, pitch, columns, rows, cellNames};
 }
 
 void mouseCarries(int dx, int dy)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Hides the pointer (counter -1) and centres it; the result (true when a
@@ -35,8 +36,11 @@ void mouseCarries(int dx, int dy);
 // with its top left corner at (x, y). A finger's lift then puts the carried
 // middle on the centre of the nearest cell, so that a lift on a line
 // between cells is never lost, and a small screen may magnify the grid
-// while a finger carries. mouseCarries(0, 0) ends it.
-void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows);
+// while a finger carries. mouseCarries(0, 0) ends it. cellNames, when
+// given, are the words of each cell, row by row (a page offers the cells as
+// controls of those names for a player who cannot see the picture).
+void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows,
+                      const std::vector<std::string> &cellNames = {});
 
 // A hint for a pointer that is a finger: a click in one of these
 // rectangles of the screen picks up what lies there; none once no click
@@ -45,6 +49,7 @@ void mouseCarriesOnto(int x, int y, int size, int pitch, int columns, int rows);
 // a change only.
 struct PickPlace {
     int x = 0, y = 0, width = 0, height = 0;
+    std::string name; // what lies there in words (a tile's number), or empty
     bool operator==(const PickPlace &) const = default;
 };
 void mouseOffersPlaces(const std::vector<PickPlace> &places);

@@ -6,7 +6,9 @@
 #include <set>
 
 #include "game/rules.h"
+#include "platform/backend.h"
 #include "platform/mouse.h"
+#include "platform/system.h"
 #include "tests/support/turns_fixture.h"
 #include "turns/computer.h"
 
@@ -251,6 +253,92 @@ TEST_F(Computer, AHeldLeftButtonTerminatesOnlyAGameOfComputersAlone)
             EXPECT_EQ(gameState.endChoice, playOn);
             EXPECT_TRUE(drawn("I Pass ..."));
             EXPECT_EQ(emptySlotCount(), 0);
+        }
+    }
+}
+
+std::vector<GameEvent> toldEvents;
+void hearTold(const GameEvent &event)
+{
+    toldEvents.push_back(event);
+}
+
+// A page that puts the game in words hears what the computer did, each
+// step once its score is counted: placements with square and points, the
+// bonus, the new tile, the tiles of a change, a pass only when nothing was
+// placed.
+TEST_F(Computer, TheTurnIsToldAsItHappens)
+{
+    using K = GameEventKind;
+    struct Case {
+        const char *name;
+        void (*arrange)(); // the computer's rack and the bag
+        int placedBefore;
+        std::vector<K> kinds; // between the turn's start and its end
+    } cases[] = {
+        {"a placement, then nothing fits",
+         [] {
+             setRack(2, {90, 5, -1, -1, -1, -1, -1});
+             leaveInBag({});
+         },
+         0,
+         {K::tilePlaced}},
+        {"the bonus and a new tile",
+         [] {
+             setRack(2, {5, -1, -1, -1, -1, -1, -1});
+             leaveInBag({90});
+         },
+         6,
+         {K::bonusWon, K::newTileTaken, K::tilePlaced}},
+        {"nothing fits, the bag empty",
+         [] {
+             setRack(2, {1, 2, 3, 4, -1, -1, -1});
+             leaveInBag({});
+         },
+         0,
+         {K::turnPassed}},
+        {"nothing fits, a change",
+         [] {
+             setRack(2, {90, 81, -1, -1, -1, -1, -1});
+             leaveInBag({64});
+         },
+         0,
+         {K::tileGivenBack, K::tileGivenBack}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addLine();
+        c.arrange();
+        gameState.placedThisTurn = uint8_t(c.placedBefore);
+        toldEvents.clear();
+        backendGameEvent = hearTold;
+        playComputerTurn();
+        backendGameEvent = nullptr;
+        ASSERT_FALSE(toldEvents.empty());
+        EXPECT_EQ(toldEvents.back().kind, K::turnEnded);
+        std::vector<K> kinds;
+        for (size_t i = 0; i + 1 < toldEvents.size(); ++i)
+            kinds.push_back(toldEvents[i].kind);
+        EXPECT_EQ(kinds, c.kinds);
+        for (const GameEvent &e : toldEvents) {
+            EXPECT_EQ(e.player, 2);
+            ASSERT_EQ(e.scores.size(), size_t(gameState.playerCount));
+        }
+        for (const GameEvent &e : toldEvents) {
+            if (e.kind != K::tilePlaced) continue;
+            EXPECT_EQ(e.tile, 5);
+            EXPECT_EQ(e.column, 7);
+            EXPECT_EQ(e.row, 4);
+            EXPECT_EQ(e.points, 5);
+            // Counted, the bonus included.
+            EXPECT_EQ(e.scores[1], players[2].score);
+        }
+        if (c.kinds[0] == K::tileGivenBack) {
+            EXPECT_EQ(toldEvents[0].tile, 90);
+            EXPECT_EQ(toldEvents[1].tile, 81);
+            EXPECT_EQ(toldEvents[1].rack, (std::vector<int>{-1, -1, -1, -1, -1, -1, -1}));
         }
     }
 }

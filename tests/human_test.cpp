@@ -10,6 +10,7 @@
 #include "game/rules.h"
 #include "platform/backend.h"
 #include "platform/mouse.h"
+#include "platform/system.h"
 #include "screen/boxes.h"
 #include "tests/support/machine.h"
 #include "tests/support/turns_fixture.h"
@@ -431,8 +432,8 @@ TEST_F(HumanTurn, ExtendedKeysAreSwallowedWhole)
 }
 
 // While a human turn waits for a click, the rack's filled slots are the
-// places a finger may pick a tile up from; none once the turn is over, and
-// none at any read of a computer's turn.
+// places a finger may pick a tile up from, each named by its tile's number;
+// none once the turn is over, and none at any read of a computer's turn.
 TEST_F(HumanTurn, TheFilledRackSlotsAreOfferedAsPlacesWhileTheTurnWaits)
 {
     struct Case {
@@ -454,7 +455,9 @@ TEST_F(HumanTurn, TheFilledRackSlotsAreOfferedAsPlacesWhileTheTurnWaits)
         std::vector<PickPlace> expected;
         for (int s = 1; s <= 7; ++s) {
             const Rect &r = slotRect[1][s];
-            if (players[1].rack[s] >= 0) expected.push_back({r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1});
+            if (players[1].rack[s] >= 0)
+                expected.push_back(
+                    {r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1, std::to_string(players[1].rack[s])});
         }
         gameState.currentPlayer = 1;
         then([&] { EXPECT_EQ(offeredPlaces, expected); });
@@ -478,3 +481,85 @@ TEST_F(HumanTurn, TheFilledRackSlotsAreOfferedAsPlacesWhileTheTurnWaits)
 }
 
 } // namespace
+
+namespace
+{
+
+std::vector<GameEvent> toldEvents;
+void hearTold(const GameEvent &event)
+{
+    toldEvents.push_back(event);
+}
+
+} // namespace
+
+// A page that puts the game in words hears each step of a person's turn as
+// it happens, with every player's score as it stands after it, and sees the
+// board's squares named while a tile is carried.
+TEST_F(HumanTurn, TheTurnIsToldAsItHappens)
+{
+    struct Case {
+        const char *name;
+        bool place;
+        std::vector<GameEventKind> kinds;
+    } cases[] = {
+        // The rack stays full through the first case.
+        {"PASS alone",
+         false,
+         {GameEventKind::turnBegan, GameEventKind::turnPassed, GameEventKind::turnEnded}},
+        {"a placement, then PASS",
+         true,
+         {GameEventKind::turnBegan, GameEventKind::tilePlaced, GameEventKind::turnEnded}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toldEvents.clear();
+        std::vector<std::string> namesWhileCarried;
+        auto watch = headlessOnRead;
+        headlessOnRead = [&namesWhileCarried, watch](ReadKind kind) {
+            if (!carryGrid.names.empty()) namesWhileCarried = carryGrid.names;
+            watch(kind);
+        };
+        backendGameEvent = hearTold;
+        if (c.place) dragTo(1, dropX(2), dropY(2));
+        key('p');
+        playTurn();
+        backendGameEvent = nullptr;
+        headlessOnRead = watch;
+        ASSERT_EQ(toldEvents.size(), c.kinds.size());
+        for (size_t i = 0; i < toldEvents.size(); ++i) {
+            const GameEvent &e = toldEvents[i];
+            EXPECT_EQ(e.kind, c.kinds[i]) << i;
+            EXPECT_EQ(e.player, 1) << i;
+            ASSERT_EQ(e.scores.size(), size_t(gameState.playerCount)) << i;
+            EXPECT_EQ(e.names[1], players[2].name) << i;
+            ASSERT_EQ(e.rack.size(), 7u) << i;
+        }
+        EXPECT_EQ(toldEvents[0].rack, (std::vector<int>{6, 1, 2, 3, 5, 7, 8}));
+        if (c.place) {
+            const GameEvent &placed = toldEvents[1];
+            EXPECT_EQ(placed.tile, 6);
+            EXPECT_EQ(placed.column, 2);
+            EXPECT_EQ(placed.row, 2);
+            EXPECT_EQ(placed.points, 12);
+            EXPECT_EQ(placed.scores[0], 12);
+            EXPECT_EQ(placed.rack[0], -1);
+            ASSERT_EQ(namesWhileCarried.size(), 196u);
+            // Row by row: (column 2, row 2) is the 16th, its neighbour the 17th.
+            EXPECT_EQ(namesWhileCarried[15], "row 2, column 2, double square, empty");
+            EXPECT_EQ(namesWhileCarried[16], "row 2, column 3: 2");
+            for (int r = 1; r <= 14; ++r) {
+                for (int col = 1; col <= 14; ++col) {
+                    if (cellOf(col, r).kind != Plain || cellOf(col, r).value >= 0) continue;
+                    EXPECT_EQ(namesWhileCarried[size_t((r - 1) * 14 + col - 1)],
+                              "row " + std::to_string(r) + ", column " + std::to_string(col) +
+                                  ", empty");
+                }
+            }
+        } else {
+            EXPECT_TRUE(namesWhileCarried.empty());
+        }
+        // The refill is in the last word of the turn.
+        EXPECT_EQ(toldEvents.back().rack, rackOf(1));
+    }
+}

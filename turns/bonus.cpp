@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/sound.h"
+#include "game/record.h"
 #include "game/state.h"
 #include "platform/clock.h"
 #include "screen/boxes.h"
@@ -19,6 +20,7 @@ void checkBonus()
     soundEffect(6);
     delayMs(1000);
     changeScore(50);
+    tellBonus();
     gameState.placedThisTurn = 0;
     showTilesLeft();
 }

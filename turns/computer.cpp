@@ -90,6 +90,7 @@ static void changeAllTiles()
         soundEffect(1);
         showTilesLeft();
         player.rack[i] = -1;
+        tellGivenBack(v);
     }
     mouseShow();
 }
@@ -119,6 +120,7 @@ static void placeComputerTile(int slot, int column, int row, int16_t score)
     checkBonus();
     offerNewTile(slot, column, row);
     changeScore(score);
+    tellPlaced(tile, column, row, score);
 }
 
 // In a game of computers alone a held left button ends the game; it is
@@ -150,6 +152,7 @@ void playComputerTurn()
                 break;
             }
             passComputerTurn();
+            if (!placedAny) tellPassed();
         } else {
             placedAny = true;
             placeComputerTile(slot, column, row, score);

@@ -37,6 +37,7 @@ static void giveTileBack(int slot)
     clearRackSlot(slot);
     mouseShow();
     player.rack[slot] = -1;
+    tellGivenBack(v);
     gameState.turnActed = true;
     showTilesLeft();
 }
@@ -47,6 +48,7 @@ void exchangeTiles()
     showExchangeDisplay();
     for (;;) {
         offerButtonKeys({hallOfFameButton, tilesLeftButton, passButton(gameState.currentPlayer)});
+        offerRackPlaces();
         readKeyText(true);
         if (buttonActivated(hallOfFameButton, keyText)) {
             showHallOfFame();
@@ -65,6 +67,7 @@ void exchangeTiles()
         }
         if (buttonActivated(passButton(gameState.currentPlayer), keyText) || given == 7) {
             offerButtonKeys({});
+            mouseOffersPlaces({});
             showTilesLeft();
             return;
         }

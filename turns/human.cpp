@@ -4,6 +4,7 @@
 #include "turns/human.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "base/sound.h"
@@ -56,19 +57,46 @@ int clickedRackSlot()
     return 0;
 }
 
-// The current player's filled rack slots, where a click picks a tile up.
-// Offered at every pass of the turn's polling loop; the platform hears of a
-// change only.
-static void offerRackPlaces()
+// Offered at every pass of the turn's and the exchange's polling loops.
+void offerRackPlaces()
 {
     std::vector<PickPlace> places;
     const Player &player = currentPlayerRecord();
     for (int s = 1; s <= 7; ++s) {
         if (player.rack[s] < 0) continue;
         const Rect &r = currentSlotRect(s);
-        places.push_back({r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1});
+        places.push_back({r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1, std::to_string(player.rack[s])});
     }
     mouseOffersPlaces(places);
+}
+
+// Each board square in words, row by row: where it is, then its tile, or
+// its kind and that it is empty.
+static std::vector<std::string> squareNames()
+{
+    static const char *const kindWords[] = {
+        "",
+        "plus square, ",
+        "minus square, ",
+        "times square, ",
+        "divide square, ",
+        "double square, ",
+        "triple square, ",
+    };
+    std::vector<std::string> names;
+    for (int row = 1; row <= 14; ++row) {
+        for (int column = 1; column <= 14; ++column) {
+            const Cell &cell = cellOf(column, row);
+            std::string name = "row " + std::to_string(row) + ", column " + std::to_string(column);
+            if (cell.value >= 0)
+                name += ": " + std::to_string(cell.value);
+            else
+                name +=
+                    std::string(", ") + kindWords[cell.kind <= Triple ? cell.kind : 0] + "empty";
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 // The command keys and the rack places go away once the turn's loop no
@@ -107,6 +135,7 @@ static bool placeDroppedTile(int slot, int column, int row)
     placeBoardTile(column, row, tile);
     player.rack[slot] = -1;
     changeScore(score);
+    tellPlaced(tile, column, row, score);
     gameState.placedThisTurn += 1;
     tilePlacedThisTurn = true;
     // The new tile comes before the bonus: taking one on the seventh
@@ -134,7 +163,7 @@ void dragTileToBoard(int slot)
     // nearest of the board's squares.
     const Rect &first = squareRect[1][1];
     mouseCarriesOnto(first.x1, first.y1, first.x2 - first.x1, squareRect[2][1].x1 - first.x1, 14,
-                     14);
+                     14, squareNames());
     mouseCarries(-12, -12);
     int mx, my;
     for (;;) {
@@ -225,8 +254,11 @@ static TurnOutcome testCommands()
         optionsBox();
         settleExchangeButton();
     }
-    if (buttonActivated(passButton(gameState.currentPlayer), keyText) || emptySlotCount() == 7)
+    if (buttonActivated(passButton(gameState.currentPlayer), keyText)) {
+        if (!tilePlacedThisTurn) tellPassed();
         return TurnOutcome::endTurn;
+    }
+    if (emptySlotCount() == 7) return TurnOutcome::endTurn;
     return TurnOutcome::goOn;
 }
 

@@ -48,6 +48,8 @@ mergeInto(LibraryManager.library, {
     exited: false,
     lastFinger: false,
     speech: null,
+    // The page's controls and live region for play without sight (access.js).
+    access: null,
     // The keys for fingers, while a touch screen has not shown a keyboard.
     keys: null,
     // The places a tap picks something up from, [x, y, width, height] each.
@@ -98,6 +100,10 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.lastRead = performance.now();
       KorvelinPage.busyTimer = setInterval(KorvelinPage.showBusy, 100);
       KorvelinPage.speech = new KorvelinShared.GameSpeech();
+      if (window.KorvelinAccess) {
+        KorvelinPage.access = new window.KorvelinAccess({ click: KorvelinPage.clickAt });
+        KorvelinPage.access.start();
+      }
       KorvelinPage.keys = new KorvelinShared.FingerKeys(KorvelinPage.fingerKey, KorvelinPage.layout, listen);
       KorvelinPage.keys.start();
       Module['korvelinKeyCodes'] = KorvelinPage.keyCodes;
@@ -136,6 +142,7 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.endZoom();
       if (KorvelinPage.keys) KorvelinPage.keys.stop();
       KorvelinPage.showPlaces([]);
+      if (KorvelinPage.access) KorvelinPage.access.stop();
       document.documentElement.classList.remove('busy');
     },
 
@@ -443,6 +450,8 @@ mergeInto(LibraryManager.library, {
     onKeyDown: function (event) {
       // The name field passes on what the device's keyboard types itself.
       if (event.target === KorvelinPage.keys.field) return;
+      // The page's own controls keep Tab and the keys that work them.
+      if (KorvelinPage.access && KorvelinPage.access.keepsKey(event)) return;
       KorvelinPage.startAudio();
       KorvelinPage.keys.keyboardKey(event);
       if (event.key === 'Enter' && event.altKey) {
@@ -478,6 +487,8 @@ mergeInto(LibraryManager.library, {
       if (!strip) {
         strip = document.createElement('div');
         strip.id = 'places';
+        strip.setAttribute('role', 'group');
+        strip.setAttribute('aria-label', 'Rack');
         panel.insertBefore(strip, panel.firstChild);
       }
       strip.textContent = '';
@@ -488,7 +499,7 @@ mergeInto(LibraryManager.library, {
         button.className = 'place';
         button.setAttribute('data-x', p[0]);
         button.setAttribute('data-y', p[1]);
-        button.setAttribute('aria-label', 'Tile ' + (strip.childElementCount + 1) + ' of the rack');
+        button.setAttribute('aria-label', p[4] || 'Tile ' + (strip.childElementCount + 1) + ' of the rack');
         var picture = document.createElement('canvas');
         picture.width = p[2] * 4;
         picture.height = p[3] * 4;
@@ -519,6 +530,16 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.startAudio();
       KorvelinPage.lastFinger = true;
       var x = p[0] + Math.floor(p[2] / 2), y = p[1] + Math.floor(p[3] / 2);
+      KorvelinPage.queue([1, x, y, 0], 2);
+      KorvelinPage.queue([2, 1, x, y], 2);
+      KorvelinPage.queue([3, 1, x, y], 2);
+    },
+
+    // A control of the page that stands for a place of the picture: a
+    // click of the left button there.
+    clickAt: function (x, y) {
+      if (KorvelinPage.exited) return;
+      KorvelinPage.startAudio();
       KorvelinPage.queue([1, x, y, 0], 2);
       KorvelinPage.queue([2, 1, x, y], 2);
       KorvelinPage.queue([3, 1, x, y], 2);
@@ -736,17 +757,26 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.keys.offerKeys(KorvelinPage.byteText(letters), typingLength, typingLength > 0,
         words === '' ? [] : words.split('\n'));
     }
+    if (KorvelinPage.access) {
+      KorvelinPage.access.offerKeys(KorvelinPage.byteText(letters), words === '' ? [] : words.split('\n'),
+        typingLength > 0);
+    }
   },
 
   webPointerCarries__deps: ['$KorvelinPage'],
-  webPointerCarries: function (dx, dy, x, y, size, pitch, columns, rows) {
+  webPointerCarries: function (dx, dy, x, y, size, pitch, columns, rows, names) {
     KorvelinPage.carried = [dx, dy];
     if (dx === 0 && dy === 0) {
       KorvelinPage.grid = null;
       KorvelinPage.endZoom();
+      if (KorvelinPage.access) KorvelinPage.access.offerGrid(null, [], [0, 0]);
       return;
     }
     KorvelinPage.grid = columns > 0 ? { x: x, y: y, size: size, pitch: pitch, columns: columns, rows: rows } : null;
+    var words = KorvelinPage.byteText(names);
+    if (KorvelinPage.access) {
+      KorvelinPage.access.offerGrid(KorvelinPage.grid, words === '' ? [] : words.split('\n'), [dx, dy]);
+    }
     // The finger that picked the tile up and is still down carries it on;
     // after a tap the board comes when the finger lands again.
     if (KorvelinPage.lastFinger && KorvelinPage.grid && KorvelinPage.finger) {
@@ -755,13 +785,15 @@ mergeInto(LibraryManager.library, {
   },
 
   webOfferPlaces__deps: ['$KorvelinPage'],
-  webOfferPlaces: function (rects, count) {
+  webOfferPlaces: function (rects, count, names) {
     var places = [];
+    var words = KorvelinPage.byteText(names).split('\n');
     for (var i = 0; i < count; i++) {
       var at = (rects >> 2) + 4 * i;
-      places.push([HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]]);
+      places.push([HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3], words[i] || '']);
     }
     KorvelinPage.showPlaces(places);
+    if (KorvelinPage.access) KorvelinPage.access.offerPlaces(places);
   },
 
   webInputRead__deps: ['$KorvelinPage'],
@@ -771,12 +803,17 @@ mergeInto(LibraryManager.library, {
 
   webPictureSays__deps: ['$KorvelinPage'],
   webPictureSays: function (text) {
-    KorvelinPage.speech.message(KorvelinPage.byteText(text));
+    var words = KorvelinPage.byteText(text);
+    KorvelinPage.speech.message(words);
+    if (KorvelinPage.access) KorvelinPage.access.message(words);
   },
 
   webGameEvent__deps: ['$KorvelinPage'],
-  webGameEvent: function (kind, player, name, score) {
-    KorvelinPage.speech.gameEvent(kind, player, KorvelinPage.byteText(name), score);
+  webGameEvent: function (json) {
+    var event = JSON.parse(KorvelinPage.byteText(json));
+    KorvelinPage.speech.gameEvent(event.kind, event.player, event.name, event.score, event.names,
+      event.scores);
+    if (KorvelinPage.access) KorvelinPage.access.gameEvent(event);
   },
 
   webPersistFiles__deps: ['$KorvelinPage'],

@@ -387,8 +387,16 @@
     this.show();
   };
   // A moment of the game: 0 the players entered, 1 a turn began, 2 one
-  // ended, 3 the game scored, 4 it ended; the player (1..4), name, score.
-  GameSpeech.prototype.gameEvent = function (kind, player, name, score) {
+  // ended, 3 the game scored, 4 it ended, 5..9 a step of a turn, 10 the hall
+  // of fame shown; the player (1..4), name, score, and where the page is
+  // told them, every player's names and scores.
+  GameSpeech.prototype.gameEvent = function (kind, player, name, score, names, scores) {
+    if (kind === 10) return;
+    if (kind >= 5) {
+      this.takeScores(names, scores);
+      this.show();
+      return;
+    }
     if (kind === 0) {
       this.names = [];
       this.scores = [];
@@ -400,7 +408,13 @@
     } else {
       this.player = 0;
     }
+    this.takeScores(names, scores);
     this.show();
+  };
+  GameSpeech.prototype.takeScores = function (names, scores) {
+    if (!names || !scores || names.length === 0) return;
+    this.names = names.slice();
+    this.scores = scores.slice();
   };
   GameSpeech.prototype.show = function () {
     var speech = this;

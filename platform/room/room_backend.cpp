@@ -484,6 +484,13 @@ void handleGameEvent(const GameEvent &event)
         lastEntered = {linkEntered, static_cast<char>(std::clamp(event.players, 0, 4))};
         sendToLink(lastEntered);
         return;
+    // The course of a turn in words changes nobody's seat.
+    case GameEventKind::tilePlaced:
+    case GameEventKind::bonusWon:
+    case GameEventKind::newTileTaken:
+    case GameEventKind::tileGivenBack:
+    case GameEventKind::turnPassed:
+    case GameEventKind::hallShown: return;
     }
     lastActor = actor;
     sendToLink(actor);

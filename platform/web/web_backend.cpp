@@ -17,6 +17,7 @@
 
 #include "platform/backend.h"
 #include "platform/console_model.h"
+#include "platform/json.h"
 #include "platform/pacing.h"
 #include "platform/system.h"
 
@@ -288,10 +289,45 @@ void yieldIfLong()
     if (webMilliseconds() - turns.lastYieldMs >= longestRunMs) yieldToBrowser(0, 0);
 }
 
-// The game's course for the page's words: whose turn it is and the scores.
+std::string jsonNumbers(const std::vector<int> &values)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i)
+        out += (i > 0 ? "," : "") + std::to_string(values[i]);
+    return out + "]";
+}
+
+std::string jsonTexts(const std::vector<std::string> &texts)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < texts.size(); ++i)
+        out += (i > 0 ? "," : "") + jsonText(texts[i]);
+    return out + "]";
+}
+
+// Lines of words, one for each, for the page to split.
+std::string lines(const std::vector<std::string> &texts)
+{
+    std::string out;
+    for (size_t i = 0; i < texts.size(); ++i)
+        out += (i > 0 ? "\n" : "") + texts[i];
+    return out;
+}
+
+// The game's course for the page's words, as the event's fields in JSON.
 void tellPage(const GameEvent &event)
 {
-    webGameEvent(static_cast<int>(event.kind), event.player, event.name.c_str(), event.score);
+    std::string json =
+        "{\"kind\":" + std::to_string(static_cast<int>(event.kind)) +
+        ",\"player\":" + std::to_string(event.player) +
+        ",\"computer\":" + (event.computer ? "true" : "false") +
+        ",\"players\":" + std::to_string(event.players) + ",\"name\":" + jsonText(event.name) +
+        ",\"score\":" + std::to_string(event.score) + ",\"names\":" + jsonTexts(event.names) +
+        ",\"scores\":" + jsonNumbers(event.scores) + ",\"rack\":" + jsonNumbers(event.rack) +
+        ",\"tile\":" + std::to_string(event.tile) + ",\"column\":" + std::to_string(event.column) +
+        ",\"row\":" + std::to_string(event.row) + ",\"points\":" + std::to_string(event.points) +
+        "}";
+    webGameEvent(json.c_str());
 }
 
 // ---- The pacing's primitives ---------------------------------------------
@@ -447,15 +483,18 @@ void backendKeysOffered(const std::string &letters, int typingLength)
 void backendPointerCarries(int dx, int dy)
 {
     const CarryGrid &g = carryGrid;
-    webPointerCarries(dx, dy, g.x, g.y, g.size, g.pitch, g.columns, g.rows);
+    webPointerCarries(dx, dy, g.x, g.y, g.size, g.pitch, g.columns, g.rows, lines(g.names).c_str());
 }
 
 void backendPlacesOffered()
 {
     std::vector<int> rects;
-    for (const PickPlace &p : offeredPlaces)
+    std::vector<std::string> names;
+    for (const PickPlace &p : offeredPlaces) {
         rects.insert(rects.end(), {p.x, p.y, p.width, p.height});
-    webOfferPlaces(rects.data(), static_cast<int>(offeredPlaces.size()));
+        names.push_back(p.name);
+    }
+    webOfferPlaces(rects.data(), static_cast<int>(offeredPlaces.size()), lines(names).c_str());
 }
 
 // ---- Clock -----------------------------------------------------------------

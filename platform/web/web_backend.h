@@ -38,17 +38,20 @@ void webShowConsole(const uint8_t *chars, const uint8_t *colours);
 // captions: the words of each letter's key, one line each, or empty.
 void webOfferKeys(const char *letters, int typingLength, const char *captions);
 // A finger puts (dx, dy) from the pointer where it touches, onto the
-// nearest cell of the grid (columns 0 for none; see mouseCarriesOnto).
-void webPointerCarries(int dx, int dy, int x, int y, int size, int pitch, int columns, int rows);
+// nearest cell of the grid (columns 0 for none; see mouseCarriesOnto);
+// names: each cell's words, one line each, row by row, or empty.
+void webPointerCarries(int dx, int dy, int x, int y, int size, int pitch, int columns, int rows,
+                       const char *names);
 // The places a tap picks something up from: count rectangles of the
-// picture, x, y, width and height each (see mouseOffersPlaces).
-void webOfferPlaces(const int *rects, int count);
+// picture, x, y, width and height each (see mouseOffersPlaces), and their
+// names, one line each.
+void webOfferPlaces(const int *rects, int count, const char *names);
 // The program has read its input (at most every 100 ms): not busy.
 void webInputRead();
-// The words of the picture's message; a moment of the game (GameEventKind
-// as a number) with its player, the player's name and score.
+// The words of the picture's message; a moment of the game, its GameEvent
+// in JSON (kind as the number of GameEventKind, the other fields by name).
 void webPictureSays(const char *text);
-void webGameEvent(int kind, int player, const char *name, int score);
+void webGameEvent(const char *json);
 // Keeps the play folder in the browser's storage.
 void webPersistFiles();
 // True when the page was opened by a test: texts and the record are kept.

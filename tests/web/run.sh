@@ -21,6 +21,10 @@ CHROMIUM="$(command -v chromium)" node "$root/tests/web/browser_test.mjs" \
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/phone_test.mjs" \
     "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules"
 
+# A whole game by roles and names only: by keyboard, and by touch.
+CHROMIUM="$(command -v chromium)" node "$root/tests/web/access_test.mjs" \
+    "http://127.0.0.1:$web_port/" "$build/npm/node_modules"
+
 # The service worker: the room page after a new release, and two folders.
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/worker_test.mjs" \
     "$build/site" "$root" "$build/npm/node_modules"
