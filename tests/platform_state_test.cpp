@@ -125,7 +125,7 @@ const std::vector<LeftOver> leftOvers = {
     {"the keyboard buffer", [] { inputPushKey('Q'); }, [] { return input.keys.empty(); }},
     {"the places offered",
      [] {
-         mouseOffersPlaces({{1, 2, 3, 4}});
+         mouseOffersPlaces({{1, 2, 3, 4, "27"}});
      },
      [] { return offeredPlaces.empty(); }},
     {"the carrying grid",
