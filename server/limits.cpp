@@ -19,6 +19,23 @@ bool withinRate(Connection &connection, const Settings &settings, SteadyClock::t
     return true;
 }
 
+bool withinMoveRate(Connection &connection, const Settings &settings, SteadyClock::time_point now)
+{
+    const double most = settings.ratePerSecond * settings.backlogSeconds;
+    // A new connection starts with its bucket full.
+    if (connection.lastMoveRefill == SteadyClock::time_point{}) connection.moveTokens = most;
+    double seconds = connection.lastMoveRefill == SteadyClock::time_point{}
+                         ? 0
+                         : std::chrono::duration<double>(now - connection.lastMoveRefill).count();
+    if (seconds < 0) seconds = 0;
+    connection.lastMoveRefill = now;
+    connection.moveTokens =
+        std::min(most, connection.moveTokens + seconds * settings.ratePerSecond);
+    if (connection.moveTokens < 1) return false;
+    connection.moveTokens -= 1;
+    return true;
+}
+
 ConnectionSlot::ConnectionSlot(std::shared_ptr<Registry> owner, std::string from)
     : registry(std::move(owner)), address(std::move(from))
 {

@@ -13,6 +13,10 @@
 
 // A token bucket: true while the connection keeps to its rate.
 bool withinRate(Connection &connection, const Settings &settings, SteadyClock::time_point now);
+// The same for pointer moves and pings, whose bucket holds the backlog's
+// seconds at the rate: a network that stalled delivers what it held back
+// at once, which is no flood; more than the rate over that time is.
+bool withinMoveRate(Connection &connection, const Settings &settings, SteadyClock::time_point now);
 
 // One open TCP connection, counted overall and by its address in the
 // registry for as long as the slot lives (released on whichever thread

@@ -457,7 +457,11 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
     if (connection->closing || connection->gone) return;
     Server &server = connection->server;
     const int serial = connection->room ? connection->room->serial : 0;
-    if (!withinRate(*connection, server.settings, server.now())) {
+    // Motion and pings are superseded by the next ones: a stalled network
+    // may hand over many at once without the seat being ended for it.
+    const bool light = message.kind == BrowserKind::move || message.kind == BrowserKind::ping;
+    if (!(light ? withinMoveRate(*connection, server.settings, server.now())
+                : withinRate(*connection, server.settings, server.now()))) {
         logRefusal(server, "too many messages (4429)", serial, connection->peer);
         return closeConnection(connection, closeTooFast, "too fast");
     }
@@ -481,6 +485,11 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
         return welcome(connection, found->second, message.token);
     }
     if (!connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
+    if (message.kind == BrowserKind::ping) {
+        auto pong = std::make_shared<Outgoing>();
+        pong->data.assign(1, static_cast<char>(pongMessage));
+        return send(connection, pong);
+    }
     handleInput(connection, message);
 }
 

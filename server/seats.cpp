@@ -121,7 +121,13 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
         }
     };
     server.connections[connection->id] = connection;
-    socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // A browser that goes silent is pinged, and let go when it does not
+    // answer: its seat is known to be empty within a few seconds, not after
+    // the minutes a dead network's TCP takes to give up.
+    auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    timeouts.idle_timeout = std::chrono::seconds(server.settings.livenessSeconds);
+    timeouts.keep_alive_pings = true;
+    socket->ws.set_option(timeouts);
     socket->ws.read_message_max(browserLargest);
     socket->ws.async_accept(request, [socket](ErrorCode error) {
         if (error) return connectionLost(socket->connection);

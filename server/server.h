@@ -93,6 +93,14 @@ struct Settings {
     // Shards, each on a thread of its own (0: as many as processors, at
     // most 8).
     int threads = 0;
+    // A browser that has said nothing for this long (a ping unanswered
+    // among it) is gone: its seat is free for the stand-in.
+    int livenessSeconds = 5;
+    // Pointer moves and pings keep to the same rate, but may come as late
+    // as this many seconds' worth at once: what a stalled network held
+    // back arrives together, and a flood is more than the rate over that
+    // time.
+    double backlogSeconds = 30;
 };
 
 struct Server;
@@ -128,6 +136,9 @@ struct Connection {
     std::string lastPointer;
     double tokens = 0;
     SteadyClock::time_point lastRefill;
+    // The pointer moves' and pings' bucket.
+    double moveTokens = 0;
+    SteadyClock::time_point lastMoveRefill;
     SteadyClock::time_point openedAt;
     // The socket writes what is queued (when it is not already writing).
     std::function<void()> wake;

@@ -387,6 +387,75 @@ TEST_F(Relay, TheWrongHelloOrTooMuchInputClosesTheConnection)
     EXPECT_EQ(fast->queue.back()->closeCode, closeTooFast);
 }
 
+TEST_F(Relay, MotionHeldBackByAStalledNetworkKeepsTheSeatButAFloodDoesNot)
+{
+    RoomPtr room = makeRoom();
+    BrowserMessage move;
+    move.kind = BrowserKind::move;
+    BrowserMessage ping;
+    ping.kind = BrowserKind::ping;
+    struct Case {
+        const char *what;
+        BrowserMessage message;
+        int count;      // sent in one burst after ten quiet seconds
+        bool staysOpen; // the seat is kept
+    } cases[] = {
+        // A hand moving 60 times a second through a 10 s stall.
+        {"the moves of a stall", move, 600, true},
+        {"the moves and pings of a 30 s stall at the rate", move, 7400, true},
+        {"a flood of moves", move, 20000, false},
+        {"a flood of pings", ping, 20000, false},
+        // Keys and clicks keep the short burst: a backlog of them is no
+        // hand's.
+        {"a flood of keys", key('a'), 600, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ConnectionPtr host = join(room, room->seats[1].token);
+        advance(10s);
+        for (int i = 0; i < c.count && !host->closing; ++i)
+            takeBrowserMessage(host, room->code, c.message);
+        EXPECT_EQ(!host->closing, c.staysOpen);
+        if (host->closing) {
+            EXPECT_EQ(host->queue.back()->closeCode, closeTooFast);
+        }
+        lose(host->id);
+    }
+    // The rate itself is kept up for as long as the hand moves.
+    ConnectionPtr host = join(room, room->seats[1].token);
+    move.x = 5;
+    for (int i = 0; i < 250 * 60 && !host->closing; ++i) {
+        advance(4ms);
+        takeBrowserMessage(host, room->code, move);
+    }
+    EXPECT_FALSE(host->closing);
+}
+
+TEST_F(Relay, APingIsAnsweredOnlyOnceTheConnectionHasSaidHello)
+{
+    RoomPtr room = makeRoom();
+    BrowserMessage ping;
+    ping.kind = BrowserKind::ping;
+    ConnectionPtr early = connect();
+    takeBrowserMessage(early, room->code, ping);
+    ASSERT_TRUE(early->closing);
+    EXPECT_EQ(early->queue.back()->closeCode, closeMalformed);
+    // A watcher's link is kept alive as a seat's is.
+    ConnectionPtr host = join(room, room->seats[1].token);
+    room->playing = true;
+    ConnectionPtr watcher = join(room);
+    ASSERT_EQ(watcher->seat, 0);
+    for (const ConnectionPtr &connection : {host, watcher}) {
+        input[room->serial].clear();
+        takeBrowserMessage(connection, room->code, ping);
+        ASSERT_FALSE(connection->queue.empty());
+        const OutgoingPtr &pong = connection->queue.back();
+        EXPECT_TRUE(pong->binary);
+        EXPECT_EQ(pong->data, std::string(1, static_cast<char>(pongMessage)));
+        EXPECT_TRUE(input[room->serial].empty()) << "a ping went on to the room";
+    }
+}
+
 TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
 {
     const std::string key(32, 'a'), other(32, 'b');
