@@ -92,6 +92,7 @@ Server *roomShard(const Server &server)
     size_t fewest = 0;
     const auto consider = [&](const Server *shard) {
         if (shard->lagMilliseconds > shard->settings.mostLagMilliseconds) return;
+        if (shard->answerMilliseconds > shard->settings.mostAnswerMilliseconds) return;
         size_t count = 0;
         for (const auto &[code, listed] : registry.rooms)
             if (listed.shard == shard) count += 1;

@@ -41,8 +41,9 @@ std::string forwardedAddress(std::string_view value);
 // Why no new room may be made for the address now; empty when one may, and
 // then *shard, when given, is the shard it goes to. Locks the registry.
 std::string roomRefusal(const Server &server, const std::string &address, Server **shard = nullptr);
-// The shard a new room goes to: of those whose loop keeps up, the one with
-// the fewest rooms; null when every one lags. The registry is locked.
+// The shard a new room goes to: of those whose loop keeps up and whose
+// rooms answer moves in time, the one with the fewest rooms; null when
+// every one lags. The registry is locked.
 Server *roomShard(const Server &server);
 
 // At start: the soft open-file limit goes up to the hard one, and the

@@ -101,6 +101,11 @@ struct Settings {
     // back arrives together, and a flood is more than the rate over that
     // time.
     double backlogSeconds = 30;
+    // Past this 99th percentile of a shard's rooms' answers to a move (the
+    // move written to the room until its pointer comes back), the shard
+    // takes no new rooms: the players already in feel the machine's load
+    // there first, long before the loop itself lags.
+    double mostAnswerMilliseconds = 8;
 };
 
 struct Server;
@@ -193,6 +198,9 @@ struct Room {
     int heldButtons = 0, heldX = 0, heldY = 0;
     // Where the acting seat last moved the pointer.
     int moveX = -1, moveY = -1;
+    // The oldest move the room has not answered with its pointer yet (none:
+    // the epoch).
+    SteadyClock::time_point moveSentAt;
     SteadyClock::time_point emptySince;
     bool joined = false; // somebody has joined it
     bool ended = false;
@@ -264,6 +272,14 @@ struct Server {
     SteadyClock::time_point tickDue;
     // The loop's recent lag, decaying; read by the listener.
     std::atomic<double> lagMilliseconds{0};
+    // The rooms' answers to moves, in whole milliseconds (the last bucket:
+    // that and more), over the second that began at answersSince; the 99th
+    // percentile of the last such second, decaying; read by the listener.
+    static constexpr int answerBuckets = 64;
+    uint32_t answers[answerBuckets] = {};
+    uint32_t answerCount = 0;
+    SteadyClock::time_point answersSince;
+    std::atomic<double> answerMilliseconds{0};
     std::atomic<bool> stopping{false};
     // Refusals logged in this second, and how many were left out.
     SteadyClock::time_point refusalSecond;

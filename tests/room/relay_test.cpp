@@ -456,6 +456,67 @@ TEST_F(Relay, APingIsAnsweredOnlyOnceTheConnectionHasSaidHello)
     }
 }
 
+// What players feel first when the machine is past what it carries is the
+// rooms answering their moves late: new rooms are refused from then on,
+// and taken again once the answers are quick.
+TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
+{
+    server.settings.mostAnswerMilliseconds = 8;
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    live(room, host);
+    BrowserMessage move;
+    move.kind = BrowserKind::move;
+    auto pointer = [](int x) {
+        std::string out(1, static_cast<char>(picturePointer));
+        linkPutU16(out, static_cast<unsigned>(x));
+        linkPutU16(out, 10u);
+        out += '\1';
+        return out;
+    };
+    // A second of 50 moves, `late` of them answered after 40 ms, the
+    // others after 2 ms.
+    auto second = [&](int late) {
+        for (int i = 0; i < 50; ++i) {
+            move.x = i;
+            move.y = 10;
+            takeBrowserMessage(host, room->code, move);
+            advance(i < late ? 40ms : 2ms);
+            broadcast(room, pointer(i));
+            advance(i < late ? -20ms : 18ms);
+            finish(host, 10);
+        }
+        relayTick(server);
+    };
+    struct Step {
+        const char *what;
+        int late;
+        std::string why;
+    } steps[] = {
+        {"quick answers", 0, ""},
+        {"one in fifty late is more than one in a hundred", 1, "behind"},
+        {"a quick second after: the figure halves, to 20 ms", 0, "behind"},
+        {"and to 10 ms", 0, "behind"},
+        {"quick again", 0, ""},
+        {"all of them late", 50, "behind"},
+    };
+    relayTick(server); // the shard's seconds begin with the first of these
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        second(step.late);
+        EXPECT_EQ(roomRefusal(server, "127.0.0.2"), step.why);
+    }
+    for (int i = 0; i < 4; ++i)
+        second(0);
+    // A move the room never answers (its pointer hidden) is never timed
+    // from: the next answer counts from the move it answers.
+    takeBrowserMessage(host, room->code, move);
+    advance(5s);
+    second(0);
+    second(0);
+    EXPECT_EQ(roomRefusal(server, "127.0.0.2"), "");
+}
+
 TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
 {
     const std::string key(32, 'a'), other(32, 'b');
