@@ -105,7 +105,7 @@ struct Settings {
     // move written to the room until its pointer comes back), the shard
     // takes no new rooms: the players already in feel the machine's load
     // there first, long before the loop itself lags.
-    double mostAnswerMilliseconds = 8;
+    double mostAnswerMilliseconds = 15;
 };
 
 struct Server;

@@ -414,6 +414,7 @@ async def measure_human(args, server):
     figures["rooms refused while they were made"] = len(refused)
     if refused:
         figures["first refusal, s before the window"] = window_start - refused[0]
+        figures["first refusal's answer"] = sorted((t, why) for r in results for t, why in r["refused"])[0][1]
         figures["room processes at the first refusal"] = max(
             [n for t, n in counts if t <= refused[0]] or [0])
     figures["rooms made during the window (HTTP status of each try)"] = tuple(late_rooms)
