@@ -21,7 +21,7 @@ instead of letting it end by itself.
 
 With --human, each room is instead a game of two human players, made at
 --make-rate rooms a second in all (25 unless told) by P client processes
-(one for each 100 rooms unless told). From when its game is on, each
+(one for each 50 rooms unless told). From when its game is on, each
 room's acting hand moves 60 times a second on a fixed beat, never waiting
 for anything, every move to a place of its own; once every room has been
 asked for, a window of --play-seconds (30 unless told) times every move of
@@ -37,6 +37,7 @@ Debian's python3 (python3-websockets).
 """
 import argparse
 import asyncio
+import gc
 import json
 import multiprocessing
 import os
@@ -141,56 +142,11 @@ def client_process(base, count, play_seconds, limit, spread, answers):
     answers.put((results, own_cpu(), time.monotonic() - started))
 
 
-class Hand(asyncio.Protocol):
-    """A seat's socket once its game is on, read and written here without
-    the WebSocket library (which costs more than the server per message):
-    the mover's hand is written as ready-made masked frames, the pointers
-    that reach the other seat are timed, and the server's pings are
-    answered."""
-
-    def __init__(self, transport, on_pointer=None):
-        self.transport = transport
-        self.buffer = bytearray()
-        self.on_pointer = on_pointer
-        self.closed = None
-
-    def data_received(self, data):
-        buffer = self.buffer
-        buffer += data
-        at = 0
-        while len(buffer) - at >= 2:
-            opcode, length = buffer[at] & 0x0F, buffer[at + 1] & 0x7F
-            head = 2
-            if length == 126:
-                if len(buffer) - at < 4:
-                    break
-                length, head = struct.unpack_from(">H", buffer, at + 2)[0], 4
-            elif length == 127:
-                if len(buffer) - at < 10:
-                    break
-                length, head = struct.unpack_from(">Q", buffer, at + 2)[0], 10
-            if len(buffer) - at < head + length:
-                break
-            body = at + head
-            if opcode == 2 and length == 6 and buffer[body] == roomclient.POINTER and self.on_pointer:
-                self.on_pointer(buffer[body + 1] | buffer[body + 2] << 8, buffer[body + 3] | buffer[body + 4] << 8)
-            elif opcode == 9:
-                self.transport.write(frame(0x8A, bytes(buffer[body:body + length])))
-            elif opcode == 8 and self.closed is None:
-                self.closed = struct.unpack_from(">H", buffer, body)[0] if length >= 2 else 1005
-            at = body + length
-        del buffer[:at]
-
-    def connection_lost(self, error):
-        if self.closed is None:
-            self.closed = 1006
-
-
 MASK = os.urandom(4)
 
 
 def frame(first, payload):
-    """A client's frame of a short payload, masked."""
+    """A client's frame of a payload of at most 125 bytes, masked."""
     masked = bytes(b ^ MASK[i % 4] for i, b in enumerate(payload))
     return bytes([first, 0x80 | len(payload)]) + MASK + masked
 
@@ -211,13 +167,29 @@ def place(x, y):
     return (y - TOP) * WIDE + (x - LEFT)
 
 
-def take_over(seat, on_pointer=None):
-    """The seat's socket from the library, once nothing more is on its way."""
-    seat.ws.keepalive_ping_task.cancel()
-    transport = seat.ws.transport
-    hand = Hand(transport, on_pointer)
-    transport.set_protocol(hand)
-    return hand
+class Hand:
+    """A seat once its game is on. The mover's hand is written to its
+    socket as ready-made masked frames, whole, beside the WebSocket
+    library (which costs more than the server for each message it sends);
+    the library still reads, and each pointer that reaches the other seat
+    is handed to on_pointer."""
+
+    def __init__(self, seat, on_pointer=None):
+        self.seat = seat
+        self.transport = seat.ws.transport
+        if on_pointer:
+            read = seat._binary
+
+            def binary(message):
+                if len(message) == 6 and message[0] == roomclient.POINTER:
+                    on_pointer(message[1] | message[2] << 8, message[3] | message[4] << 8)
+                read(message)
+
+            seat._binary = binary
+
+    @property
+    def closed(self):
+        return self.seat.closed[0] if self.seat.closed else None
 
 
 class Timed:
@@ -243,6 +215,9 @@ def human_process(base, count, spread, window_start, window_end, answers):
     spread seconds, each hand moving 60 times a second from when its game
     is on, without waiting for anything; the moves that reach the other
     seat in the window are timed."""
+    # The collector's pauses would be the client's, not the server's.
+    gc.disable()
+
     async def run():
         rooms = []
         refused = []
@@ -280,7 +255,7 @@ def human_process(base, count, spread, window_start, window_end, answers):
                 for old in [k for k in timed.sent if k < j]:
                     del timed.sent[old]
 
-            hands = (take_over(mover), take_over(other, arrived))
+            hands = (Hand(mover), Hand(other, arrived))
             rooms.append((timed, hands))
 
         makers = [asyncio.create_task(one(i)) for i in range(count)]
@@ -333,7 +308,7 @@ def human_process(base, count, spread, window_start, window_end, answers):
             m.cancel()
         for _, hands in rooms:
             for h in hands:
-                h.transport.close()
+                h.transport.abort()
         return result
 
     answers.put(asyncio.run(run()))
@@ -367,7 +342,7 @@ async def measure_human(args, server):
     other seat, over a window that begins once every room has been made."""
     figures = {}
     base = server.base
-    processes = args.processes or max(1, (args.rooms + 99) // 100)
+    processes = args.processes or max(1, (args.rooms + 49) // 50)
     shares = [args.rooms // processes + (1 if i < args.rooms % processes else 0) for i in range(processes)]
     # The rooms are made at args.make_rate a second in all.
     spread = processes / args.make_rate
@@ -549,7 +524,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(root, "build"))
     parser.add_argument("--human", action="store_true", help="human games with a moving hand")
     parser.add_argument("--processes", type=int, default=0,
-                        help="client processes (0: one for 50 rooms; with --human, one for 100)")
+                        help="client processes (0: one for 50 rooms)")
     parser.add_argument("--make-rate", type=float, default=25, help="with --human, rooms made a second")
     parser.add_argument("--late-rooms", type=int, default=5,
                         help="with --human, rooms asked for during the window, one a second")
