@@ -65,6 +65,11 @@ void readBrowser(const SeatSocketPtr &socket)
     socket->ws.async_read(socket->buffer, [socket](ErrorCode error, size_t) {
         const ConnectionPtr &connection = socket->connection;
         if (error) {
+            if (error == beast::error::timeout && connection->greeted) {
+                const int serial = connection->room ? connection->room->serial : 0;
+                logRefusal(connection->server, "a silent seat was let go", serial,
+                           connection->peer);
+            }
             // Whatever was still to be written goes nowhere now.
             if (!connection->writing)
                 connectionLost(connection);

@@ -88,8 +88,10 @@ struct Settings {
     size_t mostRoomsPerAddress = 8;
     // Watchers of one room.
     int mostWatchers = 16;
-    // Past this lag of its loop, a shard takes no new rooms.
-    int mostLagMilliseconds = 250;
+    // Past this lag of its loop, a shard takes no new rooms: a loop that
+    // waits this long for the processor delays every seat's pointer as
+    // much, and a quarter of a second was long past what players feel.
+    int mostLagMilliseconds = 20;
     // Shards, each on a thread of its own (0: as many as processors, at
     // most 8).
     int threads = 0;

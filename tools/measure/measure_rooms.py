@@ -428,6 +428,7 @@ async def measure(args):
     if "--rooms-per-address" in usage:
         extra = ("--rooms-per-address", str(args.rooms + 20),
                  "--connections-per-address", str(4 * args.rooms + 100))
+    extra += tuple(args.server_option)
     server = serverfixture.Server(args.build, root, rooms=args.rooms + 20, extra=extra)
     if args.human:
         return await measure_human(args, server)
@@ -525,6 +526,8 @@ def main():
     parser.add_argument("--human", action="store_true", help="human games with a moving hand")
     parser.add_argument("--processes", type=int, default=0,
                         help="client processes (0: one for 50 rooms)")
+    parser.add_argument("--server-option", action="append", default=[],
+                        help="an argument more for the server (again for each)")
     parser.add_argument("--make-rate", type=float, default=25, help="with --human, rooms made a second")
     parser.add_argument("--late-rooms", type=int, default=5,
                         help="with --human, rooms asked for during the window, one a second")
