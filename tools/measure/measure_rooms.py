@@ -41,6 +41,7 @@ import gc
 import json
 import multiprocessing
 import os
+import queue
 import resource
 import signal
 import statistics
@@ -311,7 +312,10 @@ def human_process(base, count, spread, window_start, window_end, answers):
                 h.transport.abort()
         return result
 
-    answers.put(asyncio.run(run()))
+    try:
+        answers.put(asyncio.run(run()))
+    except Exception as error:  # said in the figures, not lost
+        answers.put({"failed": repr(error)[:200]})
 
 
 def tree_cpu(pid):
@@ -376,11 +380,23 @@ async def measure_human(args, server):
     await asyncio.sleep(max(0, window_end - time.time()))
     after = tree_cpu(server.process.pid)
     window = time.monotonic() - began
-    results = []
+    results, failed = [], []
     for _ in clients:
-        results.append(await asyncio.get_running_loop().run_in_executor(None, answers.get, True, 120))
+        try:
+            got = await asyncio.get_running_loop().run_in_executor(None, answers.get, True, 120)
+        except queue.Empty:
+            failed.append("a client process said nothing in 120 s")
+            continue
+        if "failed" in got:
+            failed.append(got["failed"])
+        else:
+            results.append(got)
     for c in clients:
         c.join(30)
+        if c.is_alive():
+            c.kill()
+    if failed:
+        figures["client processes that failed (first three)"] = failed[:3]
     times = sorted(t * 1000 for r in results for t in r["latencies"])
     refused = sorted(t for r in results for t, _ in r["refused"])
     figures["rooms asked for"] = args.rooms
