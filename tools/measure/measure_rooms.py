@@ -224,7 +224,7 @@ def human_process(base, count, spread, window_start, window_end, answers):
         refused = []
         errors = []
         latencies = []
-        recording = [False]
+        recording = [False, 0.0]  # and when the window began
 
         async def one(i):
             await asyncio.sleep(i * spread)
@@ -248,7 +248,8 @@ def human_process(base, count, spread, window_start, window_end, answers):
                 sent = timed.sent.pop(j, None)
                 if sent is None:
                     return
-                if recording[0]:
+                # Only a move sent in the window is timed.
+                if recording[0] and sent >= recording[1]:
                     latencies.append(time.monotonic() - sent)
                     timed.superseded += max(0, j - timed.last_arrived - 1)
                 timed.last_arrived = j
@@ -270,6 +271,7 @@ def human_process(base, count, spread, window_start, window_end, answers):
             now_wall = time.time()
             if not recording[0] and now_wall >= window_start:
                 recording[0] = True
+                recording[1] = time.monotonic()
                 cpu = own_cpu()
                 busy = machine_busy()
                 window_began = time.monotonic()
@@ -420,6 +422,11 @@ async def measure_human(args, server):
     if times:
         figures["move to the pointer at the other seat, ms (p50, p99, p99.9, max)"] = (
             percentile(times, 50), percentile(times, 99), percentile(times, 99.9), times[-1])
+    # A tail that one client process alone has is that client's.
+    by_client = sorted(percentile([1000 * t for t in r["latencies"]], 99) for r in results if r["latencies"])
+    if by_client:
+        figures["p99 of each client process's rooms, ms (best, median, worst)"] = (
+            by_client[0], by_client[len(by_client) // 2], by_client[-1])
     figures["server CPU in the window, % of a core"] = 100 * (after[0] - before[0]) / window
     figures["rooms' CPU in the window, % of a core"] = 100 * rooms_cpu(before[1], after[1]) / window
     figures["clients' own CPU in the window, % of a core (all processes)"] = (
