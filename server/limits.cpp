@@ -48,6 +48,13 @@ bool takeToken(RateBucket &bucket, double perSecond, double burst, SteadyClock::
     return true;
 }
 
+bool withinMoveRate(Connection &connection, const Settings &settings, SteadyClock::time_point now)
+{
+    // A new connection starts with its bucket full.
+    return takeToken(connection.moves, settings.ratePerSecond,
+                     settings.ratePerSecond * settings.backlogSeconds, now);
+}
+
 ConnectionSlot::ConnectionSlot(std::shared_ptr<Registry> owner, std::string limited, bool all)
     : registry(std::move(owner)), key(std::move(limited)), overall(all)
 {
@@ -119,6 +126,7 @@ Server *roomShard(const Server &server)
     size_t fewest = 0;
     const auto consider = [&](const Server *shard) {
         if (shard->lagMilliseconds > shard->settings.mostLagMilliseconds) return;
+        if (shard->answerMilliseconds > shard->settings.mostAnswerMilliseconds) return;
         size_t count = 0;
         for (const auto &[code, listed] : registry.rooms)
             if (listed.shard == shard) count += 1;

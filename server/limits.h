@@ -15,6 +15,10 @@
 bool withinRate(Connection &connection, const Settings &settings, SteadyClock::time_point now);
 // One token of the bucket, when it has one.
 bool takeToken(RateBucket &bucket, double perSecond, double burst, SteadyClock::time_point now);
+// The same for pointer moves and pings, whose bucket holds the backlog's
+// seconds at the rate: a network that stalled delivers what it held back
+// at once, which is no flood; more than the rate over that time is.
+bool withinMoveRate(Connection &connection, const Settings &settings, SteadyClock::time_point now);
 
 // Hellos a room takes from one address key, with or without a seat's token
 // (a page that comes back, a watcher coming in): the burst lets every seat
@@ -59,8 +63,9 @@ std::string forwardedAddress(std::string_view value);
 // Why no new room may be made for the address now; empty when one may, and
 // then *shard, when given, is the shard it goes to. Locks the registry.
 std::string roomRefusal(const Server &server, const std::string &address, Server **shard = nullptr);
-// The shard a new room goes to: of those whose loop keeps up, the one with
-// the fewest rooms; null when every one lags. The registry is locked.
+// The shard a new room goes to: of those whose loop keeps up and whose
+// rooms answer moves in time, the one with the fewest rooms; null when
+// every one lags. The registry is locked.
 Server *roomShard(const Server &server);
 
 // At start: the soft open-file limit goes up to the hard one, and the

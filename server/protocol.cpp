@@ -72,6 +72,9 @@ bool parseBrowserMessage(const uint8_t *data, size_t size, BrowserMessage &messa
         }
         return true;
     }
+    case static_cast<uint8_t>(BrowserKind::ping):
+        message.kind = BrowserKind::ping;
+        return length == 0;
     default: return false;
     }
 }

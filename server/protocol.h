@@ -22,7 +22,12 @@ enum class BrowserKind : uint8_t {
     press = 4,   // + buttons, x, y
     release = 5, // + buttons, x, y
     seats = 6,   // + the seat of each player 1..4 (0: none); the host's alone
+    ping = 7,    // nothing: answered with a pong, so the page knows its link lives
 };
+
+// The server's answer to a ping, one byte: a binary message of its own
+// kind, after those of the picture (platform/room/link.h).
+constexpr uint8_t pongMessage = 8;
 
 struct BrowserMessage {
     BrowserKind kind = BrowserKind::hello;

@@ -147,6 +147,10 @@ bool isPointer(const OutgoingPtr &message)
 
 void sendPointer(const RoomPtr &room, const std::string &data)
 {
+    if (room->moveSentAt != SteadyClock::time_point{}) {
+        timeAnswer(room->server, room->server.now() - room->moveSentAt);
+        room->moveSentAt = {};
+    }
     auto message = std::make_shared<Outgoing>();
     message->data = data;
     const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
@@ -318,10 +322,16 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
                         static_cast<char>(message.scanCode)};
         return sendToRoom(*room, out);
     }
-    case BrowserKind::move:
+    case BrowserKind::move: {
+        // A move the room never answered (its pointer hidden) is not timed.
+        const auto now = room->server.now();
+        if (room->moveSentAt == SteadyClock::time_point{} ||
+            now - room->moveSentAt > std::chrono::seconds(1))
+            room->moveSentAt = now;
         room->moveX = message.x;
         room->moveY = message.y;
         return sendToRoom(*room, pointMessage(linkMove, -1, message.x, message.y));
+    }
     case BrowserKind::press:
         room->heldButtons |= message.buttons;
         room->heldX = message.x;
@@ -548,7 +558,11 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
     if (connection->closing || connection->gone) return;
     Server &server = connection->server;
     const int serial = connection->room ? connection->room->serial : 0;
-    if (!withinRate(*connection, server.settings, server.now())) {
+    // Motion and pings are superseded by the next ones: a stalled network
+    // may hand over many at once without the seat being ended for it.
+    const bool light = message.kind == BrowserKind::move || message.kind == BrowserKind::ping;
+    if (!(light ? withinMoveRate(*connection, server.settings, server.now())
+                : withinRate(*connection, server.settings, server.now()))) {
         logRefusal(server, "too many messages (4429)", serial, connection->peer);
         return closeConnection(connection, closeTooFast, "too fast");
     }
@@ -576,12 +590,49 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
         return welcome(connection, found->second, message.token);
     }
     if (!connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
+    if (message.kind == BrowserKind::ping) {
+        auto pong = std::make_shared<Outgoing>();
+        pong->data.assign(1, static_cast<char>(pongMessage));
+        return send(connection, pong);
+    }
     handleInput(connection, message);
+}
+
+void timeAnswer(Server &server, SteadyClock::duration took)
+{
+    const auto now = server.now();
+    if (now - server.answersSince >= std::chrono::seconds(1)) closeAnswerSecond(server);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    server.answers[std::clamp<long long>(ms, 0, Server::answerBuckets - 1)] += 1;
+    server.answerCount += 1;
+}
+
+void closeAnswerSecond(Server &server)
+{
+    // Too few answers say little; a quiet second lets the figure decay.
+    constexpr uint32_t fewest = 20;
+    double p99 = 0;
+    if (server.answerCount >= fewest) {
+        const uint32_t within = server.answerCount - server.answerCount / 100;
+        uint32_t seen = 0;
+        for (int bucket = 0; bucket < Server::answerBuckets; ++bucket) {
+            seen += server.answers[bucket];
+            if (seen >= within) {
+                p99 = bucket + 1;
+                break;
+            }
+        }
+    }
+    server.answerMilliseconds = std::max(p99, server.answerMilliseconds * 0.5);
+    std::fill(std::begin(server.answers), std::end(server.answers), 0u);
+    server.answerCount = 0;
+    server.answersSince = server.now();
 }
 
 void relayTick(Server &server)
 {
     const auto now = server.now();
+    if (now - server.answersSince >= std::chrono::seconds(1)) closeAnswerSecond(server);
     std::vector<RoomPtr> rooms;
     for (const auto &[code, room] : server.rooms)
         rooms.push_back(room);

@@ -115,6 +115,11 @@ void readBrowser(const SeatSocketPtr &socket)
     socket->ws.async_read(socket->buffer, [socket](ErrorCode error, size_t) {
         const ConnectionPtr &connection = socket->connection;
         if (error) {
+            if (error == beast::error::timeout && connection->greeted) {
+                const int serial = connection->room ? connection->room->serial : 0;
+                logRefusal(connection->server, "a silent seat was let go", serial,
+                           connection->peer);
+            }
             // Whatever was still to be written goes nowhere now.
             if (!connection->writing)
                 connectionLost(connection);
@@ -186,7 +191,12 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
     std::weak_ptr<Connection> record = connection;
     ReadAllowance &allowance = *socket->ws.next_layer().rate_policy().allowance;
     allowance.perSecond = server.settings.ratePerSecond * frameBytes;
-    allowance.burst = allowance.tokens = server.settings.rateBurst * frameBytes;
+    // The moves' bucket holds a stalled network's backlog: the bytes may
+    // come in one burst as large.
+    allowance.burst = allowance.tokens =
+        std::max(server.settings.rateBurst,
+                 server.settings.ratePerSecond * server.settings.backlogSeconds) *
+        frameBytes;
     allowance.last = SteadyClock::now();
     allowance.tooFast = [record] {
         if (auto held = record.lock()) tooFastSoon(held);
@@ -217,7 +227,13 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
         // The answer names the program, not the library it is built on.
         answer.set(http::field::server, "korvelin-server");
     }));
-    socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // A browser that goes silent is pinged, and let go when it does not
+    // answer: its seat is known to be empty within a few seconds, not after
+    // the minutes a dead network's TCP takes to give up.
+    auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    timeouts.idle_timeout = std::chrono::seconds(server.settings.livenessSeconds);
+    timeouts.keep_alive_pings = true;
+    socket->ws.set_option(timeouts);
     socket->ws.read_message_max(browserLargest);
     // Handed over just before the server stopped: told so once the upgrade
     // is answered.

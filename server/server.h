@@ -92,11 +92,26 @@ struct Settings {
     size_t mostRoomsPerAddress = 8;
     // Watchers of one room.
     int mostWatchers = 16;
-    // Past this lag of its loop, a shard takes no new rooms.
-    int mostLagMilliseconds = 250;
+    // Past this lag of its loop, a shard takes no new rooms: a loop that
+    // waits this long for the processor delays every seat's pointer as
+    // much, and a quarter of a second was long past what players feel.
+    int mostLagMilliseconds = 20;
     // Shards, each on a thread of its own (0: as many as processors, at
     // most 8).
     int threads = 0;
+    // A browser that has said nothing for this long (a ping unanswered
+    // among it) is gone: its seat is free for the stand-in.
+    int livenessSeconds = 5;
+    // Pointer moves and pings keep to the same rate, but may come as late
+    // as this many seconds' worth at once: what a stalled network held
+    // back arrives together, and a flood is more than the rate over that
+    // time.
+    double backlogSeconds = 30;
+    // Past this 99th percentile of a shard's rooms' answers to a move (the
+    // move written to the room until its pointer comes back), the shard
+    // takes no new rooms: the players already in feel the machine's load
+    // there first, long before the loop itself lags.
+    double mostAnswerMilliseconds = 15;
 };
 
 struct Server;
@@ -139,6 +154,8 @@ struct Connection {
     std::string lastPointer;
     double tokens = 0;
     SteadyClock::time_point lastRefill;
+    // The pointer moves' and pings' bucket.
+    RateBucket moves;
     SteadyClock::time_point openedAt;
     // The socket writes what is queued (when it is not already writing).
     std::function<void()> wake;
@@ -193,6 +210,9 @@ struct Room {
     int heldButtons = 0, heldX = 0, heldY = 0;
     // Where the acting seat last moved the pointer.
     int moveX = -1, moveY = -1;
+    // The oldest move the room has not answered with its pointer yet (none:
+    // the epoch).
+    SteadyClock::time_point moveSentAt;
     SteadyClock::time_point emptySince;
     // The whole picture asked of the process for one connection (0: none),
     // when, and whether its answer has begun; the connections that take
@@ -278,6 +298,14 @@ struct Server {
     SteadyClock::time_point tickDue;
     // The loop's recent lag, decaying; read by the listener.
     std::atomic<double> lagMilliseconds{0};
+    // The rooms' answers to moves, in whole milliseconds (the last bucket:
+    // that and more), over the second that began at answersSince; the 99th
+    // percentile of the last such second, decaying; read by the listener.
+    static constexpr int answerBuckets = 64;
+    uint32_t answers[answerBuckets] = {};
+    uint32_t answerCount = 0;
+    SteadyClock::time_point answersSince;
+    std::atomic<double> answerMilliseconds{0};
     std::atomic<bool> stopping{false};
     // Refusals logged in this second, and how many were left out.
     SteadyClock::time_point refusalSecond;

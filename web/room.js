@@ -7,8 +7,8 @@
 (function () {
   'use strict';
   var Shared = window.KorvelinShared;
-  var HELLO = 1, KEY = 2, MOVE = 3, PRESS = 4, RELEASE = 5, SEATS = 6;
-  var FRAME = 1, PALETTE = 2, POINTER = 3, TONE = 4, CONSOLE = 5, DISPLAY = 6, KEYS = 7;
+  var HELLO = 1, KEY = 2, MOVE = 3, PRESS = 4, RELEASE = 5, SEATS = 6, PING = 7;
+  var FRAME = 1, PALETTE = 2, POINTER = 3, TONE = 4, CONSOLE = 5, DISPLAY = 6, KEYS = 7, PONG = 8;
 
   var canvas = document.getElementById('screen');
   var overlay = document.getElementById('pointer');
@@ -40,7 +40,11 @@
   // the next message is looked at.
   var incoming = Promise.resolve();
   var lastLocalMove = 0;
+  // The newest position of the hand not yet sent, when it waits for its
+  // time: the next frame of the room, or a link that answers again.
   var pendingMove = null;
+  var moveTimer = 0;
+  var lastMoveSent = -Infinity;
   // The buttons pressed through this connection, which alone may be
   // released through it.
   var pressed = 0;
@@ -48,7 +52,19 @@
   // gives up; the test may shorten the delays.
   // About 50 s of tries, close together at first: a server that restarts
   // is back within a few seconds.
-  var timing = Object.assign({ first: 300, growth: 1.6, most: 5000, tries: 14 }, window.korvelinRoomTiming || {});
+  // A link that goes silent is taken for dead after `silent` ms (the page
+  // pings every `ping` ms, so a live server always says something), a try
+  // that has not opened after `opening` ms is made anew, and after either
+  // the tries come at most `stalled` ms apart: the network may be back any
+  // moment. The hand's moves go out at most every `frame` ms (the room
+  // draws no faster), and wait while a ping is unanswered for `held` ms.
+  var timing = Object.assign({ first: 300, growth: 1.6, most: 5000, tries: 14, ping: 1000, silent: 3500,
+    opening: 2000, stalled: 1000, frame: 16, held: 1000 }, window.korvelinRoomTiming || {});
+  // The link's liveness: when anything last came, when the unanswered
+  // ping went (0: none), when the try began.
+  var lastHeard = 0;
+  var pingSentAt = 0;
+  var openedAt = 0;
   var retries = 0;
   var retryTimer = 0;
   var keys = new Shared.FingerKeys(sendKey, layout);
@@ -373,8 +389,12 @@
     socket = ws;
     pressed = 0;
     pendingMove = null;
+    pingSentAt = 0;
+    openedAt = performance.now();
+    lastHeard = 0;
     ws.binaryType = 'arraybuffer';
     ws.onopen = function () {
+      lastHeard = performance.now();
       var bytes = new TextEncoder().encode(token);
       var hello = new Uint8Array(1 + bytes.length);
       hello[0] = HELLO;
@@ -383,6 +403,13 @@
     };
     ws.onmessage = function (event) {
       var data = event.data;
+      lastHeard = performance.now();
+      if (typeof data !== 'string' && data.byteLength === 1 && new Uint8Array(data)[0] === PONG) {
+        pingSentAt = 0;
+        // A move held back while the link did not answer goes now.
+        if (pendingMove) scheduleMove();
+        return;
+      }
       incoming = incoming.then(function () {
         if (typeof data === 'string') return takeText(JSON.parse(data));
         return takeBinary(new Uint8Array(data));
@@ -394,6 +421,47 @@
       pressed = 0;
       incoming = incoming.then(function () { lost(event); });
     };
+  }
+
+  // A link that says nothing is dead, however the socket looks: a network
+  // that dropped silently leaves TCP retrying for many seconds. It is let
+  // go at once (its close would wait on the same dead network) and the
+  // seat is joined again.
+  function abandon(ws) {
+    ws.onopen = ws.onmessage = ws.onclose = ws.onerror = null;
+    try { ws.close(); } catch (e) { /* closing already */ }
+    if (socket === ws) socket = null;
+    pendingMove = null;
+    pressed = 0;
+    incoming = incoming.then(function () { lost({ code: 1006, silent: true }); });
+  }
+
+  var lastWatch = 0;
+
+  function watchLink() {
+    var ws = socket;
+    var now = performance.now();
+    // A page in the background has its timers slowed: a watch that comes
+    // late has not seen the silence, so the link gets a ping and its time
+    // to answer from now.
+    var late = now - lastWatch > 1000;
+    lastWatch = now;
+    if (!ws) return;
+    if (late) {
+      openedAt = Math.max(openedAt, now - timing.opening / 2);
+      lastHeard = Math.max(lastHeard, now - timing.silent / 2);
+      pingSentAt = 0;
+    }
+    if (ws.readyState === WebSocket.CONNECTING) {
+      if (now - openedAt > timing.opening) abandon(ws);
+      return;
+    }
+    if (ws.readyState !== WebSocket.OPEN) return;
+    if (now - lastHeard > timing.silent) return abandon(ws);
+    if (pingSentAt === 0 && room.link === 'open' && now - lastHeard >= timing.ping / 2) {
+      pingSentAt = now;
+      ws.send(new Uint8Array([PING]));
+    }
   }
 
   function lost(event) {
@@ -415,7 +483,7 @@
     } else if (retries < timing.tries) {
       // The same seat again, from the token, a little later each time.
       room.link = 'lost';
-      var delay = Math.min(timing.first * Math.pow(timing.growth, retries), timing.most);
+      var delay = Math.min(timing.first * Math.pow(timing.growth, retries), event.silent ? timing.stalled : timing.most);
       retries++;
       curtain(event.code === 1012 ? 'Reconnecting ... (the server is restarting)' : 'Reconnecting ...');
       retryTimer = setTimeout(connect, delay);
@@ -456,10 +524,34 @@
     return bytes;
   }
 
-  // Motion goes out at most once a frame, the latest position only, and
-  // only from the page that may act: the room would drop the others'.
+  // Motion goes out at most once a room's frame, the newest position only,
+  // and only from the page that may act: the room would drop the others'.
+  // While the socket holds unsent data or a ping goes unanswered the link
+  // is stalled: the newest position waits, standing for all the others,
+  // and goes when the link answers.
+  function scheduleMove() {
+    if (moveTimer) return;
+    var wait = Math.max(0, lastMoveSent + timing.frame - performance.now());
+    moveTimer = setTimeout(flushMove, wait);
+  }
+
+  function linkStalled() {
+    return !socket || socket.bufferedAmount > 0 ||
+      (pingSentAt !== 0 && performance.now() - pingSentAt > timing.held);
+  }
+
   function flushMove() {
-    if (pendingMove && acting()) send(pointMessage(MOVE, null, pendingMove));
+    moveTimer = 0;
+    if (!pendingMove || !acting()) {
+      pendingMove = null;
+      return;
+    }
+    if (linkStalled()) {
+      // Looked at again a frame later; a pong looks at once.
+      moveTimer = setTimeout(flushMove, timing.frame);
+      return;
+    }
+    if (send(pointMessage(MOVE, null, pendingMove))) lastMoveSent = performance.now();
     pendingMove = null;
   }
 
@@ -485,8 +577,8 @@
   function onPointerMove(event) {
     if (canvas.style.display !== 'block' || !acting()) return;
     var p = Shared.picturePoint(canvas, event);
-    if (!pendingMove) window.requestAnimationFrame(flushMove);
     pendingMove = p;
+    scheduleMove();
     lastLocalMove = performance.now();
     pointer.x = p[0];
     pointer.y = p[1];
@@ -599,6 +691,7 @@
     if (window.ResizeObserver) new ResizeObserver(layout).observe(area);
     layout();
     token = startingToken();
+    setInterval(watchLink, 250);
     connect();
   }
 

@@ -490,6 +490,136 @@ TEST_F(Relay, HellosAreLimitedForEachAddressAndForTheRoom)
     EXPECT_FALSE(refused(join(room, room->seats[1].token, "192.0.2.1")));
 }
 
+TEST_F(Relay, MotionHeldBackByAStalledNetworkKeepsTheSeatButAFloodDoesNot)
+{
+    RoomPtr room = makeRoom();
+    BrowserMessage move;
+    move.kind = BrowserKind::move;
+    BrowserMessage ping;
+    ping.kind = BrowserKind::ping;
+    struct Case {
+        const char *what;
+        BrowserMessage message;
+        int count;      // sent in one burst after ten quiet seconds
+        bool staysOpen; // the seat is kept
+    } cases[] = {
+        // A hand moving 60 times a second through a 10 s stall.
+        {"the moves of a stall", move, 600, true},
+        {"the moves and pings of a 30 s stall at the rate", move, 7400, true},
+        {"a flood of moves", move, 20000, false},
+        {"a flood of pings", ping, 20000, false},
+        // Keys and clicks keep the short burst: a backlog of them is no
+        // hand's.
+        {"a flood of keys", key('a'), 600, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ConnectionPtr host = join(room, room->seats[1].token);
+        advance(10s);
+        for (int i = 0; i < c.count && !host->closing; ++i)
+            takeBrowserMessage(host, room->code, c.message);
+        EXPECT_EQ(!host->closing, c.staysOpen);
+        if (host->closing) {
+            EXPECT_EQ(host->queue.back()->closeCode, closeTooFast);
+        }
+        lose(host->id);
+    }
+    // The rate itself is kept up for as long as the hand moves.
+    ConnectionPtr host = join(room, room->seats[1].token);
+    move.x = 5;
+    for (int i = 0; i < 250 * 60 && !host->closing; ++i) {
+        advance(4ms);
+        takeBrowserMessage(host, room->code, move);
+    }
+    EXPECT_FALSE(host->closing);
+}
+
+TEST_F(Relay, APingIsAnsweredOnlyOnceTheConnectionHasSaidHello)
+{
+    RoomPtr room = makeRoom();
+    BrowserMessage ping;
+    ping.kind = BrowserKind::ping;
+    ConnectionPtr early = connect();
+    takeBrowserMessage(early, room->code, ping);
+    ASSERT_TRUE(early->closing);
+    EXPECT_EQ(early->queue.back()->closeCode, closeMalformed);
+    // A watcher's link is kept alive as a seat's is.
+    ConnectionPtr host = join(room, room->seats[1].token);
+    room->playing = true;
+    ConnectionPtr watcher = join(room);
+    ASSERT_EQ(watcher->seat, 0);
+    for (const ConnectionPtr &connection : {host, watcher}) {
+        input[room->serial].clear();
+        takeBrowserMessage(connection, room->code, ping);
+        ASSERT_FALSE(connection->queue.empty());
+        const OutgoingPtr &pong = connection->queue.back();
+        EXPECT_TRUE(pong->binary);
+        EXPECT_EQ(pong->data, std::string(1, static_cast<char>(pongMessage)));
+        EXPECT_TRUE(input[room->serial].empty()) << "a ping went on to the room";
+    }
+}
+
+// What players feel first when the machine is past what it carries is the
+// rooms answering their moves late: new rooms are refused from then on,
+// and taken again once the answers are quick.
+TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
+{
+    server.settings.mostAnswerMilliseconds = 8;
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    live(room, host);
+    BrowserMessage move;
+    move.kind = BrowserKind::move;
+    auto pointer = [](int x) {
+        std::string out(1, static_cast<char>(picturePointer));
+        linkPutU16(out, static_cast<unsigned>(x));
+        linkPutU16(out, 10u);
+        out += '\1';
+        return out;
+    };
+    // A second of 50 moves, `late` of them answered after 40 ms, the
+    // others after 2 ms.
+    auto second = [&](int late) {
+        for (int i = 0; i < 50; ++i) {
+            move.x = i;
+            move.y = 10;
+            takeBrowserMessage(host, room->code, move);
+            advance(i < late ? 40ms : 2ms);
+            broadcast(room, pointer(i));
+            advance(i < late ? -20ms : 18ms);
+            finish(host, 10);
+        }
+        relayTick(server);
+    };
+    struct Step {
+        const char *what;
+        int late;
+        std::string why;
+    } steps[] = {
+        {"quick answers", 0, ""},
+        {"one in fifty late is more than one in a hundred", 1, "behind"},
+        {"a quick second after: the figure halves, to 20 ms", 0, "behind"},
+        {"and to 10 ms", 0, "behind"},
+        {"quick again", 0, ""},
+        {"all of them late", 50, "behind"},
+    };
+    relayTick(server); // the shard's seconds begin with the first of these
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        second(step.late);
+        EXPECT_EQ(roomRefusal(server, "127.0.0.2"), step.why);
+    }
+    for (int i = 0; i < 4; ++i)
+        second(0);
+    // A move the room never answers (its pointer hidden) is never timed
+    // from: the next answer counts from the move it answers.
+    takeBrowserMessage(host, room->code, move);
+    advance(5s);
+    second(0);
+    second(0);
+    EXPECT_EQ(roomRefusal(server, "127.0.0.2"), "");
+}
+
 TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
 {
     const std::string key(32, 'a'), other(32, 'b');

@@ -433,6 +433,18 @@ async def slow_seat():
     slow, opened = websocket_request(server, code, rcvbuf=2048)
     check(opened, "the slow seat's WebSocket was not opened")
     slow.sendall(masked(bytes([roomclient.HELLO])))
+
+    async def keep_alive():
+        # The seat that never reads still pings, as one that means to hold
+        # on would: a silent one is let go for its silence first.
+        while True:
+            try:
+                slow.sendall(masked(bytes([7])))
+            except OSError:
+                break
+            await asyncio.sleep(1)
+
+    pinging = asyncio.create_task(keep_alive())
     other_code, other_token = roomclient.create_room(server.base)
     other = await roomclient.Seat(server.base, other_code, other_token).join()
     await roomload.start_game(host, ("comp1", "comp2"))
@@ -461,6 +473,7 @@ async def slow_seat():
                     await asyncio.sleep(0.1)
 
     await asyncio.gather(*(press_keys(k) for k in keys), come_and_go(), come_and_go())
+    pinging.cancel()
     check("fell behind (4408)" in server.log_text(), "the seat that never read was not let go")
     figures(server, "a seat that stopped reading")
     frames = other.frames

@@ -16,7 +16,11 @@
 //    not sent; the page gives up and offers to try again; which close
 //    codes end the page's tries;
 //  - a seat that may not act sends no pointer moves, the acting one at most
-//    one per animation frame;
+//    one per animation frame and per 16 ms (a 120 Hz screen's frames are
+//    twice the room's);
+//  - a link that stops answering: while its ping is unanswered the hand's
+//    moves wait and only the newest goes when the pong comes; a link that
+//    says nothing at all is given up and the seat joined again by itself;
 //  - the picture stays inside its area when the header grows;
 //  - a full server's answer is told in the page's own words.
 // Arguments: the source folder, the node_modules folder, a folder for
@@ -35,7 +39,7 @@ const problems = [];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const code = '00112233445566778899aabbccddeeff';
 const hostToken = 'a1'.repeat(16);
-const HELLO = 1, KEY = 2, MOVE = 3, PRESS = 4;
+const HELLO = 1, KEY = 2, MOVE = 3, PRESS = 4, PING = 7, PONG = 8;
 let serverFull = false;
 
 // The web folder as the rooms' server serves it, and its two requests that
@@ -97,6 +101,8 @@ class Room {
     this.seat = 2;
     this.start = state({});
     this.welcome = true;
+    // The room answers a ping at once, as the server does, while this holds.
+    this.answers = true;
   }
 
   async attach(context) {
@@ -112,6 +118,10 @@ class Room {
           ws.send(JSON.stringify({ t: 'welcome', seat: this.seat, token: connection.token, room: 7 }));
           ws.send(JSON.stringify(this.start));
           wholePicture(ws);
+        } else if (bytes.length === 1 && bytes[0] === PING) {
+          connection.pings = (connection.pings || 0) + 1;
+          if (this.answers) ws.send(Buffer.from([PONG]));
+          else connection.unanswered = (connection.unanswered || 0) + 1;
         } else {
           connection.input.push(bytes);
         }
@@ -282,11 +292,14 @@ async function input(browser) {
       const count = () => { window.frameCount++; window.requestAnimationFrame(count); };
       window.requestAnimationFrame(count);
     });
+    const began = Date.now();
     for (let i = 0; i < 60; i++) await page.mouse.move(x0 + i * 3, y0 + i * 2);
     await sleep(100);
     const frames = await page.evaluate(() => window.frameCount);
+    const elapsed = Date.now() - began;
     const moves = kinds(room.last, MOVE).length;
-    check(moves > 0 && moves <= frames + 1, `60 pointer events in ${frames} frames sent ${moves} moves`);
+    check(moves > 0 && moves <= frames + 1 && moves <= elapsed / 16 + 1,
+      `60 pointer events in ${frames} frames and ${elapsed} ms sent ${moves} moves`);
   } finally {
     await context.close();
   }
@@ -445,6 +458,56 @@ async function reconnecting(browser) {
   }
 }
 
+// The last position a move message carries.
+const movedTo = (message) => [message.readUInt16LE(1), message.readUInt16LE(3)];
+
+// A link that stops answering, then falls silent.
+async function stalledLink(browser) {
+  const { context, page, room } = await openRoom(browser, { seat: 2, start: state({ act: 2, turn: 2, playing: true }),
+    timing: { ping: 400, held: 400, silent: 2500, first: 100 } });
+  try {
+    const connection = room.last;
+    const sent = () => kinds(connection, MOVE).length;
+    const hand = async (count, from) => {
+      for (let i = 0; i < count; i++) {
+        const [x, y] = await canvasPoint(page, from + i, 200);
+        await page.mouse.move(x, y);
+        await sleep(16);
+      }
+    };
+    await hand(20, 100);
+    check(sent() > 5, `a hand on a live link sent ${sent()} moves`);
+    check(connection.pings > 0, 'the page sent no ping');
+    room.answers = false;
+    // The ping now unanswered goes at most 400 ms after the last answer,
+    // and is held unanswered for 400 ms: past that, nothing goes.
+    await sleep(900);
+    const before = sent();
+    await hand(40, 200);
+    check(sent() === before, `a hand on a link that does not answer sent ${sent() - before} moves`);
+    // The pong: the newest position alone goes.
+    room.answers = true;
+    connection.ws.send(Buffer.from([PONG]));
+    await sleep(200);
+    const after = kinds(connection, MOVE).slice(before);
+    check(after.length === 1 && movedTo(after[0])[0] === 239,
+      `after the pong the page sent ${JSON.stringify(after.map(movedTo))}, not the newest position alone`);
+    check(room.connections.length === 1, 'a link that kept answering was given up');
+
+    // Nothing comes at all: the page gives the link up and is back by itself.
+    room.answers = false;
+    const silentSince = Date.now();
+    const again = await room.connection(2, 6000);
+    check(again !== null && again.hello === connection.token,
+      `a silent link was not given up for a new one with the seat's token after ${Date.now() - silentSince} ms`);
+    check(Date.now() - silentSince >= 2000, `a link was given up after ${Date.now() - silentSince} ms of silence`);
+    room.answers = true;
+    check(await waitFor(page, () => window.korvelinRoom.link === 'open'), 'the page did not come back by itself');
+  } finally {
+    await context.close();
+  }
+}
+
 // The header grows to two lines on a narrow window: the picture is laid
 // out again inside its area, its top not cut off.
 async function layoutWithNotes(browser) {
@@ -480,6 +543,7 @@ try {
   await names(browser);
   await ends(browser);
   await reconnecting(browser);
+  await stalledLink(browser);
   await layoutWithNotes(browser);
 } finally {
   await browser.close();

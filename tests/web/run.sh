@@ -40,6 +40,9 @@ if [ -x "$sim_build/korvelin-server" ]; then
     # The pages through a restart and a crash of their server.
     CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_restart_test.mjs" \
         "$sim_build" "$root" "$build/npm/node_modules" "$build/room-page-shots"
+    # The pages through a stalled network and a seat's network that dies.
+    CHROMIUM="$(command -v chromium)" node "$root/tests/web/room_stall_test.mjs" \
+        "$sim_build" "$root" "$build/npm/node_modules" "$build/room-page-shots"
 else
     echo "SKIPPED: the room page's browser test (no korvelin-server beside $sim)" >&2
 fi
