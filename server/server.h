@@ -94,8 +94,11 @@ struct Settings {
     int mostWatchers = 16;
     // Past this lag of its loop, a shard takes no new rooms: a loop that
     // waits this long for the processor delays every seat's pointer as
-    // much, and a quarter of a second was long past what players feel.
-    int mostLagMilliseconds = 20;
+    // much. It stands behind the rooms' answers below, which players feel
+    // first; a busy machine wakes a timer 20 ms late now and then while
+    // every pointer still comes in time, so this guard alone is not kept
+    // that tight.
+    int mostLagMilliseconds = 100;
     // Shards, each on a thread of its own (0: as many as processors, at
     // most 8).
     int threads = 0;
