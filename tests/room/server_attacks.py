@@ -537,14 +537,19 @@ async def join_flood():
     for f in flooders:
         f.join(10)
     await asyncio.sleep(1)
-    after, _ = await frame_rate(3)
+    after, _ = await frame_rate(6)
     print("join flood: %d joins in 6 s from one address; host frames %.1f/s before, %.1f/s during, "
           "%.1f/s after; the room's CPU %.0f %% during; load %.1f" % (joins.value, before, during, after,
                                                                     100 * room_cpu, os.getloadavg()[0]))
     check(joins.value > 1000, "the flood made only %d joins" % joins.value)
-    # A stalled room shows no frames at all; a loaded machine (a sanitizer's
-    # build beside other work) may slow the picture a good deal.
-    check(during >= before / 4 and after >= before / 4,
+    # A stalled room shows no frames at all (a tenth of one a second, and
+    # none for seconds after the flood). The computers' own game has
+    # pauses without a frame (a pass's message, a question), and a loaded
+    # machine (a sanitizer's build beside other work) may slow the picture a
+    # good deal, so the rate over six seconds is held to a frame a second or
+    # a quarter of the rate before, whichever is less.
+    least = min(1.0, before / 4)
+    check(during >= least and after >= least,
           "a join flood cut the host's frames from %.1f/s to %.1f/s (%.1f/s after)" % (before, during, after))
     log = server.log_text()
     check("input not delivered" not in log, "input was dropped during the join flood")
