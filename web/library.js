@@ -41,6 +41,13 @@ mergeInto(LibraryManager.library, {
     zoom: null,
     // The finger as the page last saw it, in page pixels; null while up.
     finger: null,
+    // A finger's press held until it lifts, as a held mouse button.
+    fingerHeld: false,
+    // A tap picked a tile up and the program has not carried it yet: since
+    // when, and where a finger that landed meanwhile lifted (null while
+    // none has, or it is still down).
+    pickSince: null,
+    pickDrop: null,
     // The listeners of this run of the program, taken away when it ends.
     listeners: [],
     lastRead: 0,
@@ -220,6 +227,11 @@ mergeInto(LibraryManager.library, {
       zoom.frame = requestAnimationFrame(KorvelinPage.panZoom);
       var finger = KorvelinPage.finger;
       if (!finger) return;
+      // A finger held still lifts the square above it, shown at once.
+      if (!zoom.lifted && performance.now() - zoom.downAt > 250) {
+        zoom.lifted = true;
+        KorvelinPage.carryTo(finger);
+      }
       var area = zoom.area, g = KorvelinPage.grid;
       var band = Math.min(56, area.width / 6, area.height / 6);
       var step = 6 / (KorvelinPage.pictureScale * zoom.factor);
@@ -232,21 +244,22 @@ mergeInto(LibraryManager.library, {
       zoom.vx = vx;
       zoom.vy = vy;
       KorvelinPage.placeZoom();
-      KorvelinPage.aimAt(finger, true);
+      KorvelinPage.carryTo(finger);
     },
 
     // Where the finger at a page point puts the carried middle: the square
-    // under it for a tap; for a finger that slides or holds, the square a
-    // square and a half above it, where the finger does not hide it. The
-    // pointer goes where the middle lands on that square's centre.
+    // under it for a tap; for a finger that slides (moved) or holds (lifted
+    // by panZoom), the square a square and a half above it, where the
+    // finger does not hide it. The pointer goes where the middle lands on
+    // that square's centre. The lift happens only where it is shown (a
+    // move, a frame): a finger's lift puts the tile where the frame was.
     aimAt: function (finger, moved) {
       var zoom = KorvelinPage.zoom;
       var rect = KorvelinPage.canvas.getBoundingClientRect();
       var perPixel = rect.width / 640;
       var fx = finger[0], fy = finger[1];
       if (zoom) {
-        if (moved && !zoom.lifted && (Math.hypot(fx - zoom.downX, fy - zoom.downY) > 8 ||
-            performance.now() - zoom.downAt > 250)) zoom.lifted = true;
+        if (moved && !zoom.lifted && Math.hypot(fx - zoom.downX, fy - zoom.downY) > 8) zoom.lifted = true;
         if (zoom.lifted) fy -= 1.5 * KorvelinPage.grid.pitch * perPixel;
       }
       var x = (fx - rect.left) / perPixel, y = (fy - rect.top) / perPixel;
@@ -384,48 +397,56 @@ mergeInto(LibraryManager.library, {
           KorvelinPage.onPointerMove(event);
           return;
         }
+        // A finger that lands while a tile just picked up is not carried
+        // yet waits for the board.
+        if (KorvelinPage.picking()) {
+          KorvelinPage.pickDrop = null;
+          return;
+        }
         KorvelinPage.onPointerMove(event);
         KorvelinPage.queue([2, bit, p[0], p[1]], 2);
+        if (KorvelinPage.places.length === 0) {
+          // Nothing to pick up: the finger is a button held until it lifts
+          // (held in a game of computers alone, it ends the game).
+          KorvelinPage.fingerHeld = true;
+          return;
+        }
+        // A tap that picks a tile up is over at once: the finger that stays
+        // carries the tile.
+        if (KorvelinPage.placeAt(p)) KorvelinPage.pickSince = performance.now();
         KorvelinPage.queue([3, bit, p[0], p[1]], 2);
         return;
       }
       KorvelinPage.queue([2, bit, p[0], p[1]], 2);
     },
 
-    onPointerUp: function (event) {
-      if (!KorvelinPage.canvas) return;
-      var finger = KorvelinPage.isFinger(event);
-      if (finger && event.pointerId !== KorvelinPage.touch) return;
-      var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
-      if (bit === 0) return;
-      if (finger) {
-        KorvelinPage.touch = null;
-        KorvelinPage.finger = null;
-        if (!KorvelinPage.zoom) return;
-        var aim = KorvelinPage.aimAt([event.clientX, event.clientY], true);
-        KorvelinPage.queue([2, bit, aim[0], aim[1]], 2);
-        KorvelinPage.queue([3, bit, aim[0], aim[1]], 2);
-        return;
-      }
-      var p = KorvelinPage.picturePoint(event);
-      KorvelinPage.queue([3, bit, p[0], p[1]], 2);
+    // Whether a tile picked up by a tap is still to be carried; a pick-up
+    // the program has not made within a second never comes.
+    picking: function () {
+      if (KorvelinPage.pickSince === null) return false;
+      if (performance.now() - KorvelinPage.pickSince < 1000) return true;
+      KorvelinPage.pickSince = null;
+      KorvelinPage.pickDrop = null;
+      return false;
     },
 
-    onPointerCancel: function (event) {
-      if (event.pointerId !== KorvelinPage.touch) return;
-      KorvelinPage.touch = null;
-      KorvelinPage.finger = null;
+    // Whether a picture point lies in a place a tap picks a tile up from.
+    placeAt: function (p) {
+      return KorvelinPage.places.some(function (r) {
+        return p[0] >= r[0] && p[1] >= r[1] && p[0] < r[0] + r[2] && p[1] < r[1] + r[3];
+      });
     },
 
-    // The overlay follows the hand at once, as the mouse driver drew it; the
-    // program learns the position at its next read.
-    onPointerMove: function (event) {
-      if (!KorvelinPage.canvas) return;
-      var finger = KorvelinPage.isFinger(event);
-      if (finger && event.pointerId !== KorvelinPage.touch) return;
-      if (finger) KorvelinPage.finger = [event.clientX, event.clientY];
-      var p = finger && KorvelinPage.zoom ? KorvelinPage.aimAt(KorvelinPage.finger, true)
-        : KorvelinPage.picturePoint(event);
+    // The carried tile follows a finger on the board, the program told
+    // where it goes.
+    carryTo: function (finger) {
+      var p = KorvelinPage.aimAt(finger, false);
+      KorvelinPage.queueMotion(p);
+    },
+
+    // The pointer's new position: for the program (one motion in the queue
+    // at most), and for the overlay at once.
+    queueMotion: function (p) {
       var events = KorvelinPage.events;
       var last = events.length > 0 ? events[events.length - 1] : null;
       if (last && last[0] === 1) {
@@ -438,6 +459,67 @@ mergeInto(LibraryManager.library, {
       pointer.x = p[0];
       pointer.y = p[1];
       if (pointer.shown) KorvelinPage.placeOverlay();
+    },
+
+    onPointerUp: function (event) {
+      if (!KorvelinPage.canvas) return;
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && event.pointerId !== KorvelinPage.touch) return;
+      var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
+      if (bit === 0) return;
+      if (finger) {
+        KorvelinPage.touch = null;
+        KorvelinPage.finger = null;
+        if (KorvelinPage.fingerHeld) {
+          KorvelinPage.fingerHeld = false;
+          var q = KorvelinPage.picturePoint(event);
+          KorvelinPage.queue([3, bit, q[0], q[1]], 2);
+          return;
+        }
+        if (!KorvelinPage.zoom) {
+          // The tile goes down there once the program carries it.
+          if (KorvelinPage.picking()) KorvelinPage.pickDrop = [event.clientX, event.clientY];
+          return;
+        }
+        KorvelinPage.dropAt([event.clientX, event.clientY]);
+        return;
+      }
+      var p = KorvelinPage.picturePoint(event);
+      KorvelinPage.queue([3, bit, p[0], p[1]], 2);
+    },
+
+    // The carried tile goes down where the page shows it would.
+    dropAt: function (finger) {
+      var aim = KorvelinPage.aimAt(finger, false);
+      KorvelinPage.queue([1, aim[0], aim[1], 0], 2);
+      KorvelinPage.queue([2, 1, aim[0], aim[1]], 2);
+      KorvelinPage.queue([3, 1, aim[0], aim[1]], 2);
+    },
+
+    onPointerCancel: function (event) {
+      if (event.pointerId !== KorvelinPage.touch) return;
+      KorvelinPage.touch = null;
+      KorvelinPage.finger = null;
+      KorvelinPage.pickDrop = null;
+      // A held button is let go where it is; a gesture clicks nowhere else.
+      if (KorvelinPage.fingerHeld) {
+        KorvelinPage.fingerHeld = false;
+        KorvelinPage.queue([3, 1, KorvelinPage.pointer.x, KorvelinPage.pointer.y], 2);
+      }
+    },
+
+    // The overlay follows the hand at once, as the mouse driver drew it; the
+    // program learns the position at its next read.
+    onPointerMove: function (event) {
+      if (!KorvelinPage.canvas) return;
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && event.pointerId !== KorvelinPage.touch) return;
+      if (finger) KorvelinPage.finger = [event.clientX, event.clientY];
+      // The program takes the pointer to the tile it picks up meanwhile.
+      if (finger && !KorvelinPage.zoom && KorvelinPage.picking()) return;
+      var p = finger && KorvelinPage.zoom ? KorvelinPage.aimAt(KorvelinPage.finger, true)
+        : KorvelinPage.picturePoint(event);
+      KorvelinPage.queueMotion(p);
     },
 
     onKeyDown: function (event) {
@@ -522,6 +604,8 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.queue([1, x, y, 0], 2);
       KorvelinPage.queue([2, 1, x, y], 2);
       KorvelinPage.queue([3, 1, x, y], 2);
+      KorvelinPage.pickSince = performance.now();
+      KorvelinPage.pickDrop = null;
     },
 
     fingerKey: function (code, scanCode) {
@@ -747,10 +831,18 @@ mergeInto(LibraryManager.library, {
       return;
     }
     KorvelinPage.grid = columns > 0 ? { x: x, y: y, size: size, pitch: pitch, columns: columns, rows: rows } : null;
-    // The finger that picked the tile up and is still down carries it on;
+    var drop = KorvelinPage.pickSince !== null ? KorvelinPage.pickDrop : null;
+    KorvelinPage.pickSince = null;
+    KorvelinPage.pickDrop = null;
+    if (!KorvelinPage.lastFinger || !KorvelinPage.grid) return;
+    // The finger that picked the tile up, or landed since, and is still
+    // down carries it on; one that tapped meanwhile puts it down there;
     // after a tap the board comes when the finger lands again.
-    if (KorvelinPage.lastFinger && KorvelinPage.grid && KorvelinPage.finger) {
+    if (KorvelinPage.finger) {
       KorvelinPage.beginZoom(KorvelinPage.finger);
+      KorvelinPage.carryTo(KorvelinPage.finger);
+    } else if (drop) {
+      KorvelinPage.dropAt(drop);
     }
   },
 
