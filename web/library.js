@@ -43,11 +43,16 @@ mergeInto(LibraryManager.library, {
     finger: null,
     // A finger's press held until it lifts, as a held mouse button.
     fingerHeld: false,
+    // The finger down began on a rack key.
+    keyTouch: false,
+    // When a finger last landed on a rack key.
+    placeTouched: -1e9,
     // A tap picked a tile up and the program has not carried it yet: since
     // when, and where a finger that landed meanwhile lifted (null while
     // none has, or it is still down).
     pickSince: null,
     pickDrop: null,
+    landedWhilePicking: false,
     // The listeners of this run of the program, taken away when it ends.
     listeners: [],
     lastRead: 0,
@@ -176,20 +181,33 @@ mergeInto(LibraryManager.library, {
     // Squares of at least 48 page pixels (a finger's 44 and a margin); a
     // tablet whose squares are that large already is not zoomed. The board
     // grows round the finger, at the page point finger: the picture point
-    // under it stays there, held to the board.
-    beginZoom: function (finger) {
+    // under it stays there, held to the board. A finger beside the picture
+    // (on a rack key) holds the board's nearest point at the picture's
+    // nearest edge. shown: the finger's landing brought the board, to show
+    // the square a tap will take.
+    beginZoom: function (finger, shown) {
       var g = KorvelinPage.grid;
       if (!g || KorvelinPage.zoom) return;
       var scale = KorvelinPage.pictureScale;
       var factor = Math.max(1, 48 / (g.size * scale));
       var area = document.getElementById('area').getBoundingClientRect();
       var rect = KorvelinPage.canvas.getBoundingClientRect();
-      var fx = (finger[0] - rect.left) * 640 / rect.width, fy = (finger[1] - rect.top) * 480 / rect.height;
+      var ax = Math.min(Math.max(finger[0], Math.max(area.left, rect.left)), Math.min(area.right, rect.right) - 1);
+      var ay = Math.min(Math.max(finger[1], Math.max(area.top, rect.top)), Math.min(area.bottom, rect.bottom) - 1);
+      var fx = (ax - rect.left) * 640 / rect.width, fy = (ay - rect.top) * 480 / rect.height;
       var cx = Math.min(Math.max(fx, g.x), g.x + g.columns * g.pitch);
       var cy = Math.min(Math.max(fy, g.y), g.y + g.rows * g.pitch);
+      if (shown) {
+        // Brought by a tap, the board fills the area as far as it can: the
+        // point tapped lies as far across the area as it lies across the
+        // board, so that every square near it shows, at an edge too.
+        var s = scale * factor, across = g.columns * g.pitch, down = g.rows * g.pitch;
+        if (across * s > area.width) ax = area.left + area.width * (cx - g.x) / across;
+        if (down * s > area.height) ay = area.top + area.height * (cy - g.y) / down;
+      }
       KorvelinPage.zoom = { factor: factor, tx: 0, ty: 0, vx: cx, vy: cy, area: area,
-        ax: finger[0], ay: finger[1], lifted: false, downAt: performance.now(), downX: finger[0],
-        downY: finger[1], frame: null, target: null };
+        ax: ax, ay: ay, lifted: false, downAt: performance.now(), downX: finger[0],
+        downY: finger[1], frame: null, target: null, shown: !!shown };
       KorvelinPage.placeZoom();
       document.documentElement.classList.add('zoomed');
       KorvelinPage.zoom.frame = requestAnimationFrame(KorvelinPage.panZoom);
@@ -233,6 +251,9 @@ mergeInto(LibraryManager.library, {
         KorvelinPage.carryTo(finger);
       }
       var area = zoom.area, g = KorvelinPage.grid;
+      // A finger still beside the area (on its way from a rack key) moves
+      // nothing.
+      if (finger[0] < area.left || finger[0] > area.right || finger[1] < area.top || finger[1] > area.bottom) return;
       var band = Math.min(56, area.width / 6, area.height / 6);
       var step = 6 / (KorvelinPage.pictureScale * zoom.factor);
       var dx = finger[0] < area.left + band ? -1 : finger[0] > area.right - band ? 1 : 0;
@@ -387,7 +408,7 @@ mergeInto(LibraryManager.library, {
         KorvelinPage.touch = event.pointerId;
         KorvelinPage.finger = [event.clientX, event.clientY];
         // A finger that lands while a tile is carried brings the board.
-        if (KorvelinPage.grid && !KorvelinPage.zoom) KorvelinPage.beginZoom(KorvelinPage.finger);
+        if (KorvelinPage.grid && !KorvelinPage.zoom) KorvelinPage.beginZoom(KorvelinPage.finger, true);
         var zoom = KorvelinPage.zoom;
         if (zoom) {
           zoom.downAt = performance.now();
@@ -401,6 +422,7 @@ mergeInto(LibraryManager.library, {
         // yet waits for the board.
         if (KorvelinPage.picking()) {
           KorvelinPage.pickDrop = null;
+          KorvelinPage.landedWhilePicking = true;
           return;
         }
         KorvelinPage.onPointerMove(event);
@@ -476,9 +498,29 @@ mergeInto(LibraryManager.library, {
           KorvelinPage.queue([3, bit, q[0], q[1]], 2);
           return;
         }
+        var fromKey = KorvelinPage.keyTouch;
+        KorvelinPage.keyTouch = false;
         if (!KorvelinPage.zoom) {
-          // The tile goes down there once the program carries it.
-          if (KorvelinPage.picking()) KorvelinPage.pickDrop = [event.clientX, event.clientY];
+          // The square is shown there once the program carries the tile.
+          // (Not for the finger that picked the tile up.)
+          if (KorvelinPage.picking() && KorvelinPage.landedWhilePicking && !fromKey) {
+            KorvelinPage.pickDrop = [event.clientX, event.clientY];
+          }
+          return;
+        }
+        // A tap that brought the board only shows the square it will take
+        // (of at least 48 page pixels now); the next tap puts the tile
+        // down. A finger that slid or held puts it down where it lifts.
+        var zoomed = KorvelinPage.zoom, a = zoomed.area;
+        if (zoomed.shown && !zoomed.lifted) {
+          zoomed.shown = false;
+          return;
+        }
+        // A finger that lifts beside the board's area (back on the keys)
+        // puts nothing down: the whole board again, the tile still carried.
+        if (event.clientX < a.left || event.clientX > a.right || event.clientY < a.top ||
+            event.clientY > a.bottom) {
+          KorvelinPage.endZoom();
           return;
         }
         KorvelinPage.dropAt([event.clientX, event.clientY]);
@@ -498,6 +540,7 @@ mergeInto(LibraryManager.library, {
 
     onPointerCancel: function (event) {
       if (event.pointerId !== KorvelinPage.touch) return;
+      KorvelinPage.keyTouch = false;
       KorvelinPage.touch = null;
       KorvelinPage.finger = null;
       KorvelinPage.pickDrop = null;
@@ -576,7 +619,12 @@ mergeInto(LibraryManager.library, {
         picture.height = p[3] * 4;
         button.appendChild(picture);
         button.addEventListener('mousedown', function (e) { e.preventDefault(); });
-        button.addEventListener('click', function () { KorvelinPage.tapPlace(p); });
+        // A finger picks the tile up as it lands, and carries it on if it
+        // stays; the click that follows is its own.
+        button.addEventListener('pointerdown', function (e) { KorvelinPage.fingerOnPlace(e, p); });
+        button.addEventListener('click', function () {
+          if (performance.now() - KorvelinPage.placeTouched > 1000) KorvelinPage.tapPlace(p);
+        });
         strip.appendChild(button);
       });
       strip.hidden = places.length === 0;
@@ -594,6 +642,16 @@ mergeInto(LibraryManager.library, {
         context.imageSmoothingEnabled = false;
         context.drawImage(KorvelinPage.canvas, p[0], p[1], p[2], p[3], 0, 0, picture.width, picture.height);
       });
+    },
+
+    fingerOnPlace: function (event, p) {
+      if (!KorvelinPage.isFinger(event) || !event.isPrimary || KorvelinPage.exited) return;
+      event.preventDefault();
+      KorvelinPage.placeTouched = performance.now();
+      KorvelinPage.touch = event.pointerId;
+      KorvelinPage.finger = [event.clientX, event.clientY];
+      KorvelinPage.keyTouch = true;
+      KorvelinPage.tapPlace(p);
     },
 
     tapPlace: function (p) {
@@ -839,11 +897,14 @@ mergeInto(LibraryManager.library, {
     // down carries it on; one that tapped meanwhile puts it down there;
     // after a tap the board comes when the finger lands again.
     if (KorvelinPage.finger) {
-      KorvelinPage.beginZoom(KorvelinPage.finger);
+      KorvelinPage.beginZoom(KorvelinPage.finger, !KorvelinPage.keyTouch && KorvelinPage.finger !== null &&
+        KorvelinPage.landedWhilePicking);
       KorvelinPage.carryTo(KorvelinPage.finger);
     } else if (drop) {
-      KorvelinPage.dropAt(drop);
+      KorvelinPage.beginZoom(drop, false);
+      KorvelinPage.carryTo(drop);
     }
+    KorvelinPage.landedWhilePicking = false;
   },
 
   webOfferPlaces__deps: ['$KorvelinPage'],

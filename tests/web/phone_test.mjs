@@ -7,7 +7,8 @@
 //    while the program takes them (EXCHANGE gone after a placement);
 //  - the rack's filled slots as keys of at least 44 x 44 page pixels, one
 //    for each tile, none while the computer plays; a tap on one, then a tap
-//    on a square, places that tile;
+//    on a square, which shows it larger, and a tap on it there places that
+//    tile;
 //  - a rack tile dragged to a square in one motion: at the drop the square
 //    is at least 44 x 44 page pixels and the one that takes the tile is
 //    on the screen, clear of the finger, as the page's own state says;
@@ -20,7 +21,7 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { readRecord } from './pointer.mjs';
+import { readRecord, squarePoint } from './pointer.mjs';
 import { checker } from './checks.mjs';
 
 const [url, source, modules] = process.argv.slice(2);
@@ -181,6 +182,7 @@ async function road(browser, name) {
     await accessible(page, name, 'the title');
     await tapKey(page, 'S');
     if (!check(await waitText(page, 'Enter Names of Players :'), `${name}: no entry`)) return;
+
     // Ten letters, then Enter in the name field: one name, not the end.
     for (const typed of ['abcdefghij', 'comp1']) {
       await page.locator('#name').tap();
@@ -299,6 +301,15 @@ async function road(browser, name) {
       await touch(session, 'touchStart', [square]);
       await page.waitForTimeout(60);
       const aimed = await page.evaluate(() => Module.korvelinZoom() && Module.korvelinZoom().target);
+      await touch(session, 'touchEnd', []);
+      // That tap shows the square larger; a tap on it there puts the tile down.
+      await page.waitForTimeout(300);
+      const shown = await page.evaluate(() => Module.korvelinZoom() && Module.korvelinZoom().target);
+      check(shown && shown.column === c2 && shown.row === r2 && shown.size >= 44,
+        `${name}: the tap on a square shows ${JSON.stringify(shown)}, not (${c2}, ${r2}) of 44 px or more`);
+      const confirm = await squarePoint(page, c2, r2);
+      await touch(session, 'touchStart', [confirm]);
+      await page.waitForTimeout(60);
       await touch(session, 'touchEnd', []);
       await page.waitForTimeout(1500);
       const places = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 1).slice(placedBefore);

@@ -6,13 +6,14 @@
 //  - a finger held still on the board before it lifts puts the carried tile
 //    on the square the page showed would take it;
 //  - a tap on a square made soon after the tap on a rack key, before the
-//    page has shown the tile carried, places the tile there.
+//    page has shown the tile carried, shows that square, and the next tap
+//    on it places the tile there.
 // Every result is read from the game's record or the program's texts.
 // Arguments: page URL, source folder, node_modules folder.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { pagePoint, readRecord } from './pointer.mjs';
+import { pagePoint, readRecord, squarePoint } from './pointer.mjs';
 import { checker } from './checks.mjs';
 
 const [url, source, modules] = process.argv.slice(2);
@@ -190,11 +191,14 @@ async function settle(page) {
   }
 }
 
-// How a finger puts down the tile a tap on its rack key picked up: how long
-// after that tap it lands, and how long it stays still.
+// How a finger puts down the tile a tap picked up (on its rack key, or on
+// the picture's rack): how long after that tap it lands, and how long it
+// stays still.
 const drops = [
   { what: 'a tap 220 ms after the key', afterMs: 220, holdMs: 60 },
   { what: 'a tap 240 ms after the key', afterMs: 240, holdMs: 60 },
+  { what: "a tap 240 ms after the picture's tile", onPicture: true, afterMs: 240, holdMs: 60 },
+  { what: "a tap 700 ms after the picture's tile", onPicture: true, afterMs: 700, holdMs: 60 },
   { what: 'a finger held still for 700 ms', afterMs: 900, holdMs: 700 },
 ];
 
@@ -205,23 +209,20 @@ async function fingerDrops(browser) {
   const session = await context.newCDPSession(page);
   try {
     if (!check(await startGame(page, ['comp1', 'alice'], true), 'fingers: no game began')) return;
-    for (const { what, afterMs, holdMs } of drops) {
+    for (const { what, onPicture, afterMs, holdMs } of drops) {
       const move = await humanMove(page, session);
       if (!check(move !== null, `${what}: no tile of the rack fitted in four turns`)) return;
       const [slot, , column, row] = move;
       const before = await recordCount(page, '"ev":"place","player":2');
       // The square's middle on the board as it is now; a finger that
-      // stays lifts the square above it, so it lands below its aim.
+      // stays lifts the square above it, a square and a half, so it lands
+      // below its aim.
       const held = holdMs > 250;
-      const aim = await page.evaluate(([c, r, lifted]) => {
-        const g = { x: 20, y: 20, pitch: 25, size: 23 };
-        const rect = document.getElementById('screen').getBoundingClientRect();
-        const perPixel = rect.width / 640;
-        const x = rect.left + (g.x + (c - 1) * g.pitch + 11 + 0.5) * perPixel;
-        const y = rect.top + (g.y + (r - 1) * g.pitch + 11 + 0.5) * perPixel;
-        return [x, lifted ? y + 1.5 * g.pitch * perPixel : y];
-      }, [column, row, held]);
-      const key = await rackKeyPoint(page, slot);
+      const middle = await squarePoint(page, column, row);
+      const pitch = (await squarePoint(page, column, row + 1))[1] - middle[1];
+      const aim = [middle[0], held ? middle[1] + 1.5 * pitch : middle[1]];
+      const key = onPicture ? await pagePoint(page, 396 + 32 * (slot - 1) + 11, 59 + 94 + 11)
+        : await rackKeyPoint(page, slot);
       if (!check(key !== null, `${what}: no rack key for slot ${slot}`)) return;
       const tapped = Date.now();
       await tap(session, key);
@@ -234,6 +235,18 @@ async function fingerDrops(browser) {
         return z && z.target ? [z.target.column, z.target.row] : null;
       });
       await touch(session, 'touchEnd', []);
+      if (!held) {
+        // The tap showed the square; the next one, on the square as the
+        // board shows it now, puts the tile down.
+        const showing = await page.waitForFunction(() => {
+          const z = Module.korvelinZoom();
+          return z && z.zoomed && z.target ? [z.target.column, z.target.row] : null;
+        }, null, { timeout: 4000, polling: 20 }).then((h) => h.jsonValue(), () => null);
+        check(showing !== null && showing[0] === column && showing[1] === row,
+          `${what}: the tap showed ${JSON.stringify(showing)}, not (${column}, ${row})`);
+        await page.waitForTimeout(200);
+        await tap(session, await squarePoint(page, column, row));
+      }
       await waitRecord(page, '"ev":"place","player":2', before + 1, 4000);
       const places = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 2).slice(before);
       const landed = places.map((e) => [e.col, e.row]);
