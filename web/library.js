@@ -41,6 +41,8 @@ mergeInto(LibraryManager.library, {
     zoom: null,
     // The finger as the page last saw it, in page pixels; null while up.
     finger: null,
+    // The height the keys below the picture keep.
+    keysHeight: 0,
     // A finger's press held until it lifts, as a held mouse button.
     fingerHeld: false,
     // The finger down began on a rack key.
@@ -96,6 +98,14 @@ mergeInto(LibraryManager.library, {
       listen(window, 'pointercancel', KorvelinPage.onPointerCancel);
       listen(window, 'keydown', KorvelinPage.onKeyDown);
       listen(window, 'resize', KorvelinPage.layout);
+      // The area changes without the window too: the keys below or beside
+      // it, a line of the message above it.
+      var area = document.getElementById('area');
+      if (area && window.ResizeObserver) {
+        var observer = new ResizeObserver(function () { KorvelinPage.layout(); });
+        observer.observe(area);
+        KorvelinPage.observer = observer;
+      }
       listen(document, 'fullscreenchange', KorvelinPage.layout);
       listen(document, 'webkitfullscreenchange', KorvelinPage.layout);
       var button = document.getElementById('fullscreen');
@@ -127,6 +137,17 @@ mergeInto(LibraryManager.library, {
       var tall = window.innerHeight > window.innerWidth;
       root.classList.toggle('portrait', tall);
       root.classList.toggle('phone', Math.min(window.innerWidth, window.innerHeight) < 600);
+      // Below the picture the keys keep the largest height they have
+      // needed, so that the picture never moves as the offers change
+      // (under a finger that aims at a square, least of all).
+      var keys = document.getElementById('keys');
+      if (keys) {
+        var needed = tall && root.classList.contains('finger-keys') ? keys.offsetHeight : 0;
+        if (needed === 0 || needed > KorvelinPage.keysHeight) {
+          KorvelinPage.keysHeight = needed;
+          keys.style.minHeight = needed > 0 ? needed + 'px' : '';
+        }
+      }
       var area = document.getElementById('area') || document.body;
       KorvelinPage.pictureScale = KorvelinShared.layout(canvas, area, KorvelinPage.consolePanel);
       KorvelinPage.placeOverlay();
@@ -142,6 +163,8 @@ mergeInto(LibraryManager.library, {
     stop: function () {
       KorvelinPage.listeners.forEach(function (l) { l[0].removeEventListener(l[1], l[2]); });
       KorvelinPage.listeners = [];
+      if (KorvelinPage.observer) KorvelinPage.observer.disconnect();
+      KorvelinPage.observer = null;
       if (KorvelinPage.busyTimer !== null) clearInterval(KorvelinPage.busyTimer);
       KorvelinPage.busyTimer = null;
       KorvelinPage.exited = true;
@@ -197,20 +220,31 @@ mergeInto(LibraryManager.library, {
       var fx = (ax - rect.left) * 640 / rect.width, fy = (ay - rect.top) * 480 / rect.height;
       var cx = Math.min(Math.max(fx, g.x), g.x + g.columns * g.pitch);
       var cy = Math.min(Math.max(fy, g.y), g.y + g.rows * g.pitch);
-      if (shown) {
-        // Brought by a tap, the board fills the area as far as it can: the
-        // point tapped lies as far across the area as it lies across the
-        // board, so that every square near it shows, at an edge too.
-        var s = scale * factor, across = g.columns * g.pitch, down = g.rows * g.pitch;
-        if (across * s > area.width) ax = area.left + area.width * (cx - g.x) / across;
-        if (down * s > area.height) ay = area.top + area.height * (cy - g.y) / down;
-      }
+      // The square tapped, as the whole board showed it.
+      var tapped = shown ? KorvelinPage.nearestCell((finger[0] - rect.left) * 640 / rect.width,
+        (finger[1] - rect.top) * 480 / rect.height) : null;
       KorvelinPage.zoom = { factor: factor, tx: 0, ty: 0, vx: cx, vy: cy, area: area,
         ax: ax, ay: ay, lifted: false, downAt: performance.now(), downX: finger[0],
-        downY: finger[1], frame: null, target: null, shown: !!shown };
+        downY: finger[1], frame: null, target: null, shown: !!shown, tapped: tapped };
       KorvelinPage.placeZoom();
       document.documentElement.classList.add('zoomed');
       KorvelinPage.zoom.frame = requestAnimationFrame(KorvelinPage.panZoom);
+    },
+
+    // Once the tap that brought the board is over, the board fills the
+    // area as far as it can: the point tapped lies as far across the area
+    // as it lies across the board, so that every square near it shows, at
+    // an edge too. The square shown stays the one tapped.
+    spreadZoom: function () {
+      var zoom = KorvelinPage.zoom, g = KorvelinPage.grid;
+      if (!zoom || !g) return;
+      var area = zoom.area, s = KorvelinPage.pictureScale * zoom.factor;
+      var across = g.columns * g.pitch, down = g.rows * g.pitch;
+      if (across * s > area.width) zoom.ax = area.left + area.width * (zoom.vx - g.x) / across;
+      if (down * s > area.height) zoom.ay = area.top + area.height * (zoom.vy - g.y) / down;
+      KorvelinPage.placeZoom();
+      var rect = KorvelinPage.canvas.getBoundingClientRect();
+      KorvelinPage.markTarget(zoom.target, rect, rect.width / 640);
     },
 
     endZoom: function () {
@@ -284,7 +318,9 @@ mergeInto(LibraryManager.library, {
         if (zoom.lifted) fy -= 1.5 * KorvelinPage.grid.pitch * perPixel;
       }
       var x = (fx - rect.left) / perPixel, y = (fy - rect.top) / perPixel;
-      var cell = KorvelinPage.nearestCell(x, y);
+      // The finger that brought the board, until it slides, shows the
+      // square it tapped on the whole board.
+      var cell = zoom && zoom.tapped && !zoom.lifted ? zoom.tapped : KorvelinPage.nearestCell(x, y);
       if (cell) {
         x = cell.x;
         y = cell.y;
@@ -514,8 +550,11 @@ mergeInto(LibraryManager.library, {
         var zoomed = KorvelinPage.zoom, a = zoomed.area;
         if (zoomed.shown && !zoomed.lifted) {
           zoomed.shown = false;
+          zoomed.tapped = null;
+          KorvelinPage.spreadZoom();
           return;
         }
+        zoomed.tapped = null;
         // A finger that lifts beside the board's area (back on the keys)
         // puts nothing down: the whole board again, the tile still carried.
         if (event.clientX < a.left || event.clientX > a.right || event.clientY < a.top ||
@@ -901,8 +940,12 @@ mergeInto(LibraryManager.library, {
         KorvelinPage.landedWhilePicking);
       KorvelinPage.carryTo(KorvelinPage.finger);
     } else if (drop) {
-      KorvelinPage.beginZoom(drop, false);
+      // As if the finger had landed now: the square it tapped is shown.
+      KorvelinPage.beginZoom(drop, true);
       KorvelinPage.carryTo(drop);
+      KorvelinPage.zoom.shown = false;
+      KorvelinPage.zoom.tapped = null;
+      KorvelinPage.spreadZoom();
     }
     KorvelinPage.landedWhilePicking = false;
   },

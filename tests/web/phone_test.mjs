@@ -15,6 +15,10 @@
 //  - taps on the picture while the computer plays are dropped, with the
 //    busy sign shown meanwhile;
 //  - the message box and whose turn in the page's words;
+//  - at the title, the entry, a turn and a question every key offered and
+//    the picture whole on the screen without scrolling, and on phones the
+//    page's words (the message, whose turn, the entry's hint) at 16 px or
+//    more;
 //  - QUIT and YES as keys, then Exit, then Play again starts anew;
 //  - axe-core finds nothing serious or critical at the title and in a turn.
 // Arguments: page URL, source folder, node_modules folder.
@@ -84,6 +88,38 @@ async function rackKeys(page) {
     return { x: Number(b.getAttribute('data-x')), y: Number(b.getAttribute('data-y')), width: r.width,
       height: r.height };
   }));
+}
+
+// Every key offered and the picture whole on the screen, with no scrolling,
+// and the page's words of the moment at 16 CSS px or more.
+async function wholeOnScreen(page, name, where) {
+  const seen = await page.evaluate(() => {
+    const inside = (r) => r.width > 0 && r.left >= -0.5 && r.top >= -0.5 && r.right <= innerWidth + 0.5 &&
+      r.bottom <= innerHeight + 0.5;
+    const keys = [...document.querySelectorAll('#letters button, #places button')]
+      .filter((b) => b.offsetParent !== null);
+    const off = keys.filter((b) => !inside(b.getBoundingClientRect())).map((b) => b.textContent || b.ariaLabel);
+    const small = keys.filter((b) => {
+      const r = b.getBoundingClientRect();
+      return r.width < 44 || r.height < 44;
+    }).length;
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const frame = document.getElementById('frame').getBoundingClientRect();
+    const whole = inside(picture) && picture.top >= frame.top - 0.5 && picture.bottom <= frame.bottom + 0.5 &&
+      picture.left >= frame.left - 0.5 && picture.right <= frame.right + 0.5;
+    const words = ['message', 'to-move', 'typing-hint'].map((id) => document.getElementById(id))
+      .filter((e) => e && e.offsetParent !== null && e.textContent.trim() !== '')
+      .map((e) => [e.id, parseFloat(getComputedStyle(e).fontSize)]);
+    return { off, small, whole, picture: [picture.left, picture.top, picture.right, picture.bottom],
+      scrolled: scrollY !== 0 || scrollX !== 0, words };
+  });
+  check(seen.off.length === 0, `${name}, ${where}: keys off the screen: ${seen.off.join(', ')}`);
+  check(seen.small === 0, `${name}, ${where}: ${seen.small} keys smaller than 44 x 44`);
+  check(seen.whole && !seen.scrolled, `${name}, ${where}: the picture ${seen.picture} is not whole on the screen`);
+  // On a phone, where the picture's own words are a few pixels high.
+  const tiny = name.startsWith('tablet') ? [] : seen.words.filter(([, size]) => size < 16);
+  check(tiny.length === 0, `${name}, ${where}: words under 16 px: ${JSON.stringify(tiny)}`);
+  return seen;
 }
 
 async function pagePoint(page, x, y) {
@@ -180,9 +216,12 @@ async function road(browser, name) {
       check(!(await note.isVisible()), `${name}: the storage note stays after Dismiss`);
     }
     await accessible(page, name, 'the title');
+    await wholeOnScreen(page, name, 'the title');
     await tapKey(page, 'S');
     if (!check(await waitText(page, 'Enter Names of Players :'), `${name}: no entry`)) return;
-
+    await page.waitForTimeout(300);
+    const entry = await wholeOnScreen(page, name, 'the entry');
+    check(entry.words.some(([id]) => id === 'typing-hint'), `${name}: the entry's hint is not in the page's words`);
     // Ten letters, then Enter in the name field: one name, not the end.
     for (const typed of ['abcdefghij', 'comp1']) {
       await page.locator('#name').tap();
@@ -209,6 +248,7 @@ async function road(browser, name) {
     const smallest = keys.reduce((m, k) => Math.min(m, k.width, k.height), Infinity);
     console.log(`${name}: rack keys ${keys.length > 0 ? keys[0].width + ' x ' + keys[0].height : 'none'} px`);
     check(smallest >= 44, `${name}: a rack key is ${smallest} page pixels`);
+    await wholeOnScreen(page, name, 'a turn');
     const said = await page.evaluate(() => document.getElementById('to-move').textContent);
     check(said === 'ABCDEFGHIJ to move', `${name}: the page says "${said}"`);
     await accessible(page, name, 'a turn');
@@ -331,6 +371,7 @@ async function road(browser, name) {
     // QUIT and YES as keys, the questions after the game, Exit, Play again.
     await tapKey(page, 'QUIT');
     check(await waitKeys(page, ['YES', 'NO']), `${name}: the question offers ${await captions(page)}`);
+    await wholeOnScreen(page, name, 'a question');
     const message = await page.evaluate(() => {
       const element = document.getElementById('message');
       return { text: element.textContent, size: parseFloat(getComputedStyle(element).fontSize),
