@@ -98,7 +98,11 @@ async function wholeOnScreen(page, name, where) {
       r.bottom <= innerHeight + 0.5;
     const keys = [...document.querySelectorAll('#letters button, #places button')]
       .filter((b) => b.offsetParent !== null);
-    const off = keys.filter((b) => !inside(b.getBoundingClientRect())).map((b) => b.textContent || b.ariaLabel);
+    // Inside the screen and inside the keys' panel, not scrolled out of it.
+    const panel = document.getElementById('keys').getBoundingClientRect();
+    const shown = (r) => inside(r) && r.top >= panel.top - 0.5 && r.bottom <= panel.bottom + 0.5 &&
+      r.left >= panel.left - 0.5 && r.right <= panel.right + 0.5;
+    const off = keys.filter((b) => !shown(b.getBoundingClientRect())).map((b) => b.textContent || b.ariaLabel);
     const small = keys.filter((b) => {
       const r = b.getBoundingClientRect();
       return r.width < 44 || r.height < 44;
