@@ -41,6 +41,20 @@ mergeInto(LibraryManager.library, {
     zoom: null,
     // The finger as the page last saw it, in page pixels; null while up.
     finger: null,
+    // The height the keys below the picture keep.
+    keysHeight: 0,
+    // A finger's press held until it lifts, as a held mouse button.
+    fingerHeld: false,
+    // The finger down began on a rack key.
+    keyTouch: false,
+    // When a finger last landed on a rack key.
+    placeTouched: -1e9,
+    // A tap picked a tile up and the program has not carried it yet: since
+    // when, and where a finger that landed meanwhile lifted (null while
+    // none has, or it is still down).
+    pickSince: null,
+    pickDrop: null,
+    landedWhilePicking: false,
     // The listeners of this run of the program, taken away when it ends.
     listeners: [],
     lastRead: 0,
@@ -86,6 +100,14 @@ mergeInto(LibraryManager.library, {
       listen(window, 'pointercancel', KorvelinPage.onPointerCancel);
       listen(window, 'keydown', KorvelinPage.onKeyDown);
       listen(window, 'resize', KorvelinPage.layout);
+      // The area changes without the window too: the keys below or beside
+      // it, a line of the message above it.
+      var area = document.getElementById('area');
+      if (area && window.ResizeObserver) {
+        var observer = new ResizeObserver(function () { KorvelinPage.layout(); });
+        observer.observe(area);
+        KorvelinPage.observer = observer;
+      }
       listen(document, 'fullscreenchange', KorvelinPage.layout);
       listen(document, 'webkitfullscreenchange', KorvelinPage.layout);
       var button = document.getElementById('fullscreen');
@@ -121,6 +143,17 @@ mergeInto(LibraryManager.library, {
       var tall = window.innerHeight > window.innerWidth;
       root.classList.toggle('portrait', tall);
       root.classList.toggle('phone', Math.min(window.innerWidth, window.innerHeight) < 600);
+      // Below the picture the keys keep the largest height they have
+      // needed, so that the picture never moves as the offers change
+      // (under a finger that aims at a square, least of all).
+      var keys = document.getElementById('keys');
+      if (keys) {
+        var needed = tall && root.classList.contains('finger-keys') ? keys.offsetHeight : 0;
+        if (needed === 0 || needed > KorvelinPage.keysHeight) {
+          KorvelinPage.keysHeight = needed;
+          keys.style.minHeight = needed > 0 ? needed + 'px' : '';
+        }
+      }
       var area = document.getElementById('area') || document.body;
       KorvelinPage.pictureScale = KorvelinShared.layout(canvas, area, KorvelinPage.consolePanel);
       KorvelinPage.placeOverlay();
@@ -136,6 +169,8 @@ mergeInto(LibraryManager.library, {
     stop: function () {
       KorvelinPage.listeners.forEach(function (l) { l[0].removeEventListener(l[1], l[2]); });
       KorvelinPage.listeners = [];
+      if (KorvelinPage.observer) KorvelinPage.observer.disconnect();
+      KorvelinPage.observer = null;
       if (KorvelinPage.busyTimer !== null) clearInterval(KorvelinPage.busyTimer);
       KorvelinPage.busyTimer = null;
       KorvelinPage.exited = true;
@@ -176,23 +211,47 @@ mergeInto(LibraryManager.library, {
     // Squares of at least 48 page pixels (a finger's 44 and a margin); a
     // tablet whose squares are that large already is not zoomed. The board
     // grows round the finger, at the page point finger: the picture point
-    // under it stays there, held to the board.
-    beginZoom: function (finger) {
+    // under it stays there, held to the board. A finger beside the picture
+    // (on a rack key) holds the board's nearest point at the picture's
+    // nearest edge. shown: the finger's landing brought the board, to show
+    // the square a tap will take.
+    beginZoom: function (finger, shown) {
       var g = KorvelinPage.grid;
       if (!g || KorvelinPage.zoom) return;
       var scale = KorvelinPage.pictureScale;
       var factor = Math.max(1, 48 / (g.size * scale));
       var area = document.getElementById('area').getBoundingClientRect();
       var rect = KorvelinPage.canvas.getBoundingClientRect();
-      var fx = (finger[0] - rect.left) * 640 / rect.width, fy = (finger[1] - rect.top) * 480 / rect.height;
+      var ax = Math.min(Math.max(finger[0], Math.max(area.left, rect.left)), Math.min(area.right, rect.right) - 1);
+      var ay = Math.min(Math.max(finger[1], Math.max(area.top, rect.top)), Math.min(area.bottom, rect.bottom) - 1);
+      var fx = (ax - rect.left) * 640 / rect.width, fy = (ay - rect.top) * 480 / rect.height;
       var cx = Math.min(Math.max(fx, g.x), g.x + g.columns * g.pitch);
       var cy = Math.min(Math.max(fy, g.y), g.y + g.rows * g.pitch);
+      // The square tapped, as the whole board showed it.
+      var tapped = shown ? KorvelinPage.nearestCell((finger[0] - rect.left) * 640 / rect.width,
+        (finger[1] - rect.top) * 480 / rect.height) : null;
       KorvelinPage.zoom = { factor: factor, tx: 0, ty: 0, vx: cx, vy: cy, area: area,
-        ax: finger[0], ay: finger[1], lifted: false, downAt: performance.now(), downX: finger[0],
-        downY: finger[1], frame: null, target: null };
+        ax: ax, ay: ay, lifted: false, downAt: performance.now(), downX: finger[0],
+        downY: finger[1], frame: null, target: null, shown: !!shown, tapped: tapped };
       KorvelinPage.placeZoom();
       document.documentElement.classList.add('zoomed');
       KorvelinPage.zoom.frame = requestAnimationFrame(KorvelinPage.panZoom);
+    },
+
+    // Once the tap that brought the board is over, the board fills the
+    // area as far as it can: the point tapped lies as far across the area
+    // as it lies across the board, so that every square near it shows, at
+    // an edge too. The square shown stays the one tapped.
+    spreadZoom: function () {
+      var zoom = KorvelinPage.zoom, g = KorvelinPage.grid;
+      if (!zoom || !g) return;
+      var area = zoom.area, s = KorvelinPage.pictureScale * zoom.factor;
+      var across = g.columns * g.pitch, down = g.rows * g.pitch;
+      if (across * s > area.width) zoom.ax = area.left + area.width * (zoom.vx - g.x) / across;
+      if (down * s > area.height) zoom.ay = area.top + area.height * (zoom.vy - g.y) / down;
+      KorvelinPage.placeZoom();
+      var rect = KorvelinPage.canvas.getBoundingClientRect();
+      KorvelinPage.markTarget(zoom.target, rect, rect.width / 640);
     },
 
     endZoom: function () {
@@ -227,7 +286,15 @@ mergeInto(LibraryManager.library, {
       zoom.frame = requestAnimationFrame(KorvelinPage.panZoom);
       var finger = KorvelinPage.finger;
       if (!finger) return;
+      // A finger held still lifts the square above it, shown at once.
+      if (!zoom.lifted && performance.now() - zoom.downAt > 250) {
+        zoom.lifted = true;
+        KorvelinPage.carryTo(finger);
+      }
       var area = zoom.area, g = KorvelinPage.grid;
+      // A finger still beside the area (on its way from a rack key) moves
+      // nothing.
+      if (finger[0] < area.left || finger[0] > area.right || finger[1] < area.top || finger[1] > area.bottom) return;
       var band = Math.min(56, area.width / 6, area.height / 6);
       var step = 6 / (KorvelinPage.pictureScale * zoom.factor);
       var dx = finger[0] < area.left + band ? -1 : finger[0] > area.right - band ? 1 : 0;
@@ -239,25 +306,28 @@ mergeInto(LibraryManager.library, {
       zoom.vx = vx;
       zoom.vy = vy;
       KorvelinPage.placeZoom();
-      KorvelinPage.aimAt(finger, true);
+      KorvelinPage.carryTo(finger);
     },
 
     // Where the finger at a page point puts the carried middle: the square
-    // under it for a tap; for a finger that slides or holds, the square a
-    // square and a half above it, where the finger does not hide it. The
-    // pointer goes where the middle lands on that square's centre.
+    // under it for a tap; for a finger that slides (moved) or holds (lifted
+    // by panZoom), the square a square and a half above it, where the
+    // finger does not hide it. The pointer goes where the middle lands on
+    // that square's centre. The lift happens only where it is shown (a
+    // move, a frame): a finger's lift puts the tile where the frame was.
     aimAt: function (finger, moved) {
       var zoom = KorvelinPage.zoom;
       var rect = KorvelinPage.canvas.getBoundingClientRect();
       var perPixel = rect.width / 640;
       var fx = finger[0], fy = finger[1];
       if (zoom) {
-        if (moved && !zoom.lifted && (Math.hypot(fx - zoom.downX, fy - zoom.downY) > 8 ||
-            performance.now() - zoom.downAt > 250)) zoom.lifted = true;
+        if (moved && !zoom.lifted && Math.hypot(fx - zoom.downX, fy - zoom.downY) > 8) zoom.lifted = true;
         if (zoom.lifted) fy -= 1.5 * KorvelinPage.grid.pitch * perPixel;
       }
       var x = (fx - rect.left) / perPixel, y = (fy - rect.top) / perPixel;
-      var cell = KorvelinPage.nearestCell(x, y);
+      // The finger that brought the board, until it slides, shows the
+      // square it tapped on the whole board.
+      var cell = zoom && zoom.tapped && !zoom.lifted ? zoom.tapped : KorvelinPage.nearestCell(x, y);
       if (cell) {
         x = cell.x;
         y = cell.y;
@@ -381,7 +451,7 @@ mergeInto(LibraryManager.library, {
         KorvelinPage.touch = event.pointerId;
         KorvelinPage.finger = [event.clientX, event.clientY];
         // A finger that lands while a tile is carried brings the board.
-        if (KorvelinPage.grid && !KorvelinPage.zoom) KorvelinPage.beginZoom(KorvelinPage.finger);
+        if (KorvelinPage.grid && !KorvelinPage.zoom) KorvelinPage.beginZoom(KorvelinPage.finger, true);
         var zoom = KorvelinPage.zoom;
         if (zoom) {
           zoom.downAt = performance.now();
@@ -391,48 +461,57 @@ mergeInto(LibraryManager.library, {
           KorvelinPage.onPointerMove(event);
           return;
         }
+        // A finger that lands while a tile just picked up is not carried
+        // yet waits for the board.
+        if (KorvelinPage.picking()) {
+          KorvelinPage.pickDrop = null;
+          KorvelinPage.landedWhilePicking = true;
+          return;
+        }
         KorvelinPage.onPointerMove(event);
         KorvelinPage.queue([2, bit, p[0], p[1]], 2);
+        if (KorvelinPage.places.length === 0) {
+          // Nothing to pick up: the finger is a button held until it lifts
+          // (held in a game of computers alone, it ends the game).
+          KorvelinPage.fingerHeld = true;
+          return;
+        }
+        // A tap that picks a tile up is over at once: the finger that stays
+        // carries the tile.
+        if (KorvelinPage.placeAt(p)) KorvelinPage.pickSince = performance.now();
         KorvelinPage.queue([3, bit, p[0], p[1]], 2);
         return;
       }
       KorvelinPage.queue([2, bit, p[0], p[1]], 2);
     },
 
-    onPointerUp: function (event) {
-      if (!KorvelinPage.canvas) return;
-      var finger = KorvelinPage.isFinger(event);
-      if (finger && event.pointerId !== KorvelinPage.touch) return;
-      var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
-      if (bit === 0) return;
-      if (finger) {
-        KorvelinPage.touch = null;
-        KorvelinPage.finger = null;
-        if (!KorvelinPage.zoom) return;
-        var aim = KorvelinPage.aimAt([event.clientX, event.clientY], true);
-        KorvelinPage.queue([2, bit, aim[0], aim[1]], 2);
-        KorvelinPage.queue([3, bit, aim[0], aim[1]], 2);
-        return;
-      }
-      var p = KorvelinPage.picturePoint(event);
-      KorvelinPage.queue([3, bit, p[0], p[1]], 2);
+    // Whether a tile picked up by a tap is still to be carried; a pick-up
+    // the program has not made within a second never comes.
+    picking: function () {
+      if (KorvelinPage.pickSince === null) return false;
+      if (performance.now() - KorvelinPage.pickSince < 1000) return true;
+      KorvelinPage.pickSince = null;
+      KorvelinPage.pickDrop = null;
+      return false;
     },
 
-    onPointerCancel: function (event) {
-      if (event.pointerId !== KorvelinPage.touch) return;
-      KorvelinPage.touch = null;
-      KorvelinPage.finger = null;
+    // Whether a picture point lies in a place a tap picks a tile up from.
+    placeAt: function (p) {
+      return KorvelinPage.places.some(function (r) {
+        return p[0] >= r[0] && p[1] >= r[1] && p[0] < r[0] + r[2] && p[1] < r[1] + r[3];
+      });
     },
 
-    // The overlay follows the hand at once, as the mouse driver drew it; the
-    // program learns the position at its next read.
-    onPointerMove: function (event) {
-      if (!KorvelinPage.canvas) return;
-      var finger = KorvelinPage.isFinger(event);
-      if (finger && event.pointerId !== KorvelinPage.touch) return;
-      if (finger) KorvelinPage.finger = [event.clientX, event.clientY];
-      var p = finger && KorvelinPage.zoom ? KorvelinPage.aimAt(KorvelinPage.finger, true)
-        : KorvelinPage.picturePoint(event);
+    // The carried tile follows a finger on the board, the program told
+    // where it goes.
+    carryTo: function (finger) {
+      var p = KorvelinPage.aimAt(finger, false);
+      KorvelinPage.queueMotion(p);
+    },
+
+    // The pointer's new position: for the program (one motion in the queue
+    // at most), and for the overlay at once.
+    queueMotion: function (p) {
       var events = KorvelinPage.events;
       var last = events.length > 0 ? events[events.length - 1] : null;
       if (last && last[0] === 1) {
@@ -445,6 +524,91 @@ mergeInto(LibraryManager.library, {
       pointer.x = p[0];
       pointer.y = p[1];
       if (pointer.shown) KorvelinPage.placeOverlay();
+    },
+
+    onPointerUp: function (event) {
+      if (!KorvelinPage.canvas) return;
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && event.pointerId !== KorvelinPage.touch) return;
+      var bit = finger ? 1 : KorvelinPage.buttonBit(event.button);
+      if (bit === 0) return;
+      if (finger) {
+        KorvelinPage.touch = null;
+        KorvelinPage.finger = null;
+        if (KorvelinPage.fingerHeld) {
+          KorvelinPage.fingerHeld = false;
+          var q = KorvelinPage.picturePoint(event);
+          KorvelinPage.queue([3, bit, q[0], q[1]], 2);
+          return;
+        }
+        var fromKey = KorvelinPage.keyTouch;
+        KorvelinPage.keyTouch = false;
+        if (!KorvelinPage.zoom) {
+          // The square is shown there once the program carries the tile.
+          // (Not for the finger that picked the tile up.)
+          if (KorvelinPage.picking() && KorvelinPage.landedWhilePicking && !fromKey) {
+            KorvelinPage.pickDrop = [event.clientX, event.clientY];
+          }
+          return;
+        }
+        // A tap that brought the board only shows the square it will take
+        // (of at least 48 page pixels now); the next tap puts the tile
+        // down. A finger that slid or held puts it down where it lifts.
+        var zoomed = KorvelinPage.zoom, a = zoomed.area;
+        if (zoomed.shown && !zoomed.lifted) {
+          zoomed.shown = false;
+          zoomed.tapped = null;
+          KorvelinPage.spreadZoom();
+          return;
+        }
+        zoomed.tapped = null;
+        // A finger that lifts beside the board's area (back on the keys)
+        // puts nothing down: the whole board again, the tile still carried.
+        if (event.clientX < a.left || event.clientX > a.right || event.clientY < a.top ||
+            event.clientY > a.bottom) {
+          KorvelinPage.endZoom();
+          return;
+        }
+        KorvelinPage.dropAt([event.clientX, event.clientY]);
+        return;
+      }
+      var p = KorvelinPage.picturePoint(event);
+      KorvelinPage.queue([3, bit, p[0], p[1]], 2);
+    },
+
+    // The carried tile goes down where the page shows it would.
+    dropAt: function (finger) {
+      var aim = KorvelinPage.aimAt(finger, false);
+      KorvelinPage.queue([1, aim[0], aim[1], 0], 2);
+      KorvelinPage.queue([2, 1, aim[0], aim[1]], 2);
+      KorvelinPage.queue([3, 1, aim[0], aim[1]], 2);
+    },
+
+    onPointerCancel: function (event) {
+      if (event.pointerId !== KorvelinPage.touch) return;
+      KorvelinPage.keyTouch = false;
+      KorvelinPage.touch = null;
+      KorvelinPage.finger = null;
+      KorvelinPage.pickDrop = null;
+      // A held button is let go where it is; a gesture clicks nowhere else.
+      if (KorvelinPage.fingerHeld) {
+        KorvelinPage.fingerHeld = false;
+        KorvelinPage.queue([3, 1, KorvelinPage.pointer.x, KorvelinPage.pointer.y], 2);
+      }
+    },
+
+    // The overlay follows the hand at once, as the mouse driver drew it; the
+    // program learns the position at its next read.
+    onPointerMove: function (event) {
+      if (!KorvelinPage.canvas) return;
+      var finger = KorvelinPage.isFinger(event);
+      if (finger && event.pointerId !== KorvelinPage.touch) return;
+      if (finger) KorvelinPage.finger = [event.clientX, event.clientY];
+      // The program takes the pointer to the tile it picks up meanwhile.
+      if (finger && !KorvelinPage.zoom && KorvelinPage.picking()) return;
+      var p = finger && KorvelinPage.zoom ? KorvelinPage.aimAt(KorvelinPage.finger, true)
+        : KorvelinPage.picturePoint(event);
+      KorvelinPage.queueMotion(p);
     },
 
     onKeyDown: function (event) {
@@ -505,7 +669,12 @@ mergeInto(LibraryManager.library, {
         picture.height = p[3] * 4;
         button.appendChild(picture);
         button.addEventListener('mousedown', function (e) { e.preventDefault(); });
-        button.addEventListener('click', function () { KorvelinPage.tapPlace(p); });
+        // A finger picks the tile up as it lands, and carries it on if it
+        // stays; the click that follows is its own.
+        button.addEventListener('pointerdown', function (e) { KorvelinPage.fingerOnPlace(e, p); });
+        button.addEventListener('click', function () {
+          if (performance.now() - KorvelinPage.placeTouched > 1000) KorvelinPage.tapPlace(p);
+        });
         strip.appendChild(button);
       });
       strip.hidden = places.length === 0;
@@ -525,6 +694,16 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    fingerOnPlace: function (event, p) {
+      if (!KorvelinPage.isFinger(event) || !event.isPrimary || KorvelinPage.exited) return;
+      event.preventDefault();
+      KorvelinPage.placeTouched = performance.now();
+      KorvelinPage.touch = event.pointerId;
+      KorvelinPage.finger = [event.clientX, event.clientY];
+      KorvelinPage.keyTouch = true;
+      KorvelinPage.tapPlace(p);
+    },
+
     tapPlace: function (p) {
       if (KorvelinPage.exited) return;
       KorvelinPage.startAudio();
@@ -533,6 +712,8 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.queue([1, x, y, 0], 2);
       KorvelinPage.queue([2, 1, x, y], 2);
       KorvelinPage.queue([3, 1, x, y], 2);
+      KorvelinPage.pickSince = performance.now();
+      KorvelinPage.pickDrop = null;
     },
 
     // A control of the page that stands for a place of the picture: a
@@ -777,11 +958,26 @@ mergeInto(LibraryManager.library, {
     if (KorvelinPage.access) {
       KorvelinPage.access.offerGrid(KorvelinPage.grid, words === '' ? [] : words.split('\n'), [dx, dy]);
     }
-    // The finger that picked the tile up and is still down carries it on;
+    var drop = KorvelinPage.pickSince !== null ? KorvelinPage.pickDrop : null;
+    KorvelinPage.pickSince = null;
+    KorvelinPage.pickDrop = null;
+    if (!KorvelinPage.lastFinger || !KorvelinPage.grid) return;
+    // The finger that picked the tile up, or landed since, and is still
+    // down carries it on; one that tapped meanwhile puts it down there;
     // after a tap the board comes when the finger lands again.
-    if (KorvelinPage.lastFinger && KorvelinPage.grid && KorvelinPage.finger) {
-      KorvelinPage.beginZoom(KorvelinPage.finger);
+    if (KorvelinPage.finger) {
+      KorvelinPage.beginZoom(KorvelinPage.finger, !KorvelinPage.keyTouch && KorvelinPage.finger !== null &&
+        KorvelinPage.landedWhilePicking);
+      KorvelinPage.carryTo(KorvelinPage.finger);
+    } else if (drop) {
+      // As if the finger had landed now: the square it tapped is shown.
+      KorvelinPage.beginZoom(drop, true);
+      KorvelinPage.carryTo(drop);
+      KorvelinPage.zoom.shown = false;
+      KorvelinPage.zoom.tapped = null;
+      KorvelinPage.spreadZoom();
     }
+    KorvelinPage.landedWhilePicking = false;
   },
 
   webOfferPlaces__deps: ['$KorvelinPage'],

@@ -199,6 +199,12 @@
       'aria-label': "Player's name" };
     for (var name in attributes) field.setAttribute(name, attributes[name]);
     typing.appendChild(field);
+    // The entry screen's hint, in the page's own type: in the picture it
+    // is a few pixels high on a phone.
+    var hint = document.createElement('p');
+    hint.id = 'typing-hint';
+    hint.textContent = '(Type name starting with COMP for a computer-opponent)';
+    typing.appendChild(hint);
     var more = document.createElement('details');
     more.id = 'more-keys';
     var summary = document.createElement('summary');

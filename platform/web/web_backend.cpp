@@ -60,8 +60,9 @@ constexpr double shortestClickMs = 100;
 // A press counts only for the picture it was made on: it waits for the
 // program's next read of the buttons only this long, one carrying frame
 // (125 ms) and a margin, at each of its two steps (its position gone
-// ahead, then the press itself). A press that no read takes in time, made
-// while the computer plays or a tile flies, is dropped with its release.
+// ahead, then the press itself). A tap that no read takes in time, made
+// while the computer plays or a tile flies, is dropped with its release;
+// a button still held then is not, however late the next read comes.
 constexpr double longestPressWaitMs = 200;
 // The page hears that the program reads its input at most this often.
 constexpr double readReportMs = 100;
@@ -208,6 +209,16 @@ bool heldPressStale(const HeldEvent &event)
            webMilliseconds() - event.positionedMs > longestPressWaitMs;
 }
 
+// The buttons among bits whose release is held behind their press: taps
+// that are over.
+int heldReleasesOf(int bits)
+{
+    int released = 0;
+    for (const HeldEvent &event : taps.held)
+        if (event.kind == webButtonUp) released |= event.values[0] & bits;
+    return released;
+}
+
 void dropPress(int bits)
 {
     taps.droppedButtons |= bits;
@@ -218,7 +229,15 @@ void takeHeldEvents()
     while (!taps.held.empty()) {
         HeldEvent &event = taps.held.front();
         if (heldPressStale(event)) {
-            dropPress(event.values[0]);
+            // A tap that is over goes with its release; a button still
+            // held reaches the program now, whose next read sees it held
+            // (in a game of computers alone, held to end it).
+            int over = heldReleasesOf(event.values[0]);
+            if (over != 0) dropPress(over);
+            if (over != event.values[0]) {
+                event.values[0] &= ~over;
+                handleEvent(event.kind, event.values);
+            }
         } else if (heldEventDue(event)) {
             handleEvent(event.kind, event.values);
         } else {
@@ -228,19 +247,22 @@ void takeHeldEvents()
     }
 }
 
-// Presses that reached the program and that no button read took in time
-// are taken back, and their releases with them.
+// Taps that reached the program and that no button read took in time are
+// taken back, their releases with them. A button still held is never
+// dropped: the program sees it at its next read, however late.
 void dropStalePresses()
 {
-    int stale = input.unseenPresses;
-    if (stale == 0 || webMilliseconds() - taps.pressedMs <= longestPressWaitMs) return;
-    // A release already held for the press goes with it; one still to come
-    // is dropped when it comes.
-    int released = input.heldReleases & stale;
+    if (input.unseenPresses == 0 || webMilliseconds() - taps.pressedMs <= longestPressWaitMs)
+        return;
+    // The release has reached the program, or waits behind the press.
+    int released = input.heldReleases & input.unseenPresses;
+    int waiting = heldReleasesOf(input.unseenPresses & ~released);
+    int stale = released | waiting;
+    if (stale == 0) return;
     input.buttons &= ~stale;
     input.heldReleases &= ~stale;
-    input.unseenPresses = 0;
-    dropPress(stale & ~released);
+    input.unseenPresses &= ~stale;
+    dropPress(waiting);
 }
 
 // The page's busy sign stays away while the program reads its input; a

@@ -28,7 +28,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-import { pagePoint, press, readRecord } from './pointer.mjs';
+import { pagePoint, press, readRecord, squarePoint } from './pointer.mjs';
 import zlib from 'node:zlib';
 import { checker } from './checks.mjs';
 
@@ -482,10 +482,13 @@ async function fingerRoad(browser, base, name) {
     const { record, move } = turn;
     const names = record.filter((e) => e.ev === 'game').map((e) => e.names || e.players);
     const [slot, tile, column, row] = move;
-    // A tap on the rack tile, then a short tap on the middle of the square.
+    // A tap on the rack tile, then a short tap on the middle of the square,
+    // which shows it larger, and a tap on it there.
     await tapPicture(page, 396 + 32 * (slot - 1) + 11, 59 + 94 * 2 + 11);
     await page.waitForTimeout(700);
     await tapPicture(page, 20 + 25 * (column - 1) + 11, 20 + 25 * (row - 1) + 11);
+    await page.waitForTimeout(500);
+    await page.touchscreen.tap(...(await squarePoint(page, column, row)));
     await page.waitForTimeout(2000);
     const places = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 3);
     if (!check(places.length === 1 && places[0].col === column && places[0].row === row &&

@@ -7,20 +7,25 @@
 //    while the program takes them (EXCHANGE gone after a placement);
 //  - the rack's filled slots as keys of at least 44 x 44 page pixels, one
 //    for each tile, none while the computer plays; a tap on one, then a tap
-//    on a square, places that tile;
+//    on a square, which shows it larger, and a tap on it there places that
+//    tile;
 //  - a rack tile dragged to a square in one motion: at the drop the square
 //    is at least 44 x 44 page pixels and the one that takes the tile is
 //    on the screen, clear of the finger, as the page's own state says;
 //  - taps on the picture while the computer plays are dropped, with the
 //    busy sign shown meanwhile;
 //  - the message box and whose turn in the page's words;
+//  - at the title, the entry, a turn and a question every key offered and
+//    the picture whole on the screen without scrolling, and on phones the
+//    page's words (the message, whose turn, the entry's hint) at 16 px or
+//    more;
 //  - QUIT and YES as keys, then Exit, then Play again starts anew;
 //  - axe-core finds nothing serious or critical at the title and in a turn.
 // Arguments: page URL, source folder, node_modules folder.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { readRecord } from './pointer.mjs';
+import { readRecord, squarePoint } from './pointer.mjs';
 import { checker } from './checks.mjs';
 
 const [url, source, modules] = process.argv.slice(2);
@@ -83,6 +88,42 @@ async function rackKeys(page) {
     return { x: Number(b.getAttribute('data-x')), y: Number(b.getAttribute('data-y')), width: r.width,
       height: r.height };
   }));
+}
+
+// Every key offered and the picture whole on the screen, with no scrolling,
+// and the page's words of the moment at 16 CSS px or more.
+async function wholeOnScreen(page, name, where) {
+  const seen = await page.evaluate(() => {
+    const inside = (r) => r.width > 0 && r.left >= -0.5 && r.top >= -0.5 && r.right <= innerWidth + 0.5 &&
+      r.bottom <= innerHeight + 0.5;
+    const keys = [...document.querySelectorAll('#letters button, #places button')]
+      .filter((b) => b.offsetParent !== null);
+    // Inside the screen and inside the keys' panel, not scrolled out of it.
+    const panel = document.getElementById('keys').getBoundingClientRect();
+    const shown = (r) => inside(r) && r.top >= panel.top - 0.5 && r.bottom <= panel.bottom + 0.5 &&
+      r.left >= panel.left - 0.5 && r.right <= panel.right + 0.5;
+    const off = keys.filter((b) => !shown(b.getBoundingClientRect())).map((b) => b.textContent || b.ariaLabel);
+    const small = keys.filter((b) => {
+      const r = b.getBoundingClientRect();
+      return r.width < 44 || r.height < 44;
+    }).length;
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const frame = document.getElementById('frame').getBoundingClientRect();
+    const whole = inside(picture) && picture.top >= frame.top - 0.5 && picture.bottom <= frame.bottom + 0.5 &&
+      picture.left >= frame.left - 0.5 && picture.right <= frame.right + 0.5;
+    const words = ['message', 'to-move', 'typing-hint'].map((id) => document.getElementById(id))
+      .filter((e) => e && e.offsetParent !== null && e.textContent.trim() !== '')
+      .map((e) => [e.id, parseFloat(getComputedStyle(e).fontSize)]);
+    return { off, small, whole, picture: [picture.left, picture.top, picture.right, picture.bottom],
+      scrolled: scrollY !== 0 || scrollX !== 0, words };
+  });
+  check(seen.off.length === 0, `${name}, ${where}: keys off the screen: ${seen.off.join(', ')}`);
+  check(seen.small === 0, `${name}, ${where}: ${seen.small} keys smaller than 44 x 44`);
+  check(seen.whole && !seen.scrolled, `${name}, ${where}: the picture ${seen.picture} is not whole on the screen`);
+  // On a phone, where the picture's own words are a few pixels high.
+  const tiny = name.startsWith('tablet') ? [] : seen.words.filter(([, size]) => size < 16);
+  check(tiny.length === 0, `${name}, ${where}: words under 16 px: ${JSON.stringify(tiny)}`);
+  return seen;
 }
 
 async function pagePoint(page, x, y) {
@@ -179,8 +220,12 @@ async function road(browser, name) {
       check(!(await note.isVisible()), `${name}: the storage note stays after Dismiss`);
     }
     await accessible(page, name, 'the title');
+    await wholeOnScreen(page, name, 'the title');
     await tapKey(page, 'S');
     if (!check(await waitText(page, 'Enter Names of Players :'), `${name}: no entry`)) return;
+    await page.waitForTimeout(300);
+    const entry = await wholeOnScreen(page, name, 'the entry');
+    check(entry.words.some(([id]) => id === 'typing-hint'), `${name}: the entry's hint is not in the page's words`);
     // Ten letters, then Enter in the name field: one name, not the end.
     for (const typed of ['abcdefghij', 'comp1']) {
       await page.locator('#name').tap();
@@ -207,6 +252,7 @@ async function road(browser, name) {
     const smallest = keys.reduce((m, k) => Math.min(m, k.width, k.height), Infinity);
     console.log(`${name}: rack keys ${keys.length > 0 ? keys[0].width + ' x ' + keys[0].height : 'none'} px`);
     check(smallest >= 44, `${name}: a rack key is ${smallest} page pixels`);
+    await wholeOnScreen(page, name, 'a turn');
     const said = await page.evaluate(() => document.getElementById('to-move').textContent);
     check(said === 'ABCDEFGHIJ to move', `${name}: the page says "${said}"`);
     await accessible(page, name, 'a turn');
@@ -300,6 +346,15 @@ async function road(browser, name) {
       await page.waitForTimeout(60);
       const aimed = await page.evaluate(() => Module.korvelinZoom() && Module.korvelinZoom().target);
       await touch(session, 'touchEnd', []);
+      // That tap shows the square larger; a tap on it there puts the tile down.
+      await page.waitForTimeout(300);
+      const shown = await page.evaluate(() => Module.korvelinZoom() && Module.korvelinZoom().target);
+      check(shown && shown.column === c2 && shown.row === r2 && shown.size >= 44,
+        `${name}: the tap on a square shows ${JSON.stringify(shown)}, not (${c2}, ${r2}) of 44 px or more`);
+      const confirm = await squarePoint(page, c2, r2);
+      await touch(session, 'touchStart', [confirm]);
+      await page.waitForTimeout(60);
+      await touch(session, 'touchEnd', []);
       await page.waitForTimeout(1500);
       const places = (await readRecord(page)).filter((e) => e.ev === 'place' && e.player === 1).slice(placedBefore);
       check(places.length === 1 && places[0].col === c2 && places[0].row === r2,
@@ -320,6 +375,7 @@ async function road(browser, name) {
     // QUIT and YES as keys, the questions after the game, Exit, Play again.
     await tapKey(page, 'QUIT');
     check(await waitKeys(page, ['YES', 'NO']), `${name}: the question offers ${await captions(page)}`);
+    await wholeOnScreen(page, name, 'a question');
     const message = await page.evaluate(() => {
       const element = document.getElementById('message');
       return { text: element.textContent, size: parseFloat(getComputedStyle(element).fontSize),

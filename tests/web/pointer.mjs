@@ -30,3 +30,13 @@ export async function readRecord(page) {
   });
   return text.split('\n').filter((line) => line.trim() !== '').map((line) => JSON.parse(line));
 }
+
+// The page point of a board square's middle as the picture shows it now,
+// the board brought closer to a finger included.
+export async function squarePoint(page, column, row) {
+  return page.evaluate(([c, r]) => {
+    const rect = document.getElementById('screen').getBoundingClientRect();
+    const perPixel = rect.width / 640;
+    return [rect.left + (20 + 25 * (c - 1) + 11.5) * perPixel, rect.top + (20 + 25 * (r - 1) + 11.5) * perPixel];
+  }, [column, row]);
+}

@@ -25,6 +25,10 @@ CHROMIUM="$(command -v chromium)" node "$root/tests/web/phone_test.mjs" \
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/access_test.mjs" \
     "http://127.0.0.1:$web_port/" "$build/npm/node_modules"
 
+# How long presses last: held buttons and fingers, a quick second tap.
+CHROMIUM="$(command -v chromium)" node "$root/tests/web/press_test.mjs" \
+    "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules"
+
 # The service worker: the room page after a new release, and two folders.
 CHROMIUM="$(command -v chromium)" node "$root/tests/web/worker_test.mjs" \
     "$build/site" "$root" "$build/npm/node_modules"
