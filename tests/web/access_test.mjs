@@ -89,8 +89,12 @@ async function road(browser, mode) {
   page.on('pageerror', (error) => problems.push(error.message));
   // What the live region says, as a screen reader hears it: each addition.
   const heard = [];
+  // The region gathers what changed within a moment into one message
+  // ("ALICE passes. COMP1 to move."): each player's sentence is heard on
+  // its own, as a listener takes it.
+  const sentences = (text) => text.split(/(?<=\.) (?=(?:ALICE|COMP1) (?:to move|placed|passes|changed|took|gave)\b)/);
   await page.exposeFunction('korvelinHeard', (text) => {
-    heard.push(text);
+    heard.push(...sentences(text));
     if (process.env.KORVELIN_DEBUG) console.log(`${mode} hears: ${text}`);
   });
   try {
