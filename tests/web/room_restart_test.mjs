@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
-import { canvasBytes, fittingTurn, readRecord, roomState as room, sleep, waitRecord } from './roompages.mjs';
+import { canvasBytes, fittingTurn, readRecord, roomState as room, sleep, twoSeatGame, waitRecord } from './roompages.mjs';
 import { checker } from './checks.mjs';
 import { endRooms, freePort, startRoomServer, stopped } from './roomserver.mjs';
 
@@ -48,28 +48,8 @@ async function openPage(browser, url) {
 
 async function game(browser) {
   const host = await openPage(browser, base + '/room.html?new');
-  await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
-  await host.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 1);
-  const guest = await openPage(browser, host.url());
-  await guest.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 2);
-  const pages = [host, guest];
-  const serial = (await room(host)).serial;
-  await sleep(800);
-  await host.keyboard.press('s');
-  await sleep(800);
-  for (const name of ['ann', 'bob']) {
-    await host.keyboard.type(name, { delay: 60 });
-    await host.keyboard.press('Enter');
-    await sleep(200);
-  }
-  await host.keyboard.press('Enter');
-  const record = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
-  if (!check(record !== null, 'no turn began')) return null;
-  const player = record.filter((e) => e.ev === 'turn').at(-1).player;
-  await pages[player - 1].waitForFunction((s) => window.korvelinRoom.state && window.korvelinRoom.state.act === s,
-    player, { timeout: 10000 });
-  await sleep(1000);
-  return { pages, serial, mover: pages[player - 1] };
+  const played = await twoSeatGame(host, (url) => openPage(browser, url), records, check);
+  return played && { pages: played.pages, serial: played.serial, mover: played.pages[played.player - 1] };
 }
 
 async function samePictures(pages, where) {

@@ -21,7 +21,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { pagePoint } from './pointer.mjs';
-import { roomState as room, sleep, waitRecord } from './roompages.mjs';
+import { roomState as room, sleep, twoSeatGame } from './roompages.mjs';
 import { checker } from './checks.mjs';
 import { endRooms, freePort, startRoomServer, stopped } from './roomserver.mjs';
 
@@ -97,29 +97,8 @@ async function openPage(browser, url) {
 
 async function game(browser, links) {
   const host = await openPage(browser, `http://127.0.0.1:${links[0].port}/room.html?new`);
-  await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
-  await host.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 1);
-  const code = new URL(host.url()).pathname;
-  const guest = await openPage(browser, `http://127.0.0.1:${links[1].port}${code}`);
-  await guest.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 2);
-  const pages = [host, guest];
-  const serial = (await room(host)).serial;
-  await sleep(800);
-  await host.keyboard.press('s');
-  await sleep(800);
-  for (const name of ['ann', 'bob']) {
-    await host.keyboard.type(name, { delay: 60 });
-    await host.keyboard.press('Enter');
-    await sleep(200);
-  }
-  await host.keyboard.press('Enter');
-  const record = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
-  if (!check(record !== null, 'no turn began')) return null;
-  const player = record.filter((e) => e.ev === 'turn').at(-1).player;
-  await pages[player - 1].waitForFunction((s) => window.korvelinRoom.state && window.korvelinRoom.state.act === s,
-    player, { timeout: 10000 });
-  await sleep(1000);
-  return { pages, player };
+  const guestOf = (url) => openPage(browser, `http://127.0.0.1:${links[1].port}${new URL(url).pathname}`);
+  return twoSeatGame(host, guestOf, records, check);
 }
 
 // The hand of a person: a move every 16 ms over the board, until stopped.

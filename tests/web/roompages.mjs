@@ -67,3 +67,33 @@ export async function fittingTurn(source, records, serial, pages) {
   }
   return null;
 }
+
+// A game of two people in a room the host's page is making: once the host
+// holds seat 1, a second page from guestOf(host's address) takes seat 2,
+// the host names ANN and BOB and starts, and the page of the seat to move
+// shows that it may act. Gives the pages, the room's serial and the seat to
+// move, or null (with the failed check) when no turn began.
+export async function twoSeatGame(host, guestOf, records, check) {
+  await host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 10000 });
+  await host.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 1);
+  const guest = await guestOf(host.url());
+  await guest.waitForFunction(() => window.korvelinRoom.frames > 0 && window.korvelinRoom.seat === 2);
+  const pages = [host, guest];
+  const serial = (await roomState(host)).serial;
+  await sleep(800);
+  await host.keyboard.press('s');
+  await sleep(800);
+  for (const name of ['ann', 'bob']) {
+    await host.keyboard.type(name, { delay: 60 });
+    await host.keyboard.press('Enter');
+    await sleep(200);
+  }
+  await host.keyboard.press('Enter');
+  const record = await waitRecord(records, serial, (r) => r.some((e) => e.ev === 'turn'), 30000);
+  if (!check(record !== null, 'no turn began')) return null;
+  const player = record.filter((e) => e.ev === 'turn').at(-1).player;
+  await pages[player - 1].waitForFunction((s) => window.korvelinRoom.state && window.korvelinRoom.state.act === s,
+    player, { timeout: 10000 });
+  await sleep(1000);
+  return { pages, serial, player };
+}
