@@ -148,6 +148,26 @@ def room_processes(server_pid):
         return []
 
 
+async def room_process(server_pid, serial, seconds=10):
+    """The pid of room serial's process (its --listen path lies in the
+    room's own folder), waited for up to seconds; None when it never ran."""
+    end = time.monotonic() + seconds
+    while True:
+        for pid in room_processes(server_pid):
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    arguments = f.read().decode(errors="replace").split("\0")
+            except OSError:
+                continue
+            if "--listen" in arguments[:-1]:
+                listen = arguments[arguments.index("--listen") + 1]
+                if os.path.basename(os.path.dirname(listen)) == str(serial):
+                    return pid
+        if time.monotonic() > end:
+            return None
+        await asyncio.sleep(0.05)
+
+
 def cpu_seconds(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:

@@ -38,7 +38,13 @@ async def faults(results):
     # A room whose process dies: its seat is told, the others play on.
     code, token = roomclient.create_room(server.base)
     victim = await roomclient.Seat(server.base, code, token).join()
-    os.kill(max(roomload.room_processes(server.process.pid)), signal.SIGKILL)
+    # Its own process, not the newest of all: on a busy machine the newest
+    # may still be another room's.
+    pid = await roomload.room_process(server.process.pid, victim.room)
+    if pid is None:
+        failures.append("room %r has no process" % (victim.room,))
+        return
+    os.kill(pid, signal.SIGKILL)
     await victim.wait_for(lambda: victim.ended, 10)
     if not victim.ended or victim.ended["why"] != "died":
         failures.append("the seat of a killed room was told %r" % (victim.ended,))
