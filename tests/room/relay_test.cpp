@@ -650,8 +650,8 @@ TEST(Proxies, OnlyTheLastEntryOfTheForwardedValueCountsAndNothingElseIsAnAddress
 {
     const std::pair<std::string_view, std::string> cases[] = {
         {"203.0.113.7", "203.0.113.7"},
-        {"10.0.0.1, 203.0.113.7", "203.0.113.7"}, // what a client claimed comes first
-        {"10.0.0.1,203.0.113.7 \t", "203.0.113.7"},
+        {"127.0.0.9, 203.0.113.7", "203.0.113.7"}, // what a client claimed comes first
+        {"127.0.0.9,203.0.113.7 \t", "203.0.113.7"},
         {" 2001:db8::1", "2001:db8::1"},
         {"203.0.113.7,", ""}, // an empty last entry
         {"203.0.113.7, ", ""},
@@ -683,7 +683,7 @@ TEST(Limits, ConnectionsAreCountedByKeyAndBehindAProxyByClient)
 {
     RelayFixture f;
     f.server.settings.mostPerAddress = 2;
-    f.server.settings.proxies = {"10.0.0.5"};
+    f.server.settings.proxies = {"127.0.0.5"};
     std::vector<ConnectionSlotPtr> held;
     struct Case {
         const char *address;
@@ -693,9 +693,9 @@ TEST(Limits, ConnectionsAreCountedByKeyAndBehindAProxyByClient)
         {"2001:db8:1:2::2", true},
         {"2001:db8:1:2:dead:beef:0:1", false}, // the same /64
         {"2001:db8:1:3::1", true},             // the next one
-        {"10.0.0.5", true},                    // the proxy is not limited
-        {"10.0.0.5", true},
-        {"10.0.0.5", true},
+        {"127.0.0.5", true},                   // the proxy is not limited
+        {"127.0.0.5", true},
+        {"127.0.0.5", true},
     };
     for (const Case &c : direct) {
         ConnectionSlotPtr slot = takeConnectionSlot(f.server, c.address);
