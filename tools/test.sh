@@ -118,7 +118,8 @@ thread_sanitizer() {
     cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DKORVELIN_SANITIZE=thread -DKORVELIN_BENCHMARKS=OFF >/dev/null
     cmake --build "$root/build-tsan"
-    run_ctest "$root/build-tsan" -L 'sdl|server'
+    TSAN_OPTIONS="suppressions=$root/tools/check/tsan.supp ${TSAN_OPTIONS:-}" \
+        run_ctest "$root/build-tsan" -L 'sdl|server'
 }
 
 fuzzing() {
