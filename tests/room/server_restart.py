@@ -140,8 +140,11 @@ async def main():
           % (before, again.room_processes()))
     watcher, human = backs[0][0], [b[0] for b in backs[1:]]
     frames = watcher.frames
-    check(await watcher.wait_for(lambda: watcher.frames > frames + 3, 10),
-          "the computer game's picture did not move after the restart")
+    moved = await watcher.wait_for(lambda: watcher.frames > frames + 3, 10)
+    # A computers' game that ended meanwhile waits at its question with a
+    # still picture; that its room still takes keys is seen when it is left.
+    ended = not watcher.state.get("playing") and any(e["ev"] == "end" for e in again.record(serials[ccode]))
+    check(moved or ended, "the computer game's picture did not move after the restart")
 
     async def computer_to_end():
         # The game runs on a while, then the held button ends it.
