@@ -20,7 +20,6 @@ int openPidfd(pid_t pid)
     return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
-
 // Where pidfd is missing, the process is looked at a few times a second.
 void pollForEnd(const RoomPtr &room)
 {

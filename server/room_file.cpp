@@ -25,7 +25,6 @@ namespace
 const char seatsHeading[] = "korvelin-room-seats 2";
 const char seatsHeadingWithoutSerial[] = "korvelin-room-seats 1";
 
-
 // The server's own files in the rooms' folder (seats, the next serial) are
 // a few hundred bytes: anything larger is not one of them.
 constexpr size_t seatsLargest = 4096;
@@ -64,7 +63,6 @@ std::string seatsText(const Room &room)
     out << "\n";
     return out.str();
 }
-
 
 // The text of one of those files: a regular file of the server's user
 // under the size, opened without following a link and without waiting for

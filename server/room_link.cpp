@@ -33,7 +33,6 @@ void handleLinkHello(Room &room, const uint8_t *data, size_t size)
             (installed ? ", the installed one" : ", an earlier one, until its game ends"));
 }
 
-
 // The link closed: the process is ending, or has ended; it gets its grace.
 void linkClosed(const RoomPtr &room)
 {
