@@ -12,8 +12,8 @@
 // tells the others; so every loop over a room's connections walks a copy.
 //
 // All of it runs on the thread of the room's shard; of the registry, only
-// the server-wide queued bytes (an atomic) and, under its lock, the rooms
-// that ended are used.
+// the server-wide queued bytes (an atomic) and the rooms that ended lately
+// (through registry.h) are used.
 #include "server/relay.h"
 
 #include <boost/container/small_vector.hpp>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "server/limits.h"
+#include "server/registry.h"
 #include "server/relay_whole.h"
 #include "server/secrets.h"
 
@@ -50,7 +51,7 @@ ConnectionList connectionsOf(const Room &room)
 // Tells the state now, or marks it to be told at the next tick.
 void tellStateSoon(Room &room)
 {
-    if (room.server.now() - room.lastStateSent >= stateInterval)
+    if (room.shard.now() - room.lastStateSent >= stateInterval)
         tellSeats(room, roomState(room));
     else
         room.stateDirty = true;
@@ -82,7 +83,7 @@ void whoActs(const Room &room, int &turn, bool &standIn, int &acting)
     // A player who has gone away is waited for a short while, then the host
     // may act for the seat until the player is back.
     if (!s.connection && seat != 1 &&
-        room.server.now() - s.leftAt >= std::chrono::seconds(room.server.settings.standInSeconds)) {
+        room.shard.now() - s.leftAt >= std::chrono::seconds(room.shard.settings.standInSeconds)) {
         standIn = true;
         return;
     }
@@ -98,7 +99,7 @@ bool isPointer(const OutgoingPtr &message)
 void sendPointer(const RoomPtr &room, const std::string &data)
 {
     if (room->moveSentAt != SteadyClock::time_point{}) {
-        timeAnswer(room->server, room->server.now() - room->moveSentAt);
+        timeAnswer(room->shard, room->shard.now() - room->moveSentAt);
         room->moveSentAt = {};
     }
     auto message = std::make_shared<Outgoing>();
@@ -129,7 +130,7 @@ void sendPointer(const RoomPtr &room, const std::string &data)
 // A flood of hellos costs the room no more than their refusals.
 bool helloAllowed(Room &room, const Connection &connection, bool newPlace)
 {
-    const auto now = room.server.now();
+    const auto now = room.shard.now();
     auto &byAddress = room.hellosByAddress;
     if (byAddress.size() >= mostHelloAddresses) {
         for (auto at = byAddress.begin(); at != byAddress.end();) {
@@ -143,15 +144,15 @@ bool helloAllowed(Room &room, const Connection &connection, bool newPlace)
     if (!takeToken(byAddress[limitKey(connection.peer)], addressHellosPerSecond, addressHelloBurst,
                    now))
         return false;
-    const double perSecond = room.server.settings.roomHellosPerSecond;
+    const double perSecond = room.shard.settings.roomHellosPerSecond;
     return !newPlace || takeToken(room.hellos, perSecond, perSecond * roomHelloBurstSeconds, now);
 }
 
 void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::string &token)
 {
-    Server &server = room->server;
+    Shard &shard = room->shard;
     if (!helloAllowed(*room, *connection, token.empty())) {
-        logRefusal(server, "too many hellos (4429)", room->serial, connection->peer);
+        logRefusal(shard, "too many hellos (4429)", room->serial, connection->peer);
         return closeConnection(connection, closeTooFast, "too fast");
     }
     int seat = 0;
@@ -162,8 +163,8 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
             for (int s = 1; s <= mostSeats && seat == 0; ++s)
                 if (!room->seats[s].taken) seat = s;
         if (seat == 0) {
-            if (room->watchers >= server.settings.mostWatchers) {
-                logRefusal(server, "room full (4409)", room->serial, connection->peer);
+            if (room->watchers >= shard.settings.mostWatchers) {
+                logRefusal(shard, "room full (4409)", room->serial, connection->peer);
                 return closeConnection(connection, closeFull, "room full");
             }
         } else {
@@ -175,7 +176,7 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
         for (int s = 1; s <= mostSeats && seat == 0; ++s)
             if (room->seats[s].taken && sameSecret(room->seats[s].token, token)) seat = s;
         if (seat == 0) {
-            logRefusal(server, "unknown seat token (4403)", room->serial, connection->peer);
+            logRefusal(shard, "unknown seat token (4403)", room->serial, connection->peer);
             return closeConnection(connection, closeRefused, "refused");
         }
     }
@@ -239,7 +240,7 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
     }
     case BrowserKind::move: {
         // A move the room never answered (its pointer hidden) is not timed.
-        const auto now = room->server.now();
+        const auto now = room->shard.now();
         if (room->moveSentAt == SteadyClock::time_point{} ||
             now - room->moveSentAt > std::chrono::seconds(1))
             room->moveSentAt = now;
@@ -287,7 +288,7 @@ std::string roomState(const Room &room)
 void tellSeats(Room &room, const std::string &text)
 {
     room.stateDirty = false;
-    room.lastStateSent = room.server.now();
+    room.lastStateSent = room.shard.now();
     auto message = std::make_shared<Outgoing>();
     message->data = text;
     message->binary = false;
@@ -384,36 +385,33 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
                         const BrowserMessage &message)
 {
     if (connection->closing || connection->gone) return;
-    Server &server = connection->server;
+    Shard &shard = connection->shard;
     const int serial = connection->room ? connection->room->serial : 0;
     // Motion and pings are superseded by the next ones: a stalled network
     // may hand over many at once without the seat being ended for it.
     const bool light = message.kind == BrowserKind::move || message.kind == BrowserKind::ping;
-    if (!(light ? withinMoveRate(*connection, server.settings, server.now())
-                : withinRate(*connection, server.settings, server.now()))) {
-        logRefusal(server, "too many messages (4429)", serial, connection->peer);
+    if (!(light ? withinMoveRate(*connection, shard.settings, shard.now())
+                : withinRate(*connection, shard.settings, shard.now()))) {
+        logRefusal(shard, "too many messages (4429)", serial, connection->peer);
         return closeConnection(connection, closeTooFast, "too fast");
     }
     if (message.kind == BrowserKind::hello) {
         if (connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
         // A page that comes in while the server stops comes back to the
         // server after it, as the seats in the rooms do.
-        if (server.stopping)
+        if (shard.stopping)
             return closeConnection(connection, closeServerRestarting, "server restarting");
         // The listener gave the connection to the room's shard.
-        auto found = server.rooms.find(code);
+        auto found = shard.rooms.find(code);
         std::string endedWhy;
-        if (found == server.rooms.end() || found->second->ended) {
-            std::lock_guard lock(server.registry->mutex);
-            auto ended = server.registry->endedRooms.find(code);
-            if (ended != server.registry->endedRooms.end()) endedWhy = ended->second.first;
-        }
+        if (found == shard.rooms.end() || found->second->ended)
+            endedWhy = endedRoomWhy(*shard.registry, code);
         if (!endedWhy.empty()) {
             // A seat back after its room ended (while no server held it, say).
             sendText(connection, "{\"t\":\"end\",\"why\":\"" + endedWhy + "\",\"status\":0}");
             return closeConnection(connection, closeRoomEnded, "room ended");
         }
-        if (found == server.rooms.end() || found->second->ended)
+        if (found == shard.rooms.end() || found->second->ended)
             return closeConnection(connection, closeNoRoom, "no such room");
         return welcome(connection, found->second, message.token);
     }

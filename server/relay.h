@@ -61,10 +61,10 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
                         const BrowserMessage &message);
 // A few times a second: drop counts told late, stand-ins that begin,
 // writes that stalled, hellos that never came.
-void relayTick(Server &server);
+void relayTick(Shard &shard);
 
 // A room answered a move with its pointer after took: counted in the
 // shard's second, whose 99th percentile decides whether it takes rooms.
-void timeAnswer(Server &server, SteadyClock::duration took);
+void timeAnswer(Shard &shard, SteadyClock::duration took);
 // The second of answers is over: its 99th percentile is the shard's figure.
-void closeAnswerSecond(Server &server);
+void closeAnswerSecond(Shard &shard);

@@ -20,15 +20,15 @@ void wake(const ConnectionPtr &connection)
 void account(Connection &connection, size_t bytes)
 {
     connection.queuedBytes += bytes;
-    connection.server.queuedBytes += bytes;
-    connection.server.registry->queuedBytes += bytes;
+    connection.shard.queuedBytes += bytes;
+    connection.shard.registry->queuedBytes += bytes;
 }
 
 void forget(Connection &connection, size_t bytes)
 {
     connection.queuedBytes -= bytes;
-    connection.server.queuedBytes -= bytes;
-    connection.server.registry->queuedBytes -= bytes;
+    connection.shard.queuedBytes -= bytes;
+    connection.shard.registry->queuedBytes -= bytes;
 }
 
 // Everything queued but the message being written.
@@ -47,12 +47,12 @@ void detachFromRoom(const ConnectionPtr &connection)
     if (!room) return;
     connection->room.reset();
     room->connections.erase(connection->id);
-    if (room->connections.empty()) room->emptySince = room->server.now();
+    if (room->connections.empty()) room->emptySince = room->shard.now();
     if (connection->seat == 0) {
         room->watchers -= 1;
     } else if (room->seats[connection->seat].connection == connection) {
         room->seats[connection->seat].connection.reset();
-        room->seats[connection->seat].leftAt = room->server.now();
+        room->seats[connection->seat].leftAt = room->shard.now();
     }
     if (!room->ended) {
         setActingSeat(*room);
@@ -65,15 +65,15 @@ void detachFromRoom(const ConnectionPtr &connection)
 void send(const ConnectionPtr &connection, const OutgoingPtr &message)
 {
     if (connection->closing || connection->gone) return;
-    Server &server = connection->server;
+    Shard &shard = connection->shard;
     const size_t size = message->data.size();
     // A seat that is behind while the server's queues are full is let go,
     // as is one that is far behind on its own.
     const bool behind = connection->queue.size() > (connection->writing ? 1u : 0u);
-    if (connection->queuedBytes + size > server.settings.mostQueuedBytes ||
-        (behind && server.registry->queuedBytes + size > server.settings.mostServerQueuedBytes)) {
+    if (connection->queuedBytes + size > shard.settings.mostQueuedBytes ||
+        (behind && shard.registry->queuedBytes + size > shard.settings.mostServerQueuedBytes)) {
         const int serial = connection->room ? connection->room->serial : 0;
-        logRefusal(server, "a seat fell behind (4408)", serial, connection->peer);
+        logRefusal(shard, "a seat fell behind (4408)", serial, connection->peer);
         closeConnection(connection, closeTooSlow, "too slow", Backlog::drop);
         return;
     }
@@ -121,5 +121,5 @@ void connectionLost(const ConnectionPtr &connection)
     dropBacklog(*connection); // all of it: nothing is being written
     detachFromRoom(connection);
     // Its wake and abandon stay: one of them may be what called this.
-    connection->server.connections.erase(connection->id);
+    connection->shard.connections.erase(connection->id);
 }

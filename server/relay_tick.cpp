@@ -18,43 +18,43 @@ constexpr auto closingWriteTime = std::chrono::seconds(2);
 
 } // namespace
 
-void timeAnswer(Server &server, SteadyClock::duration took)
+void timeAnswer(Shard &shard, SteadyClock::duration took)
 {
-    const auto now = server.now();
-    if (now - server.answersSince >= std::chrono::seconds(1)) closeAnswerSecond(server);
+    const auto now = shard.now();
+    if (now - shard.answersSince >= std::chrono::seconds(1)) closeAnswerSecond(shard);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-    server.answers[std::clamp<long long>(ms, 0, Server::answerBuckets - 1)] += 1;
-    server.answerCount += 1;
+    shard.answers[std::clamp<long long>(ms, 0, Shard::answerBuckets - 1)] += 1;
+    shard.answerCount += 1;
 }
 
-void closeAnswerSecond(Server &server)
+void closeAnswerSecond(Shard &shard)
 {
     // Too few answers say little; a quiet second lets the figure decay.
     constexpr uint32_t fewest = 20;
     double p99 = 0;
-    if (server.answerCount >= fewest) {
-        const uint32_t within = server.answerCount - server.answerCount / 100;
+    if (shard.answerCount >= fewest) {
+        const uint32_t within = shard.answerCount - shard.answerCount / 100;
         uint32_t seen = 0;
-        for (int bucket = 0; bucket < Server::answerBuckets; ++bucket) {
-            seen += server.answers[bucket];
+        for (int bucket = 0; bucket < Shard::answerBuckets; ++bucket) {
+            seen += shard.answers[bucket];
             if (seen >= within) {
                 p99 = bucket + 1;
                 break;
             }
         }
     }
-    server.answerMilliseconds = std::max(p99, server.answerMilliseconds * 0.5);
-    std::fill(std::begin(server.answers), std::end(server.answers), 0u);
-    server.answerCount = 0;
-    server.answersSince = server.now();
+    shard.answerMilliseconds = std::max(p99, shard.answerMilliseconds * 0.5);
+    std::fill(std::begin(shard.answers), std::end(shard.answers), 0u);
+    shard.answerCount = 0;
+    shard.answersSince = shard.now();
 }
 
-void relayTick(Server &server)
+void relayTick(Shard &shard)
 {
-    const auto now = server.now();
-    if (now - server.answersSince >= std::chrono::seconds(1)) closeAnswerSecond(server);
+    const auto now = shard.now();
+    if (now - shard.answersSince >= std::chrono::seconds(1)) closeAnswerSecond(shard);
     std::vector<RoomPtr> rooms;
-    for (const auto &[code, room] : server.rooms)
+    for (const auto &[code, room] : shard.rooms)
         rooms.push_back(room);
     for (const RoomPtr &room : rooms) {
         if (room->ended) continue;
@@ -68,22 +68,22 @@ void relayTick(Server &server)
             askForWhole(*room, room->wholeFor);
     }
     std::vector<ConnectionPtr> all;
-    for (const auto &[id, connection] : server.connections)
+    for (const auto &[id, connection] : shard.connections)
         all.push_back(connection);
     for (const ConnectionPtr &connection : all) {
         if (connection->gone) continue;
         if (connection->writing &&
             now - connection->writingSince >=
                 (connection->closing ? std::chrono::seconds(closingWriteTime)
-                                     : std::chrono::seconds(server.settings.writeSeconds))) {
-            logRefusal(server, "a write did not finish",
+                                     : std::chrono::seconds(shard.settings.writeSeconds))) {
+            logRefusal(shard, "a write did not finish",
                        connection->room ? connection->room->serial : 0, connection->peer);
             if (connection->abandon) connection->abandon();
             continue;
         }
         if (!connection->greeted && !connection->closing &&
-            now - connection->openedAt >= std::chrono::seconds(server.settings.helloSeconds)) {
-            logRefusal(server, "no hello (4408)", 0, connection->peer);
+            now - connection->openedAt >= std::chrono::seconds(shard.settings.helloSeconds)) {
+            logRefusal(shard, "no hello (4408)", 0, connection->peer);
             closeConnection(connection, closeTooSlow, "no hello");
         }
     }

@@ -32,7 +32,7 @@ void askForWhole(Room &room, uint32_t id)
 {
     room.wholeFor = id;
     room.wholeStarted = false;
-    room.wholeAskedAt = room.server.now();
+    room.wholeAskedAt = room.shard.now();
     std::string whole(1, linkWhole);
     linkPutU32(whole, id);
     sendToRoom(room, whole);

@@ -5,29 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "server/registry.h"
 #include "server/relay.h"
 #include "server/room_process.h"
 #include "server/rooms.h"
-
-namespace
-{
-
-// A room that ended is remembered for this long, for the seats coming back.
-constexpr auto endedRemembered = std::chrono::minutes(10);
-constexpr size_t mostEndedRemembered = 4096;
-
-} // namespace
-
-// The registry is locked.
-void rememberEnded(Registry &registry, const std::string &code, const std::string &why)
-{
-    auto now = SteadyClock::now();
-    auto &ended = registry.endedRooms;
-    for (auto at = ended.begin(); at != ended.end();)
-        at = now - at->second.second >= endedRemembered ? ended.erase(at) : ++at;
-    if (ended.size() >= mostEndedRemembered) ended.clear();
-    ended[code] = {why, now};
-}
 
 void finishRoom(const RoomPtr &room, int status, bool statusKnown)
 {
@@ -45,37 +26,33 @@ void finishRoom(const RoomPtr &room, int status, bool statusKnown)
     removeRoomFolder(room->folder);
     // A room ended before it was taken over has no code here.
     if (room->code.empty()) return;
-    room->server.rooms.erase(room->code);
-    Registry &registry = *room->server.registry;
-    std::lock_guard lock(registry.mutex);
-    rememberEnded(registry, room->code, why);
-    auto listed = registry.rooms.find(room->code);
-    if (listed != registry.rooms.end() && listed->second.room == room) registry.rooms.erase(listed);
+    room->shard.rooms.erase(room->code);
+    unlistEndedRoom(*room->shard.registry, room, why);
 }
 
-void sweepRooms(Server &server)
+void sweepRooms(Shard &shard)
 {
-    auto now = server.now();
-    for (auto &[code, room] : server.rooms) {
+    auto now = shard.now();
+    for (auto &[code, room] : shard.rooms) {
         if (!room->connections.empty() || room->endWhy == "idle") continue;
         // A room nobody ever joined ends sooner than one its players left.
         const int seconds =
-            room->joined ? server.settings.idleSeconds : server.settings.unjoinedSeconds;
+            room->joined ? shard.settings.idleSeconds : shard.settings.unjoinedSeconds;
         if (now - room->emptySince >= std::chrono::seconds(seconds)) {
             room->endWhy = "idle";
             escalate(room, 0);
         }
     }
-    server.sweepTimer.expires_after(std::chrono::seconds(1));
-    server.sweepTimer.async_wait([&server](ErrorCode error) {
-        if (!error) sweepRooms(server);
+    shard.sweepTimer.expires_after(std::chrono::seconds(1));
+    shard.sweepTimer.async_wait([&shard](ErrorCode error) {
+        if (!error) sweepRooms(shard);
     });
 }
 
-void stopRooms(Server &server)
+void stopRooms(Shard &shard)
 {
-    server.sweepTimer.cancel();
-    for (auto &[code, room] : server.rooms) {
+    shard.sweepTimer.cancel();
+    for (auto &[code, room] : shard.rooms) {
         std::vector<ConnectionPtr> connections;
         for (auto &[id, connection] : room->connections)
             connections.push_back(connection);

@@ -25,7 +25,7 @@ void pollForEnd(const RoomPtr &room)
 {
     if (room->ended) return;
     if (processGone(*room)) return processEnded(room);
-    auto timer = std::make_shared<asio::steady_timer>(room->server.io);
+    auto timer = std::make_shared<asio::steady_timer>(room->shard.io);
     timer->expires_after(std::chrono::milliseconds(200));
     timer->async_wait([room, timer](ErrorCode) { pollForEnd(room); });
 }

@@ -31,9 +31,9 @@ constexpr size_t seatsLargest = 4096;
 
 } // namespace
 
-std::string roomFolderOf(const Server &server, int serial)
+std::string roomFolderOf(const Shard &shard, int serial)
 {
-    return server.roomsFolder + "/" + std::to_string(serial);
+    return shard.files.roomsFolder + "/" + std::to_string(serial);
 }
 
 // A file of the room's folder replaced whole, for its owner alone.
@@ -138,34 +138,33 @@ void removeRoomFolder(const std::string &folder)
 
 // The next serial number, kept beside the rooms so that a server after this
 // one never gives a room the number (and the record) of an earlier one.
-void keepNextSerial(const Server &server, int next)
+void keepNextSerial(const ServerFiles &files, int next)
 {
-    writeWhole(server.roomsFolder + "/next-serial", std::to_string(next) + "\n");
+    writeWhole(files.roomsFolder + "/next-serial", std::to_string(next) + "\n");
 }
 
-bool openRoomsFolder(Server &server)
+bool openRoomsFolder(const Settings &settings, ServerFiles &files)
 {
-    const Settings &settings = server.settings;
-    server.roomsFolder = settings.playFolder + "/rooms/" + std::to_string(settings.port);
+    files.roomsFolder = settings.playFolder + "/rooms/" + std::to_string(settings.port);
     std::error_code error;
-    fs::create_directories(server.roomsFolder, error);
+    fs::create_directories(files.roomsFolder, error);
     for (const fs::path &folder :
-         {fs::path(settings.playFolder) / "rooms", fs::path(server.roomsFolder)})
+         {fs::path(settings.playFolder) / "rooms", fs::path(files.roomsFolder)})
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-    if (!fs::is_directory(server.roomsFolder)) return false;
+    if (!fs::is_directory(files.roomsFolder)) return false;
     struct stat info {
     };
     if (stat(settings.roomProgram.c_str(), &info) == 0) {
-        server.roomProgramDevice = info.st_dev;
-        server.roomProgramInode = info.st_ino;
+        files.roomProgramDevice = info.st_dev;
+        files.roomProgramInode = info.st_ino;
     }
     return true;
 }
 
-bool lockRoomsFolder(Server &server)
+bool lockRoomsFolder(const Settings &settings, ServerFiles &files)
 {
     // Held until the process ends; no room inherits it.
-    const std::string path = server.roomsFolder + "/lock";
+    const std::string path = files.roomsFolder + "/lock";
     int handle = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (handle < 0) {
         logLine("cannot open " + path + ": " + std::strerror(errno));
@@ -173,13 +172,13 @@ bool lockRoomsFolder(Server &server)
     }
     if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
         logLine(errno == EWOULDBLOCK
-                    ? "another server runs the rooms of port " +
-                          std::to_string(server.settings.port) + " in " + server.settings.playFolder
+                    ? "another server runs the rooms of port " + std::to_string(settings.port) +
+                          " in " + settings.playFolder
                     : "cannot lock " + path + ": " + std::strerror(errno));
         close(handle);
         return false;
     }
-    server.roomsLock = handle;
+    files.roomsLock = handle;
     return true;
 }
 

@@ -27,8 +27,8 @@ void handleLinkHello(Room &room, const uint8_t *data, size_t size)
     };
     std::string exe = "/proc/" + std::to_string(room.pid) + "/exe";
     const bool installed = stat(exe.c_str(), &info) == 0 &&
-                           info.st_dev == room.server.roomProgramDevice &&
-                           info.st_ino == room.server.roomProgramInode;
+                           info.st_dev == room.shard.files.roomProgramDevice &&
+                           info.st_ino == room.shard.files.roomProgramInode;
     logLine("room " + std::to_string(room.serial) + " runs room program " + program +
             (installed ? ", the installed one" : ", an earlier one, until its game ends"));
 }
@@ -58,7 +58,7 @@ void readRoom(const RoomPtr &room)
     room->link.async_wait(asio::socket_base::wait_read, [room](ErrorCode error) {
         if (room->ended) return;
         if (error) return linkClosed(room);
-        std::vector<uint8_t> &linkBuffer = room->server.linkBuffer;
+        std::vector<uint8_t> &linkBuffer = room->shard.linkBuffer;
         for (;;) {
             ErrorCode failed;
             asio::socket_base::message_flags flags = 0;
@@ -90,7 +90,7 @@ void linkInput(const RoomPtr &room)
         held->link.send(asio::buffer(message), 0, lost);
         // A room that cannot take input has ended, or is too busy to read
         // its link; its link's read says which. Counted with the refusals.
-        if (lost) logRefusal(held->server, "input not delivered", held->serial, "");
+        if (lost) logRefusal(held->shard, "input not delivered", held->serial, "");
     };
     room->seatsChanged = [weak = std::weak_ptr<Room>(room)]() {
         if (RoomPtr held = weak.lock()) keepSeats(*held);

@@ -38,7 +38,7 @@ void escalate(const RoomPtr &room, int step);
 
 // ---- The room's folder and its seats file (room_file.cpp)
 
-std::string roomFolderOf(const Server &server, int serial);
+std::string roomFolderOf(const Shard &shard, int serial);
 // A file of the room's folder replaced whole, for its owner alone.
 bool writeWhole(const std::string &path, const std::string &text);
 std::string seatsText(const Room &room);
@@ -50,7 +50,7 @@ std::string smallFileText(const std::string &path);
 bool readSeats(const std::string &path, Room &room, const std::string &codeKey);
 void removeRoomFolder(const std::string &folder);
 // The next serial number, kept beside the rooms.
-void keepNextSerial(const Server &server, int next);
+void keepNextSerial(const ServerFiles &files, int next);
 
 // ---- The link (room_link.cpp)
 
@@ -62,6 +62,4 @@ bool assignLink(Room &room, int descriptor);
 
 // ---- Ending (room_ending.cpp)
 
-// The registry is locked.
-void rememberEnded(Registry &registry, const std::string &code, const std::string &why);
 void finishRoom(const RoomPtr &room, int status, bool statusKnown);

@@ -39,7 +39,7 @@
 #include <sstream>
 #include <vector>
 
-#include "server/limits.h"
+#include "server/registry.h"
 #include "server/room_process.h"
 #include "server/secrets.h"
 
@@ -90,9 +90,9 @@ std::vector<std::string> roomEnvironment(const std::string &folder)
     return environment;
 }
 
-pid_t spawnRoom(const Server &server, int link, const std::string &folder, int serial)
+pid_t spawnRoom(const Shard &shard, int link, const std::string &folder, int serial)
 {
-    const Settings &settings = server.settings;
+    const Settings &settings = shard.settings;
     // Relative to the play folder, the room's current directory: a socket's
     // path has little room.
     std::string relative = fs::relative(folder, settings.playFolder).string();
@@ -175,20 +175,18 @@ pid_t peerProcess(int link)
 
 // One room's folder: the room taken over, or its leftovers removed and its
 // code remembered as ended.
-void adoptRoom(Server &server, const fs::path &folder, int serial)
+void adoptRoom(Shard &shard, const fs::path &folder, int serial)
 {
-    Registry &registry = *server.registry;
-    auto room = std::make_shared<Room>(server, server.io);
+    Registry &registry = *shard.registry;
+    auto room = std::make_shared<Room>(shard, shard.io);
     room->serial = serial;
     room->folder = folder.string();
-    bool seats = readSeats((folder / seatsName).string(), *room, server.codeKey);
+    bool seats = readSeats((folder / seatsName).string(), *room, shard.files.codeKey);
     int link = connectToRoom((folder / linkName).string());
     pid_t pid = link >= 0 ? peerProcess(link) : -1;
-    bool twice = false;
-    {
-        std::lock_guard lock(registry.mutex);
-        twice = registry.rooms.count(room->code) != 0;
-    }
+    // Rooms are adopted before the shards' threads start, on the
+    // listener's: nobody else lists a room meanwhile.
+    const bool twice = roomListed(registry, room->code);
     if (pid > 0 && (!seats || twice)) {
         // Seats that are not the ones a server wrote: nobody may have the
         // room, which is ended (and its folder removed when it has).
@@ -202,22 +200,16 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
     }
     if (pid <= 0 || !assignLink(*room, link)) {
         if (link >= 0) close(link);
-        if (seats) {
-            std::lock_guard lock(registry.mutex);
-            rememberEnded(registry, room->code, "died");
-        }
+        if (seats) rememberEndedRoom(registry, room->code, "died");
         logLine("room " + std::to_string(serial) + " was gone; its folder is removed");
         removeRoomFolder(room->folder);
         return;
     }
     // Empty from now on: its players are on their way back.
-    room->emptySince = server.now();
+    room->emptySince = shard.now();
     linkInput(room);
-    server.rooms[room->code] = room;
-    {
-        std::lock_guard lock(registry.mutex);
-        registry.rooms[room->code] = {&server, room};
-    }
+    shard.rooms[room->code] = room;
+    listAdoptedRoom(registry, room);
     watchForEnd(room, pid);
     logLine("room " + std::to_string(serial) + " adopted");
     // Its seats as this server writes them (with its serial).
@@ -227,15 +219,16 @@ void adoptRoom(Server &server, const fs::path &folder, int serial)
 
 } // namespace
 
-void adoptRooms(Server &server)
+void adoptRooms(Listener &listener)
 {
-    Registry &registry = *server.registry;
-    std::istringstream next(smallFileText(server.roomsFolder + "/next-serial"));
+    Registry &registry = *listener.registry;
+    std::istringstream next(smallFileText(listener.files.roomsFolder + "/next-serial"));
     int serial = 0;
-    if (next >> serial && serial > registry.nextRoomSerial) registry.nextRoomSerial = serial;
+    if (next >> serial) raiseNextSerial(registry, serial);
     std::error_code error;
     std::vector<std::pair<int, fs::path>> found;
-    for (const fs::directory_entry &entry : fs::directory_iterator(server.roomsFolder, error)) {
+    for (const fs::directory_entry &entry :
+         fs::directory_iterator(listener.files.roomsFolder, error)) {
         std::string name = entry.path().filename().string();
         // A room's folder is a folder of the server's user, never a link to
         // one elsewhere.
@@ -248,37 +241,28 @@ void adoptRooms(Server &server)
         found.emplace_back(std::atoi(name.c_str()), entry.path());
     }
     for (const auto &[number, folder] : found) {
-        if (number >= registry.nextRoomSerial) registry.nextRoomSerial = number + 1;
-        Server *shard = nullptr;
-        {
-            std::lock_guard lock(registry.mutex);
-            shard = roomShard(server);
-        }
-        adoptRoom(shard ? *shard : server, folder, number);
+        raiseNextSerial(registry, number + 1);
+        Shard *shard = roomShard(registry);
+        adoptRoom(shard ? *shard : *registry.shards.front(), folder, number);
     }
-    keepNextSerial(server, registry.nextRoomSerial);
+    keepNextSerial(listener.files, nextSerial(registry));
 }
 
-std::string startRoom(Server &shard, const std::string &code, const std::string &maker)
+std::string startRoom(const RoomPtr &room)
 {
+    Shard &shard = room->shard;
+    Registry &registry = *shard.registry;
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return "";
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+        unlistRoom(registry, room);
+        return "";
+    }
     for (int end : pair)
         sizeLinkBuffers(end);
-    Registry &registry = *shard.registry;
-    auto room = std::make_shared<Room>(shard, shard.io);
-    room->code = code;
-    room->maker = maker;
     room->seats[1].taken = true;
     room->seats[1].token = newSecret();
-    int next = 0;
-    {
-        std::lock_guard lock(registry.mutex);
-        room->serial = registry.nextRoomSerial++;
-        next = registry.nextRoomSerial;
-    }
     room->folder = roomFolderOf(shard, room->serial);
-    keepNextSerial(shard, next);
+    keepNextSerial(shard.files, nextSerial(registry));
     removeRoomFolder(room->folder);
     pid_t pid = -1;
     if (mkdir(room->folder.c_str(), 0700) == 0 &&
@@ -292,19 +276,16 @@ std::string startRoom(Server &shard, const std::string &code, const std::string 
             waitpid(pid, nullptr, 0);
         }
         removeRoomFolder(room->folder);
+        unlistRoom(registry, room);
         return "";
     }
     room->child = true;
     room->emptySince = SteadyClock::now();
-    {
-        std::lock_guard lock(registry.mutex);
-        registry.rooms[code] = {&shard, room};
-    }
     const std::string token = room->seats[1].token;
     // From here on the room is its shard's: the posting hands it over.
     asio::post(shard.io, [room, pid] {
         linkInput(room);
-        room->server.rooms[room->code] = room;
+        room->shard.rooms[room->code] = room;
         watchForEnd(room, pid);
         logLine("room " + std::to_string(room->serial) + " started");
         readRoom(room);

@@ -99,7 +99,7 @@ void writeNext(const SeatSocketPtr &socket)
     if (!socket->accepted || socket->closeSent) return;
     if (connection.writing || connection.queue.empty() || connection.gone) return;
     connection.writing = true;
-    connection.writingSince = connection.server.now();
+    connection.writingSince = connection.shard.now();
     OutgoingPtr next = connection.queue.front();
     if (next->close) return sendClose(socket, next->closeCode, next->data);
     socket->ws.binary(next->binary);
@@ -117,8 +117,7 @@ void readBrowser(const SeatSocketPtr &socket)
         if (error) {
             if (error == beast::error::timeout && connection->greeted) {
                 const int serial = connection->room ? connection->room->serial : 0;
-                logRefusal(connection->server, "a silent seat was let go", serial,
-                           connection->peer);
+                logRefusal(connection->shard, "a silent seat was let go", serial, connection->peer);
             }
             // Whatever was still to be written goes nowhere now.
             if (!connection->writing)
@@ -147,20 +146,20 @@ void readBrowser(const SeatSocketPtr &socket)
 // told so from inside the WebSocket's own read).
 void tooFastSoon(const ConnectionPtr &connection)
 {
-    asio::post(connection->server.io, [connection] {
+    asio::post(connection->shard.io, [connection] {
         if (connection->closing || connection->gone) return;
         const int serial = connection->room ? connection->room->serial : 0;
-        logRefusal(connection->server, "too many frames (4429)", serial, connection->peer);
+        logRefusal(connection->shard, "too many frames (4429)", serial, connection->peer);
         closeConnection(connection, closeTooFast, "too fast");
     });
 }
 
 } // namespace
 
-void startWebSocket(Server &server, HandedSocket handed, const Request &request,
+void startWebSocket(Shard &shard, HandedSocket handed, const Request &request,
                     const std::string &code, ConnectionSlotPtr slot, const std::string &peer)
 {
-    SeatStream::socket_type own(server.io.get_executor());
+    SeatStream::socket_type own(shard.io.get_executor());
     ErrorCode unset;
     own.assign(handed.protocol, handed.descriptor, unset);
     if (unset) {
@@ -170,11 +169,11 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
     // A pointer message is a few bytes, sent at once: it must not wait for
     // the browser to acknowledge the one before.
     own.set_option(tcp::no_delay(true), unset);
-    auto connection = std::make_shared<Connection>(server);
-    connection->id = server.nextConnectionId++;
+    auto connection = std::make_shared<Connection>(shard);
+    connection->id = shard.nextConnectionId++;
     connection->peer = peer;
-    connection->tokens = server.settings.rateBurst;
-    connection->lastRefill = connection->openedAt = server.now();
+    connection->tokens = shard.settings.rateBurst;
+    connection->lastRefill = connection->openedAt = shard.now();
     auto socket = std::make_shared<SeatSocket>(std::move(own), connection, std::move(slot));
     socket->code = code;
     std::weak_ptr<SeatSocket> weak = socket;
@@ -187,15 +186,15 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
             beast::get_lowest_layer(held->ws).socket().close(ignored);
         }
     };
-    server.connections[connection->id] = connection;
+    shard.connections[connection->id] = connection;
     std::weak_ptr<Connection> record = connection;
     ReadAllowance &allowance = *socket->ws.next_layer().rate_policy().allowance;
-    allowance.perSecond = server.settings.ratePerSecond * frameBytes;
+    allowance.perSecond = shard.settings.ratePerSecond * frameBytes;
     // The moves' bucket holds a stalled network's backlog: the bytes may
     // come in one burst as large.
     allowance.burst = allowance.tokens =
-        std::max(server.settings.rateBurst,
-                 server.settings.ratePerSecond * server.settings.backlogSeconds) *
+        std::max(shard.settings.rateBurst,
+                 shard.settings.ratePerSecond * shard.settings.backlogSeconds) *
         frameBytes;
     allowance.last = SteadyClock::now();
     allowance.tooFast = [record] {
@@ -218,7 +217,7 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
                 return;
             }
             if (held && !shared->over && !held->closing && !held->gone &&
-                !withinRate(*held, held->server.settings, held->server.now())) {
+                !withinRate(*held, held->shard.settings, held->shard.now())) {
                 shared->over = true;
                 tooFastSoon(held);
             }
@@ -231,13 +230,13 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
     // answer: its seat is known to be empty within a few seconds, not after
     // the minutes a dead network's TCP takes to give up.
     auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
-    timeouts.idle_timeout = std::chrono::seconds(server.settings.livenessSeconds);
+    timeouts.idle_timeout = std::chrono::seconds(shard.settings.livenessSeconds);
     timeouts.keep_alive_pings = true;
     socket->ws.set_option(timeouts);
     socket->ws.read_message_max(browserLargest);
     // Handed over just before the server stopped: told so once the upgrade
     // is answered.
-    if (server.stopping) closeConnection(connection, closeServerRestarting, "server restarting");
+    if (shard.stopping) closeConnection(connection, closeServerRestarting, "server restarting");
     socket->ws.async_accept(request, [socket](ErrorCode error) {
         if (error) return connectionLost(socket->connection);
         socket->accepted = true;
@@ -246,10 +245,10 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
     });
 }
 
-void closeWebSockets(Server &server)
+void closeWebSockets(Shard &shard)
 {
     std::vector<ConnectionPtr> all;
-    for (const auto &[id, connection] : server.connections)
+    for (const auto &[id, connection] : shard.connections)
         all.push_back(connection);
     for (const ConnectionPtr &connection : all)
         closeConnection(connection, closeGoingAway, "server stopping");
