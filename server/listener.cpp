@@ -5,7 +5,7 @@
 // size and with a deadline, and writes each answer with a deadline. No
 // request has a body here: one that says it has is refused before any of
 // the body is read. A plain request is answered by pages.h, an upgrade to
-// /r/CODE/ws from an allowed page goes to seats.h, any other upgrade is
+// /r/CODE/ws from an allowed page goes to websocket.h, any other upgrade is
 // refused. Accept errors (out of descriptors) back off instead of
 // spinning.
 //
@@ -20,7 +20,7 @@
 #include "server/limits.h"
 #include "server/pages.h"
 #include "server/registry.h"
-#include "server/seats.h"
+#include "server/websocket.h"
 
 namespace
 {

@@ -12,11 +12,11 @@
 // room and nothing else.
 //
 // The files: server.h the records; registry the rooms server-wide;
-// settings the command line;
-// listener the accepting and the HTTP sessions; pages the static pages and
-// the making of rooms; seats the WebSocket seats; relay between a room and
-// its seats; rooms the rooms' processes; limits what one client may cost;
-// protocol what a browser may say; secrets the codes and tokens.
+// settings the command line; listener the accepting and the HTTP sessions;
+// pages the static pages and the making of rooms; websocket the browsers'
+// WebSockets; relay and relay_* between a room and its seats; rooms and
+// room_* the rooms' processes; limits what one client may cost; protocol
+// what a browser may say; secrets the codes and tokens.
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -31,11 +31,11 @@
 #include "server/listener.h"
 #include "server/relay.h"
 #include "server/rooms.h"
-#include "server/seats.h"
 #include "server/secrets.h"
 #include "server/server.h"
 #include "server/service.h"
 #include "server/settings.h"
+#include "server/websocket.h"
 
 namespace
 {

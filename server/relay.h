@@ -3,7 +3,7 @@
 // and the close handshake, the room's state text, who may act, a browser's
 // hello and input on to the room's process, and the room's messages
 // (picture, actor) out to the seats. It touches no socket: the seats'
-// sockets (seats.cpp) write what it queues through Connection::wake, and
+// sockets (websocket.cpp) write what it queues through Connection::wake, and
 // the room's process gets its input through Room::toProcess, so the fuzz
 // target drives it alone. Relies on the records of server.h.
 #pragma once

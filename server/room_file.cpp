@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rooms' folder (made, locked, its paths fitted) and each room's own
-// folder there: its seats file, written whole whenever the seats change
+// folder there: its room file, written whole whenever the seats change
 // and read back only when it is exactly one a server wrote, and the next
 // serial number beside them.
 #include <fcntl.h>
@@ -21,13 +21,14 @@
 namespace
 {
 
-// The first line of a seats file.
-const char seatsHeading[] = "korvelin-room-seats 2";
-const char seatsHeadingWithoutSerial[] = "korvelin-room-seats 1";
+// The first line of a room file.
+const char roomFileHeading[] = "korvelin-room-seats 2";
+const char roomFileHeadingWithoutSerial[] = "korvelin-room-seats 1";
 
-// The server's own files in the rooms' folder (seats, the next serial) are
+// The server's own files in the rooms' folder (the room files, the next
+// serial) are
 // a few hundred bytes: anything larger is not one of them.
-constexpr size_t seatsLargest = 4096;
+constexpr size_t ownFileLargest = 4096;
 
 } // namespace
 
@@ -50,10 +51,10 @@ bool writeWhole(const std::string &path, const std::string &text)
     return false;
 }
 
-std::string seatsText(const Room &room)
+std::string roomFileText(const Room &room)
 {
     std::ostringstream out;
-    out << seatsHeading << "\ncode " << room.code << "\nserial " << room.serial << "\n";
+    out << roomFileHeading << "\ncode " << room.code << "\nserial " << room.serial << "\n";
     for (int s = 1; s <= mostSeats; ++s)
         out << "seat " << s << " " << (room.seats[s].taken ? room.seats[s].token : "-") << "\n";
     out << "joined " << (room.joined ? 1 : 0) << "\n";
@@ -76,8 +77,8 @@ std::string smallFileText(const std::string &path)
     };
     std::string text;
     if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-        info.st_size > 0 && static_cast<size_t>(info.st_size) <= seatsLargest) {
-        text.resize(seatsLargest + 1);
+        info.st_size > 0 && static_cast<size_t>(info.st_size) <= ownFileLargest) {
+        text.resize(ownFileLargest + 1);
         size_t got = 0;
         for (;;) {
             ssize_t n = read(handle, text.data() + got, text.size() - got);
@@ -86,24 +87,24 @@ std::string smallFileText(const std::string &path)
             got += static_cast<size_t>(n);
             if (got == text.size()) break;
         }
-        text.resize(got > seatsLargest ? 0 : got);
+        text.resize(got > ownFileLargest ? 0 : got);
     }
     close(handle);
     return text;
 }
 
-// The seats file into the room; false unless it is exactly one that
-// seatsText wrote, for a code this play folder's servers issued, for the
-// room of this folder (a copy of another room's seats is not its own).
-bool readSeats(const std::string &path, Room &room, const std::string &codeKey)
+// The room file into the room; false unless it is exactly one that
+// roomFileText wrote, for a code this play folder's servers issued, for the
+// room of this folder (a copy of another room's file is not its own).
+bool readRoomFile(const std::string &path, Room &room, const std::string &codeKey)
 {
     std::istringstream in(smallFileText(path));
     std::string line;
     if (!std::getline(in, line)) return false;
     // A server before this one wrote no serial: its rooms are still taken
-    // over, and their seats written again with it.
-    const bool withSerial = line == seatsHeading;
-    if (!withSerial && line != seatsHeadingWithoutSerial) return false;
+    // over, and their room files written again with it.
+    const bool withSerial = line == roomFileHeading;
+    if (!withSerial && line != roomFileHeadingWithoutSerial) return false;
     std::string word;
     if (!(in >> word >> room.code) || word != "code" || !isSecret(room.code) ||
         !issuedRoomCode(codeKey, room.code))
@@ -189,8 +190,8 @@ bool roomsFolderFits(const Settings &settings)
            !settings.playFolder.empty();
 }
 
-void keepSeats(const Room &room)
+void keepRoomFile(const Room &room)
 {
     if (!room.ended && !room.folder.empty())
-        writeWhole(room.folder + "/" + seatsName, seatsText(room));
+        writeWhole(room.folder + "/" + roomFileName, roomFileText(room));
 }

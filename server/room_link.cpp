@@ -93,7 +93,7 @@ void linkInput(const RoomPtr &room)
         if (lost) logRefusal(held->shard, "input not delivered", held->serial, "");
     };
     room->seatsChanged = [weak = std::weak_ptr<Room>(room)]() {
-        if (RoomPtr held = weak.lock()) keepSeats(*held);
+        if (RoomPtr held = weak.lock()) keepRoomFile(*held);
     };
 }
 

@@ -23,7 +23,10 @@ constexpr auto endGrace = std::chrono::seconds(3);
 
 // The names in a room's folder.
 constexpr char linkName[] = "link";
-constexpr char seatsName[] = "seats";
+// The room file: the code, the serial, the seats' tokens, whether anybody
+// joined, who plays whom. Its name is the one servers before this one gave
+// it, so that their rooms are still taken over.
+constexpr char roomFileName[] = "seats";
 
 // ---- The process's end (room_exit.cpp)
 
@@ -36,18 +39,18 @@ void watchForEnd(const RoomPtr &room, pid_t pid);
 // after its grace. The loop never waits for a process.
 void escalate(const RoomPtr &room, int step);
 
-// ---- The room's folder and its seats file (room_file.cpp)
+// ---- The room's folder and its room file (room_file.cpp)
 
 std::string roomFolderOf(const Shard &shard, int serial);
 // A file of the room's folder replaced whole, for its owner alone.
 bool writeWhole(const std::string &path, const std::string &text);
-std::string seatsText(const Room &room);
+std::string roomFileText(const Room &room);
 // The text of one of the server's own small files in the rooms' folder;
 // empty when it is not one.
 std::string smallFileText(const std::string &path);
-// The seats file into the room; false unless it is exactly one that
-// seatsText wrote for this room.
-bool readSeats(const std::string &path, Room &room, const std::string &codeKey);
+// The room file into the room; false unless it is exactly one that
+// roomFileText wrote for this room.
+bool readRoomFile(const std::string &path, Room &room, const std::string &codeKey);
 void removeRoomFolder(const std::string &folder);
 // The next serial number, kept beside the rooms.
 void keepNextSerial(const ServerFiles &files, int next);

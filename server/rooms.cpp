@@ -3,7 +3,7 @@
 // play folder, linked to the server by a SOCK_SEQPACKET socket, so a fault in
 // one ends that room and nothing else. Here: starting it with its limits,
 // and adopting the rooms a server before this one left running. Its
-// process's end is room_exit.cpp's, its folder and seats file
+// process's end is room_exit.cpp's, its folder and room file
 // room_file.cpp's, its link room_link.cpp's, its ending and the sweep
 // room_ending.cpp's (room_process.h between them). Relies on the records
 // of server.h.
@@ -17,7 +17,8 @@
 // their games where they are, and the next server on the same play folder
 // and port finds them in its rooms' folder and takes them over. Each room
 // has a folder there (its serial number) with its listening socket `link`
-// and its `seats` (the code, its serial, the seats' tokens, whether anybody
+// and its room file, named `seats` (the code, its serial, the seats'
+// tokens, whether anybody
 // joined it, who plays whom; 0600 in a 0700 folder), written by the server
 // whenever they change. The server that runs a port's rooms holds the lock
 // of their folder.
@@ -181,13 +182,13 @@ void adoptRoom(Shard &shard, const fs::path &folder, int serial)
     auto room = std::make_shared<Room>(shard, shard.io);
     room->serial = serial;
     room->folder = folder.string();
-    bool seats = readSeats((folder / seatsName).string(), *room, shard.files.codeKey);
+    const bool known = readRoomFile((folder / roomFileName).string(), *room, shard.files.codeKey);
     int link = connectToRoom((folder / linkName).string());
     pid_t pid = link >= 0 ? peerProcess(link) : -1;
     // Rooms are adopted before the shards' threads start, on the
     // listener's: nobody else lists a room meanwhile.
     const bool twice = roomListed(registry, room->code);
-    if (pid > 0 && (!seats || twice)) {
+    if (pid > 0 && (!known || twice)) {
         // Seats that are not the ones a server wrote: nobody may have the
         // room, which is ended (and its folder removed when it has).
         close(link);
@@ -200,7 +201,7 @@ void adoptRoom(Shard &shard, const fs::path &folder, int serial)
     }
     if (pid <= 0 || !assignLink(*room, link)) {
         if (link >= 0) close(link);
-        if (seats) rememberEndedRoom(registry, room->code, "died");
+        if (known) rememberEndedRoom(registry, room->code, "died");
         logLine("room " + std::to_string(serial) + " was gone; its folder is removed");
         removeRoomFolder(room->folder);
         return;
@@ -212,8 +213,8 @@ void adoptRoom(Shard &shard, const fs::path &folder, int serial)
     listAdoptedRoom(registry, room);
     watchForEnd(room, pid);
     logLine("room " + std::to_string(serial) + " adopted");
-    // Its seats as this server writes them (with its serial).
-    keepSeats(*room);
+    // Its room file as this server writes it (with its serial).
+    keepRoomFile(*room);
     readRoom(room);
 }
 
@@ -266,7 +267,7 @@ std::string startRoom(const RoomPtr &room)
     removeRoomFolder(room->folder);
     pid_t pid = -1;
     if (mkdir(room->folder.c_str(), 0700) == 0 &&
-        writeWhole(room->folder + "/" + seatsName, seatsText(*room)))
+        writeWhole(room->folder + "/" + roomFileName, roomFileText(*room)))
         pid = spawnRoom(shard, pair[1], room->folder, room->serial);
     close(pair[1]);
     if (pid < 0 || !assignLink(*room, pair[0])) {

@@ -28,9 +28,9 @@ void adoptRooms(Listener &listener);
 // token, or empty (and the room no longer listed) when it could not be
 // started.
 std::string startRoom(const RoomPtr &room);
-// The room's seats (tokens, who plays whom) changed: they are kept for a
-// server after this one.
-void keepSeats(const Room &room);
+// The room's seats (tokens, who plays whom) changed: its room file keeps
+// them for a server after this one.
+void keepRoomFile(const Room &room);
 // Once a second from now on: a room empty for the idle time is ended.
 void sweepRooms(Shard &shard);
 // The server stops: the rooms go on. Their seats are closed with "the

@@ -147,7 +147,7 @@ using OutgoingPtr = std::shared_ptr<const Outgoing>;
 
 // A browser's WebSocket as the relay sees it, from its upgrade until it is
 // gone: its queue of messages and its place in a room. The socket itself is
-// the seats' (seats.cpp), reached through wake and abandon.
+// websocket.cpp's, reached through wake and abandon.
 struct Connection {
     explicit Connection(Shard &owner) : shard(owner) {}
     Shard &shard;
@@ -241,8 +241,8 @@ struct Room {
     bool joined = false; // somebody has joined it
     bool ended = false;
     std::string endWhy = "exit";
-    // The seats' tokens or who plays whom changed (rooms.cpp keeps them for
-    // a server after this one); none in the relay's tests.
+    // The seats' tokens or who plays whom changed (the room file keeps them
+    // for a server after this one); none in the relay's tests.
     std::function<void()> seatsChanged;
     // The process: a descriptor that becomes readable when it has ended
     // (rooms a server before this one started are not its children), the

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The WebSocket seats: a browser's socket after its upgrade, reading one
+// The browsers' WebSockets: a browser's socket after its upgrade, reading one
 // checked message at a time for the relay and writing what the relay
 // queues for it.
 #pragma once
