@@ -70,10 +70,10 @@ ConnectionSlot::~ConnectionSlot()
         registry->openByAddress.erase(found);
 }
 
-ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address)
+ConnectionSlotPtr takeConnectionSlot(Listener &listener, const std::string &address)
 {
-    const Settings &settings = server.settings;
-    Registry &registry = *server.registry;
+    const Settings &settings = listener.settings;
+    Registry &registry = *listener.registry;
     const std::string key = limitKey(address);
     std::lock_guard lock(registry.mutex);
     if (settings.mostConnections != 0 && registry.openConnections >= settings.mostConnections)
@@ -84,20 +84,20 @@ ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address)
         return nullptr;
     registry.openConnections += 1;
     registry.openByAddress[key] += 1;
-    return std::make_shared<ConnectionSlot>(server.registry, key, true);
+    return std::make_shared<ConnectionSlot>(listener.registry, key, true);
 }
 
-ConnectionSlotPtr takeClientSlot(Server &server, const std::string &address)
+ConnectionSlotPtr takeClientSlot(Listener &listener, const std::string &address)
 {
-    Registry &registry = *server.registry;
+    Registry &registry = *listener.registry;
     // Counted apart from the proxy's own address, which is not limited.
     const std::string key = "client " + limitKey(address);
     std::lock_guard lock(registry.mutex);
     auto found = registry.openByAddress.find(key);
-    if (found != registry.openByAddress.end() && found->second >= server.settings.mostPerAddress)
+    if (found != registry.openByAddress.end() && found->second >= listener.settings.mostPerAddress)
         return nullptr;
     registry.openByAddress[key] += 1;
-    return std::make_shared<ConnectionSlot>(server.registry, key, false);
+    return std::make_shared<ConnectionSlot>(listener.registry, key, false);
 }
 
 bool fromProxy(const Settings &settings, const std::string &address)
@@ -117,46 +117,6 @@ std::string forwardedAddress(std::string_view value)
     ErrorCode error;
     auto address = asio::ip::make_address(std::string(entry), error);
     return error ? "" : address.to_string();
-}
-
-Server *roomShard(const Server &server)
-{
-    const Registry &registry = *server.registry;
-    const Server *best = nullptr;
-    size_t fewest = 0;
-    const auto consider = [&](const Server *shard) {
-        if (shard->lagMilliseconds > shard->settings.mostLagMilliseconds) return;
-        if (shard->answerMilliseconds > shard->settings.mostAnswerMilliseconds) return;
-        size_t count = 0;
-        for (const auto &[code, listed] : registry.rooms)
-            if (listed.shard == shard) count += 1;
-        if (!best || count < fewest) {
-            best = shard;
-            fewest = count;
-        }
-    };
-    // Without shards (the relay's tests), the server is its own.
-    if (registry.shards.empty()) consider(&server);
-    for (const Server *shard : registry.shards)
-        consider(shard);
-    return const_cast<Server *>(best);
-}
-
-std::string roomRefusal(const Server &server, const std::string &address, Server **shard)
-{
-    const Settings &settings = server.settings;
-    std::lock_guard lock(server.registry->mutex);
-    const auto &rooms = server.registry->rooms;
-    if (rooms.size() >= settings.mostRooms) return "full";
-    Server *keepsUp = roomShard(server);
-    if (!keepsUp) return "behind";
-    size_t fromAddress = 0;
-    const std::string key = limitKey(address);
-    for (const auto &[code, listed] : rooms)
-        if (limitKey(listed.room->maker) == key) fromAddress += 1;
-    if (fromAddress >= settings.mostRoomsPerAddress) return "address";
-    if (shard) *shard = keepsUp;
-    return "";
 }
 
 void fitOpenFileLimit(Settings &settings)

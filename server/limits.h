@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What one client may cost the server, and what the server may take on:
 // the rate of a connection's input, connections overall and from one
-// address, rooms from one address and while the relay lags, and the
-// open-file limit that all of them must fit in.
+// address, and the open-file limit that rooms and connections must fit
+// in. Whether a new room may be made is registry.h's.
 #pragma once
 
 #include <memory>
@@ -50,23 +50,15 @@ struct ConnectionSlot {
 };
 using ConnectionSlotPtr = std::shared_ptr<ConnectionSlot>;
 // A slot, or null when the server or the address has as many as it may.
-ConnectionSlotPtr takeConnectionSlot(Server &server, const std::string &address);
+ConnectionSlotPtr takeConnectionSlot(Listener &listener, const std::string &address);
 // A slot for a client behind a proxy, or null when that client has as many
 // connections as one address may.
-ConnectionSlotPtr takeClientSlot(Server &server, const std::string &address);
+ConnectionSlotPtr takeClientSlot(Listener &listener, const std::string &address);
 // The address is one of the proxies the server was told it is behind.
 bool fromProxy(const Settings &settings, const std::string &address);
 // The address the last entry of an X-Forwarded-For value names, in its
 // usual spelling; empty when that entry is no address.
 std::string forwardedAddress(std::string_view value);
-
-// Why no new room may be made for the address now; empty when one may, and
-// then *shard, when given, is the shard it goes to. Locks the registry.
-std::string roomRefusal(const Server &server, const std::string &address, Server **shard = nullptr);
-// The shard a new room goes to: of those whose loop keeps up and whose
-// rooms answer moves in time, the one with the fewest rooms; null when
-// every one lags. The registry is locked.
-Server *roomShard(const Server &server);
 
 // At start: the soft open-file limit goes up to the hard one, and the
 // rooms and connections are fitted into it. Says what it did in the log.

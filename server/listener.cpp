@@ -5,12 +5,12 @@
 // size and with a deadline, and writes each answer with a deadline. No
 // request has a body here: one that says it has is refused before any of
 // the body is read. A plain request is answered by pages.h, an upgrade to
-// /r/CODE/ws from an allowed page goes to seats.h, any other upgrade is
+// /r/CODE/ws from an allowed page goes to websocket.h, any other upgrade is
 // refused. Accept errors (out of descriptors) back off instead of
 // spinning.
 //
-// All of it runs on the listener's thread, with the listener's Server
-// record (which has no rooms). An upgraded socket is let go by the
+// All of it runs on the listener's thread, with the Listener record
+// (which has no rooms). An upgraded socket is let go by the
 // listener's io_context and handed to the shard of its room (of the least
 // loaded shard when the room is not there: it is told there is no room).
 #include "server/listener.h"
@@ -19,7 +19,8 @@
 
 #include "server/limits.h"
 #include "server/pages.h"
-#include "server/seats.h"
+#include "server/registry.h"
+#include "server/websocket.h"
 
 namespace
 {
@@ -32,11 +33,11 @@ constexpr size_t headerLargest = 8192;
 constexpr size_t sessionBufferLargest = 2 * headerLargest;
 
 struct HttpSession {
-    HttpSession(Server &owner, tcp::socket &&socket, ConnectionSlotPtr held, std::string from)
-        : server(owner), stream(std::move(socket)), slot(std::move(held)), peer(std::move(from))
+    HttpSession(Listener &owner, tcp::socket &&socket, ConnectionSlotPtr held, std::string from)
+        : listener(owner), stream(std::move(socket)), slot(std::move(held)), peer(std::move(from))
     {
     }
-    Server &server;
+    Listener &listener;
     beast::tcp_stream stream;
     beast::flat_buffer buffer{sessionBufferLargest};
     std::optional<http::request_parser<http::string_body>> parser;
@@ -85,24 +86,12 @@ std::string clientAddress(const Settings &settings, const Request &request, cons
     return address.empty() ? peer : address;
 }
 
-// The shard of the room with the code, else the least loaded one.
-Server &shardOf(Server &server, const std::string &code)
-{
-    Registry &registry = *server.registry;
-    std::lock_guard lock(registry.mutex);
-    auto listed = registry.rooms.find(code);
-    if (listed != registry.rooms.end()) return *listed->second.shard;
-    Server *least = roomShard(server);
-    if (least) return *least;
-    return registry.shards.empty() ? server : *registry.shards.front();
-}
-
 // The upgrade goes on on the room's shard. The browser sends nothing past
 // its request before the answer to it, so the session's buffer is left.
 void handOver(const HttpSessionPtr &session, Request &&request, const std::string &code,
               const std::string &peer)
 {
-    Server &shard = shardOf(session->server, code);
+    Shard &shard = shardFor(*session->listener.registry, code);
     ErrorCode error;
     tcp::socket &socket = session->stream.socket();
     HandedSocket handed;
@@ -118,15 +107,15 @@ void handOver(const HttpSessionPtr &session, Request &&request, const std::strin
 void handleRequest(const HttpSessionPtr &session)
 {
     Request request = session->parser->release();
-    Server &server = session->server;
-    const std::string peer = clientAddress(server.settings, request, session->peer);
+    Listener &listener = session->listener;
+    const std::string peer = clientAddress(listener.settings, request, session->peer);
     std::string target(request.target());
     std::string code, rest;
     // A client behind a proxy is limited as it would be without one.
-    if (peer != session->peer && fromProxy(server.settings, session->peer)) {
-        session->clientSlot = takeClientSlot(server, peer);
+    if (peer != session->peer && fromProxy(listener.settings, session->peer)) {
+        session->clientSlot = takeClientSlot(listener, peer);
         if (!session->clientSlot) {
-            logRefusal(server, "too many connections (429)", 0, peer);
+            logRefusal(listener, "too many connections (429)", 0, peer);
             auto response = page(request, http::status::too_many_requests, "Refused",
                                  "Too many connections from one address.");
             response->keep_alive(false);
@@ -134,9 +123,9 @@ void handleRequest(const HttpSessionPtr &session)
         }
     }
     if (websocket::is_upgrade(request)) {
-        if (!hostAllowed(server.settings, request) || !roomPath(target, code, rest) ||
-            rest != "/ws" || !originAllowed(server.settings, request)) {
-            logRefusal(server, "WebSocket from another page or host (403)", 0, peer);
+        if (!hostAllowed(listener.settings, request) || !roomPath(target, code, rest) ||
+            rest != "/ws" || !originAllowed(listener.settings, request)) {
+            logRefusal(listener, "WebSocket from another page or host (403)", 0, peer);
             auto response =
                 page(request, http::status::forbidden, "Refused", "Not from this page.");
             response->keep_alive(false);
@@ -146,7 +135,7 @@ void handleRequest(const HttpSessionPtr &session)
         session->slot->client = std::move(session->clientSlot);
         return handOver(session, std::move(request), code, peer);
     }
-    Answer answer = answerRequest(server, request, peer);
+    Answer answer = answerRequest(listener, request, peer);
     if (answer.file) return writeAnswer(session, answer.file);
     if (answer.head) return writeAnswer(session, answer.head);
     writeAnswer(session, answer.text);
@@ -182,15 +171,16 @@ void refuseRequest(const HttpSessionPtr &session, Refusal why)
                         "No request here has a body.");
     else
         response = page(request, http::status::bad_request, "Refused", "Not a request.");
-    logRefusal(session->server, "request refused (" + std::to_string(response->result_int()) + ")",
-               0, session->peer);
+    logRefusal(session->listener,
+               "request refused (" + std::to_string(response->result_int()) + ")", 0,
+               session->peer);
     response->keep_alive(false);
     writeAnswer(session, response);
 }
 
 void readRequest(const HttpSessionPtr &session)
 {
-    if (session->server.stopping) return endSession(session);
+    if (session->listener.stopping) return endSession(session);
     session->clientSlot.reset();
     session->parser.emplace();
     session->parser->header_limit(headerLargest);
@@ -215,31 +205,31 @@ void readRequest(const HttpSessionPtr &session)
 
 } // namespace
 
-void acceptNext(Server &server, tcp::acceptor &acceptor)
+void acceptNext(Listener &listener, tcp::acceptor &acceptor)
 {
-    acceptor.async_accept([&server, &acceptor](ErrorCode error, tcp::socket socket) {
+    acceptor.async_accept([&listener, &acceptor](ErrorCode error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (error) {
             // Out of descriptors, most likely: wait a little for some to be
             // freed rather than try again at once.
-            logRefusal(server, "cannot accept: " + error.message(), 0, "");
-            auto timer = std::make_shared<asio::steady_timer>(server.io, acceptBackoff);
-            timer->async_wait([&server, &acceptor, timer](ErrorCode) {
-                if (acceptor.is_open()) acceptNext(server, acceptor);
+            logRefusal(listener, "cannot accept: " + error.message(), 0, "");
+            auto timer = std::make_shared<asio::steady_timer>(listener.io, acceptBackoff);
+            timer->async_wait([&listener, &acceptor, timer](ErrorCode) {
+                if (acceptor.is_open()) acceptNext(listener, acceptor);
             });
             return;
         }
         ErrorCode ignored;
         std::string peer = socket.remote_endpoint(ignored).address().to_string();
-        ConnectionSlotPtr slot = takeConnectionSlot(server, peer);
+        ConnectionSlotPtr slot = takeConnectionSlot(listener, peer);
         if (!slot) {
-            logRefusal(server, "too many connections", 0, peer);
+            logRefusal(listener, "too many connections", 0, peer);
             socket.close(ignored);
         } else {
             auto session =
-                std::make_shared<HttpSession>(server, std::move(socket), std::move(slot), peer);
+                std::make_shared<HttpSession>(listener, std::move(socket), std::move(slot), peer);
             readRequest(session);
         }
-        acceptNext(server, acceptor);
+        acceptNext(listener, acceptor);
     });
 }

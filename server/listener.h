@@ -6,4 +6,4 @@
 #include "server/server.h"
 
 // Accepts connections on the acceptor for as long as it is open.
-void acceptNext(Server &server, tcp::acceptor &acceptor);
+void acceptNext(Listener &listener, tcp::acceptor &acceptor);

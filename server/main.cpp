@@ -11,11 +11,12 @@
 // server.h). A room is a process of its own, so a fault in one ends that
 // room and nothing else.
 //
-// The files: server.h the shared records; settings the command line;
-// listener the accepting and the HTTP sessions; pages the static pages and
-// the making of rooms; seats the WebSocket seats; relay between a room and
-// its seats; rooms the rooms' processes; limits what one client may cost;
-// protocol what a browser may say; secrets the codes and tokens.
+// The files: server.h the records; registry the rooms server-wide;
+// settings the command line; listener the accepting and the HTTP sessions;
+// pages the static pages and the making of rooms; websocket the browsers'
+// WebSockets; relay and relay_* between a room and its seats; rooms and
+// room_* the rooms' processes; limits what one client may cost; protocol
+// what a browser may say; secrets the codes and tokens.
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -30,11 +31,11 @@
 #include "server/listener.h"
 #include "server/relay.h"
 #include "server/rooms.h"
-#include "server/seats.h"
 #include "server/secrets.h"
 #include "server/server.h"
 #include "server/service.h"
 #include "server/settings.h"
+#include "server/websocket.h"
 
 namespace
 {
@@ -45,39 +46,39 @@ constexpr auto drainTime = std::chrono::seconds(2);
 
 // The relay's tick; how late it comes is the loop's lag, which decays so
 // that one slow moment does not refuse rooms for long.
-void tick(Server &server)
+void tick(Shard &shard)
 {
     const auto now = SteadyClock::now();
-    if (server.tickDue != SteadyClock::time_point{}) {
-        const double late = std::chrono::duration<double, std::milli>(now - server.tickDue).count();
-        server.lagMilliseconds = std::max(late, server.lagMilliseconds * 0.8);
+    if (shard.tickDue != SteadyClock::time_point{}) {
+        const double late = std::chrono::duration<double, std::milli>(now - shard.tickDue).count();
+        shard.lagMilliseconds = std::max(late, shard.lagMilliseconds * 0.8);
     }
-    relayTick(server);
-    server.tickDue = now + tickInterval;
-    server.tickTimer.expires_at(server.tickDue);
-    server.tickTimer.async_wait([&server](ErrorCode error) {
-        if (!error) tick(server);
+    relayTick(shard);
+    shard.tickDue = now + tickInterval;
+    shard.tickTimer.expires_at(shard.tickDue);
+    shard.tickTimer.async_wait([&shard](ErrorCode error) {
+        if (!error) tick(shard);
     });
 }
 
 // Stops the loop once every WebSocket is done, or the drain time is over.
-void drainThenStop(Server &server, SteadyClock::time_point until)
+void drainThenStop(Shard &shard, SteadyClock::time_point until)
 {
-    if (server.connections.empty() || SteadyClock::now() >= until) {
-        if (!server.connections.empty())
-            logLine(std::to_string(server.connections.size()) + " connections not drained");
-        server.io.stop();
+    if (shard.connections.empty() || SteadyClock::now() >= until) {
+        if (!shard.connections.empty())
+            logLine(std::to_string(shard.connections.size()) + " connections not drained");
+        shard.io.stop();
         return;
     }
-    relayTick(server);
-    server.tickTimer.expires_after(std::chrono::milliseconds(20));
-    server.tickTimer.async_wait([&server, until](ErrorCode) { drainThenStop(server, until); });
+    relayTick(shard);
+    shard.tickTimer.expires_after(std::chrono::milliseconds(20));
+    shard.tickTimer.async_wait([&shard, until](ErrorCode) { drainThenStop(shard, until); });
 }
 
 // The listener stops once every shard has.
-void stopWhenShardsHave(Server &listener, const std::shared_ptr<asio::steady_timer> &timer)
+void stopWhenShardsHave(Listener &listener, const std::shared_ptr<asio::steady_timer> &timer)
 {
-    for (const Server *shard : listener.registry->shards)
+    for (const Shard *shard : listener.registry->shards)
         if (!shard->io.stopped()) {
             timer->expires_after(std::chrono::milliseconds(20));
             timer->async_wait(
@@ -111,9 +112,11 @@ int main(int argc, char **argv)
         usage(stdout);
         return 0;
     }
-    // The listener's record; the shards' are made once the settings are.
-    auto server = std::make_unique<Server>();
-    Settings &settings = server->settings;
+    // The settings and the files are fixed before the listener and the
+    // shards, which read them, are made; the registry is theirs together.
+    Settings settings;
+    ServerFiles files;
+    auto registry = std::make_shared<Registry>();
     if (!readSettings(settings, argc, argv)) {
         usage();
         return 2;
@@ -130,8 +133,8 @@ int main(int argc, char **argv)
     }
     // Nothing the server or a room starts gains privileges.
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    server->codeKey = roomCodeKey(settings.playFolder);
-    if (server->codeKey.empty()) {
+    files.codeKey = roomCodeKey(settings.playFolder);
+    if (files.codeKey.empty()) {
         logLine("no key for room codes in " + settings.playFolder);
         return 1;
     }
@@ -143,7 +146,8 @@ int main(int argc, char **argv)
         logLine("not an address: " + settings.address);
         return 2;
     }
-    tcp::acceptor acceptor(server->io);
+    auto listener = std::make_unique<Listener>(settings, files, registry);
+    tcp::acceptor acceptor(listener->io);
     acceptor.open(endpoint.protocol(), error);
     if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
     if (!error) acceptor.bind(endpoint, error);
@@ -159,31 +163,24 @@ int main(int argc, char **argv)
     // folder is locked: a server on another address of the port may have
     // bound it too, but no other server can hold the folder now.
     settings.port = port;
-    if (!roomsFolderFits(settings) || !openRoomsFolder(*server)) {
+    if (!roomsFolderFits(settings) || !openRoomsFolder(settings, files)) {
         logLine("no rooms' folder in " + settings.playFolder);
         return 1;
     }
     // A second server on another address of the same port would take the
     // rooms over from under the first one.
-    if (!lockRoomsFolder(*server)) return 1;
-    std::vector<std::unique_ptr<Server>> shards;
+    if (!lockRoomsFolder(settings, files)) return 1;
+    std::vector<std::unique_ptr<Shard>> shards;
     for (int i = 0; i < shardCount(settings); ++i) {
-        auto shard = std::make_unique<Server>();
-        shard->settings = settings;
-        shard->registry = server->registry;
-        shard->codeKey = server->codeKey;
-        shard->roomsFolder = server->roomsFolder;
-        shard->roomProgramDevice = server->roomProgramDevice;
-        shard->roomProgramInode = server->roomProgramInode;
-        server->registry->shards.push_back(shard.get());
-        shards.push_back(std::move(shard));
+        shards.push_back(std::make_unique<Shard>(settings, files, registry));
+        registry->shards.push_back(shards.back().get());
     }
-    adoptRooms(*server);
+    adoptRooms(*listener);
     std::string shown =
         endpoint.address().is_v6() ? "[" + settings.address + "]" : settings.address;
     std::printf("korvelin-server: open http://%s:%u/\n", shown.c_str(), port);
     std::fflush(stdout);
-    acceptNext(*server, acceptor);
+    acceptNext(*listener, acceptor);
     std::vector<std::thread> threads;
     for (auto &shard : shards) {
         sweepRooms(*shard);
@@ -199,9 +196,9 @@ int main(int argc, char **argv)
 
     // Stopped: the rooms go on, for the next server; their seats are told
     // the server is restarting, and the close frames get a bounded time.
-    asio::signal_set stop(server->io, SIGTERM, SIGINT);
+    asio::signal_set stop(listener->io, SIGTERM, SIGINT);
     stop.async_wait([&](ErrorCode, int) {
-        server->stopping = true;
+        listener->stopping = true;
         notifyService("STOPPING=1");
         ErrorCode ignored;
         acceptor.close(ignored);
@@ -214,12 +211,12 @@ int main(int argc, char **argv)
                 shard.tickTimer.cancel();
                 drainThenStop(shard, until);
             });
-        stopWhenShardsHave(*server, std::make_shared<asio::steady_timer>(server->io));
+        stopWhenShardsHave(*listener, std::make_shared<asio::steady_timer>(listener->io));
     });
-    server->io.run();
+    listener->io.run();
     for (std::thread &thread : threads)
         thread.join();
     // The rooms go with their shards, before the registry.
-    server->registry->rooms.clear();
+    registry->rooms.clear();
     return 0;
 }

@@ -5,15 +5,15 @@
 // give a new room's code and make the room. Every request must name one of
 // the server's own hosts (a page of another name that resolves here is
 // refused), and a POST's Origin must be one of its pages. Relies on
-// rooms.h to start a room and limits.h for whether one may be made and on
-// which shard. Runs on the listener's thread: rooms are looked up in the
-// registry, never in a shard's records.
+// registry.h for whether one may be made, on which shard (checked and
+// listed at once) and rooms.h to start it. Runs on the listener's thread: rooms are looked up in
+// the registry, never in a shard's records.
 #include "server/pages.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "server/limits.h"
+#include "server/registry.h"
 #include "server/rooms.h"
 #include "server/secrets.h"
 
@@ -206,22 +206,11 @@ bool roomPath(const std::string &target, std::string &code, std::string &rest)
     return isSecret(code);
 }
 
-namespace
+Answer answerRequest(Listener &listener, const Request &request, const std::string &peer)
 {
-
-bool roomListed(const Server &server, const std::string &code)
-{
-    std::lock_guard lock(server.registry->mutex);
-    return server.registry->rooms.count(code) != 0;
-}
-
-} // namespace
-
-Answer answerRequest(Server &server, const Request &request, const std::string &peer)
-{
-    const Settings &settings = server.settings;
+    const Settings &settings = listener.settings;
     if (!hostAllowed(settings, request)) {
-        logRefusal(server, "a request for another host (403)", 0, peer);
+        logRefusal(listener, "a request for another host (403)", 0, peer);
         return text(
             page(request, http::status::forbidden, "Refused", "Not a name of this server."));
     }
@@ -231,35 +220,35 @@ Answer answerRequest(Server &server, const Request &request, const std::string &
     const bool inRoom = roomPath(target, code, rest);
     if (request.method() == http::verb::post) {
         if (!originAllowed(settings, request)) {
-            logRefusal(server, "a POST from another page (403)", 0, peer);
+            logRefusal(listener, "a POST from another page (403)", 0, peer);
             return text(page(request, http::status::forbidden, "Refused", "Not from this page."));
         }
         if (target == "/rooms/new")
             return text(respond(request, http::status::ok, "application/json",
-                                "{\"code\":\"" + newRoomCode(server.codeKey) + "\"}"));
+                                "{\"code\":\"" + newRoomCode(listener.files.codeKey) + "\"}"));
         if (inRoom && rest == "/create") {
-            if (!issuedRoomCode(server.codeKey, code)) {
-                logRefusal(server, "a room code this server did not issue (403)", 0, peer);
+            if (!issuedRoomCode(listener.files.codeKey, code)) {
+                logRefusal(listener, "a room code this server did not issue (403)", 0, peer);
                 return text(page(request, http::status::forbidden, "Refused",
                                  "Not a room code of this server."));
             }
-            if (roomListed(server, code))
+            RoomPtr room;
+            const std::string why = listNewRoom(*listener.registry, settings, code, peer, room);
+            if (why == "exists")
                 return text(respond(request, http::status::conflict, "application/json",
                                     "{\"error\":\"exists\"}"));
-            Server *shard = nullptr;
-            const std::string why = roomRefusal(server, peer, &shard);
             if (why == "address") {
-                logRefusal(server, "too many rooms from one address (429)", 0, peer);
+                logRefusal(listener, "too many rooms from one address (429)", 0, peer);
                 return text(page(request, http::status::too_many_requests, "Too many rooms",
                                  "You have made as many rooms as you may for now. Please use one "
                                  "of them, or try again later."));
             }
             if (!why.empty()) {
-                logRefusal(server, "server full (" + why + ", 503)", 0, peer);
-                return text(page(request, http::status::service_unavailable, "Server full",
+                logRefusal(listener, "server full (" + why + ", 503)", 0, peer);
+                return text(page(request, http::status::service_unavailable, "Listener full",
                                  "Every room of this server is in use. Please try again later."));
             }
-            const std::string token = startRoom(*shard, code, peer);
+            const std::string token = startRoom(room);
             if (token.empty())
                 return text(page(request, http::status::service_unavailable, "No room",
                                  "A room could not be started. Please try again later."));
@@ -276,7 +265,7 @@ Answer answerRequest(Server &server, const Request &request, const std::string &
         // The game's own page when the site has it (it offers "Play online").
         name = pageFileExists(settings, "index.html") ? "index.html" : "room.html";
     } else if (inRoom && rest.empty()) {
-        if (!roomListed(server, code))
+        if (!roomListed(*listener.registry, code))
             return text(
                 page(request, http::status::not_found, "No such room",
                      "This room does not exist, or it has ended. Ask for a new invitation."));

@@ -22,7 +22,7 @@ struct Answer {
     std::shared_ptr<Response> text;
 };
 
-Answer answerRequest(Server &server, const Request &request, const std::string &peer);
+Answer answerRequest(Listener &listener, const Request &request, const std::string &peer);
 // A small page of its own that says why.
 std::shared_ptr<Response> page(const Request &request, http::status status,
                                const std::string &title, const std::string &text);

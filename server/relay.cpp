@@ -5,12 +5,15 @@
 // seat or a watcher's place, input on to the room's process and the room's
 // picture out to the seats.
 //
+// The seats' queues are relay_queue.cpp's, the whole picture
+// relay_whole.cpp's, the tick relay_tick.cpp's.
+//
 // A send may close a connection, and a close takes it out of its room and
 // tells the others; so every loop over a room's connections walks a copy.
 //
 // All of it runs on the thread of the room's shard; of the registry, only
-// the server-wide queued bytes (an atomic) and, under its lock, the rooms
-// that ended are used.
+// the server-wide queued bytes (an atomic) and the rooms that ended lately
+// (through registry.h) are used.
 #include "server/relay.h"
 
 #include <boost/container/small_vector.hpp>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "server/limits.h"
+#include "server/registry.h"
+#include "server/relay_whole.h"
 #include "server/secrets.h"
 
 namespace
@@ -27,11 +32,6 @@ namespace
 
 // The room's state is told at most this often for a drop count alone.
 constexpr auto stateInterval = std::chrono::milliseconds(250);
-// A connection that is closing gets this long for its last write.
-constexpr auto closingWriteTime = std::chrono::seconds(2);
-// A whole picture asked of a room and not begun by then is asked again (the
-// input may not have reached a busy process).
-constexpr auto wholeAskedAgain = std::chrono::seconds(5);
 // A room keeps the hellos of at most this many address keys; beyond, those
 // that are full again are forgotten.
 constexpr size_t mostHelloAddresses = 1024;
@@ -48,59 +48,10 @@ ConnectionList connectionsOf(const Room &room)
     return out;
 }
 
-void wake(const ConnectionPtr &connection)
-{
-    if (connection->wake && !connection->writing && !connection->gone) connection->wake();
-}
-
-// The bytes a connection queued count for it, its shard and the server.
-void account(Connection &connection, size_t bytes)
-{
-    connection.queuedBytes += bytes;
-    connection.server.queuedBytes += bytes;
-    connection.server.registry->queuedBytes += bytes;
-}
-
-void forget(Connection &connection, size_t bytes)
-{
-    connection.queuedBytes -= bytes;
-    connection.server.queuedBytes -= bytes;
-    connection.server.registry->queuedBytes -= bytes;
-}
-
-// Everything queued but the message being written.
-void dropBacklog(Connection &connection)
-{
-    size_t keep = connection.writing ? 1 : 0;
-    while (connection.queue.size() > keep) {
-        forget(connection, connection.queue.back()->data.size());
-        connection.queue.pop_back();
-    }
-}
-
-void detachFromRoom(const ConnectionPtr &connection)
-{
-    RoomPtr room = connection->room;
-    if (!room) return;
-    connection->room.reset();
-    room->connections.erase(connection->id);
-    if (room->connections.empty()) room->emptySince = room->server.now();
-    if (connection->seat == 0) {
-        room->watchers -= 1;
-    } else if (room->seats[connection->seat].connection == connection) {
-        room->seats[connection->seat].connection.reset();
-        room->seats[connection->seat].leftAt = room->server.now();
-    }
-    if (!room->ended) {
-        setActingSeat(*room);
-        tellSeats(*room, roomState(*room));
-    }
-}
-
 // Tells the state now, or marks it to be told at the next tick.
 void tellStateSoon(Room &room)
 {
-    if (room.server.now() - room.lastStateSent >= stateInterval)
+    if (room.shard.now() - room.lastStateSent >= stateInterval)
         tellSeats(room, roomState(room));
     else
         room.stateDirty = true;
@@ -132,7 +83,7 @@ void whoActs(const Room &room, int &turn, bool &standIn, int &acting)
     // A player who has gone away is waited for a short while, then the host
     // may act for the seat until the player is back.
     if (!s.connection && seat != 1 &&
-        room.server.now() - s.leftAt >= std::chrono::seconds(room.server.settings.standInSeconds)) {
+        room.shard.now() - s.leftAt >= std::chrono::seconds(room.shard.settings.standInSeconds)) {
         standIn = true;
         return;
     }
@@ -148,7 +99,7 @@ bool isPointer(const OutgoingPtr &message)
 void sendPointer(const RoomPtr &room, const std::string &data)
 {
     if (room->moveSentAt != SteadyClock::time_point{}) {
-        timeAnswer(room->server, room->server.now() - room->moveSentAt);
+        timeAnswer(room->shard, room->shard.now() - room->moveSentAt);
         room->moveSentAt = {};
     }
     auto message = std::make_shared<Outgoing>();
@@ -176,45 +127,10 @@ void sendPointer(const RoomPtr &room, const std::string &data)
     }
 }
 
-void askForWhole(Room &room, uint32_t id)
-{
-    room.wholeFor = id;
-    room.wholeStarted = false;
-    room.wholeAskedAt = room.server.now();
-    std::string whole(1, linkWhole);
-    linkPutU32(whole, id);
-    sendToRoom(room, whole);
-}
-
-// The connection is given the whole picture: the one being made when it
-// has not begun, else the next one.
-void wantWhole(Room &room, uint32_t id)
-{
-    if (room.wholeFor == 0)
-        askForWhole(room, id);
-    else if (!room.wholeStarted)
-        room.wholeRiders.push_back(id);
-    else
-        room.wholeNext.push_back(id);
-}
-
-// The whole picture ended: the next one is asked for those who came in
-// while it was being made.
-void wholeDone(Room &room)
-{
-    room.wholeFor = 0;
-    room.wholeStarted = false;
-    room.wholeRiders.clear();
-    std::vector<uint32_t> next;
-    next.swap(room.wholeNext);
-    for (uint32_t id : next)
-        if (room.connections.count(id) != 0) wantWhole(room, id);
-}
-
 // A flood of hellos costs the room no more than their refusals.
 bool helloAllowed(Room &room, const Connection &connection, bool newPlace)
 {
-    const auto now = room.server.now();
+    const auto now = room.shard.now();
     auto &byAddress = room.hellosByAddress;
     if (byAddress.size() >= mostHelloAddresses) {
         for (auto at = byAddress.begin(); at != byAddress.end();) {
@@ -228,15 +144,15 @@ bool helloAllowed(Room &room, const Connection &connection, bool newPlace)
     if (!takeToken(byAddress[limitKey(connection.peer)], addressHellosPerSecond, addressHelloBurst,
                    now))
         return false;
-    const double perSecond = room.server.settings.roomHellosPerSecond;
+    const double perSecond = room.shard.settings.roomHellosPerSecond;
     return !newPlace || takeToken(room.hellos, perSecond, perSecond * roomHelloBurstSeconds, now);
 }
 
 void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::string &token)
 {
-    Server &server = room->server;
+    Shard &shard = room->shard;
     if (!helloAllowed(*room, *connection, token.empty())) {
-        logRefusal(server, "too many hellos (4429)", room->serial, connection->peer);
+        logRefusal(shard, "too many hellos (4429)", room->serial, connection->peer);
         return closeConnection(connection, closeTooFast, "too fast");
     }
     int seat = 0;
@@ -247,8 +163,8 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
             for (int s = 1; s <= mostSeats && seat == 0; ++s)
                 if (!room->seats[s].taken) seat = s;
         if (seat == 0) {
-            if (room->watchers >= server.settings.mostWatchers) {
-                logRefusal(server, "room full (4409)", room->serial, connection->peer);
+            if (room->watchers >= shard.settings.mostWatchers) {
+                logRefusal(shard, "room full (4409)", room->serial, connection->peer);
                 return closeConnection(connection, closeFull, "room full");
             }
         } else {
@@ -260,7 +176,7 @@ void welcome(const ConnectionPtr &connection, const RoomPtr &room, const std::st
         for (int s = 1; s <= mostSeats && seat == 0; ++s)
             if (room->seats[s].taken && sameSecret(room->seats[s].token, token)) seat = s;
         if (seat == 0) {
-            logRefusal(server, "unknown seat token (4403)", room->serial, connection->peer);
+            logRefusal(shard, "unknown seat token (4403)", room->serial, connection->peer);
             return closeConnection(connection, closeRefused, "refused");
         }
     }
@@ -324,7 +240,7 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
     }
     case BrowserKind::move: {
         // A move the room never answered (its pointer hidden) is not timed.
-        const auto now = room->server.now();
+        const auto now = room->shard.now();
         if (room->moveSentAt == SteadyClock::time_point{} ||
             now - room->moveSentAt > std::chrono::seconds(1))
             room->moveSentAt = now;
@@ -348,94 +264,7 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
     }
 }
 
-// A part of the whole picture being made, or its end: for the connection
-// it was asked for and every one that takes the same answer.
-void wholeMessage(const RoomPtr &room, const uint8_t *data, size_t size)
-{
-    std::vector<ConnectionPtr> takers;
-    for (uint32_t id : room->wholeRiders) {
-        auto found = room->connections.find(id);
-        if (found != room->connections.end()) takers.push_back(found->second);
-    }
-    auto asked = room->connections.find(room->wholeFor);
-    if (asked != room->connections.end()) takers.insert(takers.begin(), asked->second);
-    if (data[0] == linkLive) {
-        for (const ConnectionPtr &connection : takers)
-            connection->live = true;
-        return wholeDone(*room);
-    }
-    room->wholeStarted = true;
-    auto message = std::make_shared<Outgoing>();
-    message->data.assign(reinterpret_cast<const char *>(data + 5), size - 5);
-    for (const ConnectionPtr &connection : takers) {
-        if (size == 11 && data[5] == picturePointer) connection->lastPointer = message->data;
-        send(connection, message);
-    }
-}
-
 } // namespace
-
-void send(const ConnectionPtr &connection, const OutgoingPtr &message)
-{
-    if (connection->closing || connection->gone) return;
-    Server &server = connection->server;
-    const size_t size = message->data.size();
-    // A seat that is behind while the server's queues are full is let go,
-    // as is one that is far behind on its own.
-    const bool behind = connection->queue.size() > (connection->writing ? 1u : 0u);
-    if (connection->queuedBytes + size > server.settings.mostQueuedBytes ||
-        (behind && server.registry->queuedBytes + size > server.settings.mostServerQueuedBytes)) {
-        const int serial = connection->room ? connection->room->serial : 0;
-        logRefusal(server, "a seat fell behind (4408)", serial, connection->peer);
-        closeConnection(connection, closeTooSlow, "too slow", Backlog::drop);
-        return;
-    }
-    connection->queue.push_back(message);
-    account(*connection, size);
-    wake(connection);
-}
-
-void sendText(const ConnectionPtr &connection, const std::string &text)
-{
-    auto message = std::make_shared<Outgoing>();
-    message->data = text;
-    message->binary = false;
-    send(connection, message);
-}
-
-void closeConnection(const ConnectionPtr &connection, uint16_t code, const std::string &reason,
-                     Backlog backlog)
-{
-    if (connection->closing || connection->gone) return;
-    connection->closing = true;
-    if (backlog == Backlog::drop) dropBacklog(*connection);
-    detachFromRoom(connection);
-    auto message = std::make_shared<Outgoing>();
-    message->close = true;
-    message->closeCode = code;
-    message->data = reason;
-    connection->queue.push_back(message);
-    account(*connection, reason.size());
-    wake(connection);
-}
-
-void messageWritten(const ConnectionPtr &connection)
-{
-    connection->writing = false;
-    if (connection->queue.empty()) return;
-    forget(*connection, connection->queue.front()->data.size());
-    connection->queue.pop_front();
-}
-
-void connectionLost(const ConnectionPtr &connection)
-{
-    connection->writing = false;
-    connection->gone = true;
-    dropBacklog(*connection); // all of it: nothing is being written
-    detachFromRoom(connection);
-    // Its wake and abandon stay: one of them may be what called this.
-    connection->server.connections.erase(connection->id);
-}
 
 std::string roomState(const Room &room)
 {
@@ -459,7 +288,7 @@ std::string roomState(const Room &room)
 void tellSeats(Room &room, const std::string &text)
 {
     room.stateDirty = false;
-    room.lastStateSent = room.server.now();
+    room.lastStateSent = room.shard.now();
     auto message = std::make_shared<Outgoing>();
     message->data = text;
     message->binary = false;
@@ -556,36 +385,33 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
                         const BrowserMessage &message)
 {
     if (connection->closing || connection->gone) return;
-    Server &server = connection->server;
+    Shard &shard = connection->shard;
     const int serial = connection->room ? connection->room->serial : 0;
     // Motion and pings are superseded by the next ones: a stalled network
     // may hand over many at once without the seat being ended for it.
     const bool light = message.kind == BrowserKind::move || message.kind == BrowserKind::ping;
-    if (!(light ? withinMoveRate(*connection, server.settings, server.now())
-                : withinRate(*connection, server.settings, server.now()))) {
-        logRefusal(server, "too many messages (4429)", serial, connection->peer);
+    if (!(light ? withinMoveRate(*connection, shard.settings, shard.now())
+                : withinRate(*connection, shard.settings, shard.now()))) {
+        logRefusal(shard, "too many messages (4429)", serial, connection->peer);
         return closeConnection(connection, closeTooFast, "too fast");
     }
     if (message.kind == BrowserKind::hello) {
         if (connection->greeted) return closeConnection(connection, closeMalformed, "malformed");
         // A page that comes in while the server stops comes back to the
         // server after it, as the seats in the rooms do.
-        if (server.stopping)
+        if (shard.stopping)
             return closeConnection(connection, closeServerRestarting, "server restarting");
         // The listener gave the connection to the room's shard.
-        auto found = server.rooms.find(code);
+        auto found = shard.rooms.find(code);
         std::string endedWhy;
-        if (found == server.rooms.end() || found->second->ended) {
-            std::lock_guard lock(server.registry->mutex);
-            auto ended = server.registry->endedRooms.find(code);
-            if (ended != server.registry->endedRooms.end()) endedWhy = ended->second.first;
-        }
+        if (found == shard.rooms.end() || found->second->ended)
+            endedWhy = endedRoomWhy(*shard.registry, code);
         if (!endedWhy.empty()) {
             // A seat back after its room ended (while no server held it, say).
             sendText(connection, "{\"t\":\"end\",\"why\":\"" + endedWhy + "\",\"status\":0}");
             return closeConnection(connection, closeRoomEnded, "room ended");
         }
-        if (found == server.rooms.end() || found->second->ended)
+        if (found == shard.rooms.end() || found->second->ended)
             return closeConnection(connection, closeNoRoom, "no such room");
         return welcome(connection, found->second, message.token);
     }
@@ -596,75 +422,4 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
         return send(connection, pong);
     }
     handleInput(connection, message);
-}
-
-void timeAnswer(Server &server, SteadyClock::duration took)
-{
-    const auto now = server.now();
-    if (now - server.answersSince >= std::chrono::seconds(1)) closeAnswerSecond(server);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-    server.answers[std::clamp<long long>(ms, 0, Server::answerBuckets - 1)] += 1;
-    server.answerCount += 1;
-}
-
-void closeAnswerSecond(Server &server)
-{
-    // Too few answers say little; a quiet second lets the figure decay.
-    constexpr uint32_t fewest = 20;
-    double p99 = 0;
-    if (server.answerCount >= fewest) {
-        const uint32_t within = server.answerCount - server.answerCount / 100;
-        uint32_t seen = 0;
-        for (int bucket = 0; bucket < Server::answerBuckets; ++bucket) {
-            seen += server.answers[bucket];
-            if (seen >= within) {
-                p99 = bucket + 1;
-                break;
-            }
-        }
-    }
-    server.answerMilliseconds = std::max(p99, server.answerMilliseconds * 0.5);
-    std::fill(std::begin(server.answers), std::end(server.answers), 0u);
-    server.answerCount = 0;
-    server.answersSince = server.now();
-}
-
-void relayTick(Server &server)
-{
-    const auto now = server.now();
-    if (now - server.answersSince >= std::chrono::seconds(1)) closeAnswerSecond(server);
-    std::vector<RoomPtr> rooms;
-    for (const auto &[code, room] : server.rooms)
-        rooms.push_back(room);
-    for (const RoomPtr &room : rooms) {
-        if (room->ended) continue;
-        const int acting = room->actingSeat;
-        const bool standIn = room->standIn;
-        setActingSeat(*room);
-        if (room->actingSeat != acting || room->standIn != standIn || room->stateDirty)
-            tellSeats(*room, roomState(*room));
-        if (room->wholeFor != 0 && !room->wholeStarted &&
-            now - room->wholeAskedAt >= wholeAskedAgain)
-            askForWhole(*room, room->wholeFor);
-    }
-    std::vector<ConnectionPtr> all;
-    for (const auto &[id, connection] : server.connections)
-        all.push_back(connection);
-    for (const ConnectionPtr &connection : all) {
-        if (connection->gone) continue;
-        if (connection->writing &&
-            now - connection->writingSince >=
-                (connection->closing ? std::chrono::seconds(closingWriteTime)
-                                     : std::chrono::seconds(server.settings.writeSeconds))) {
-            logRefusal(server, "a write did not finish",
-                       connection->room ? connection->room->serial : 0, connection->peer);
-            if (connection->abandon) connection->abandon();
-            continue;
-        }
-        if (!connection->greeted && !connection->closing &&
-            now - connection->openedAt >= std::chrono::seconds(server.settings.helloSeconds)) {
-            logRefusal(server, "no hello (4408)", 0, connection->peer);
-            closeConnection(connection, closeTooSlow, "no hello");
-        }
-    }
 }

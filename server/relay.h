@@ -3,7 +3,7 @@
 // and the close handshake, the room's state text, who may act, a browser's
 // hello and input on to the room's process, and the room's messages
 // (picture, actor) out to the seats. It touches no socket: the seats'
-// sockets (seats.cpp) write what it queues through Connection::wake, and
+// sockets (websocket.cpp) write what it queues through Connection::wake, and
 // the room's process gets its input through Room::toProcess, so the fuzz
 // target drives it alone. Relies on the records of server.h.
 #pragma once
@@ -61,10 +61,10 @@ void takeBrowserMessage(const ConnectionPtr &connection, const std::string &code
                         const BrowserMessage &message);
 // A few times a second: drop counts told late, stand-ins that begin,
 // writes that stalled, hellos that never came.
-void relayTick(Server &server);
+void relayTick(Shard &shard);
 
 // A room answered a move with its pointer after took: counted in the
 // shard's second, whose 99th percentile decides whether it takes rooms.
-void timeAnswer(Server &server, SteadyClock::duration took);
+void timeAnswer(Shard &shard, SteadyClock::duration took);
 // The second of answers is over: its 99th percentile is the shard's figure.
-void closeAnswerSecond(Server &server);
+void closeAnswerSecond(Shard &shard);

@@ -11,28 +11,29 @@
 
 // The server's rooms' folder in the play folder, made when missing; false
 // when it cannot be. Before adoptRooms and startRoom.
-bool openRoomsFolder(Server &server);
+bool openRoomsFolder(const Settings &settings, ServerFiles &files);
 // The rooms' folder becomes this server's for as long as it runs: an
 // exclusive lock on it, taken before any room is adopted. False when
 // another server (on another address, the same port and play folder)
 // holds it.
-bool lockRoomsFolder(Server &server);
+bool lockRoomsFolder(const Settings &settings, ServerFiles &files);
 // False when the play folder's path leaves a room's socket no room.
 bool roomsFolderFits(const Settings &settings);
 // Once the server listens, before the shards' threads start: every room
 // left running in the rooms' folder is taken over by one of the shards;
 // the leftovers of rooms whose process is gone are removed.
-void adoptRooms(Server &server);
-// On the listener's thread: a new room with the code, made by the address,
-// its process started, listed and handed to the shard; its host's seat
-// token, or empty when it could not be started.
-std::string startRoom(Server &shard, const std::string &code, const std::string &maker);
-// The room's seats (tokens, who plays whom) changed: they are kept for a
-// server after this one.
-void keepSeats(const Room &room);
+void adoptRooms(Listener &listener);
+// On the listener's thread: the new room that listNewRoom made and listed,
+// its process started and the room handed to its shard; its host's seat
+// token, or empty (and the room no longer listed) when it could not be
+// started.
+std::string startRoom(const RoomPtr &room);
+// The room's seats (tokens, who plays whom) changed: its room file keeps
+// them for a server after this one.
+void keepRoomFile(const Room &room);
 // Once a second from now on: a room empty for the idle time is ended.
-void sweepRooms(Server &server);
+void sweepRooms(Shard &shard);
 // The server stops: the rooms go on. Their seats are closed with "the
 // server is restarting", their links let go, and a server after this one
 // takes them over.
-void stopRooms(Server &server);
+void stopRooms(Shard &shard);

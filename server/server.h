@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The server's records. The server runs on several threads: the listener's,
-// which accepts and answers HTTP, and one thread a shard, each shard a
-// Server record with its own io_context, its rooms, their seats'
-// connections, ticks and sweep. Everything of one room runs on its shard's
-// thread, so the relay is single-threaded for each room. What is
-// server-wide (which shard has a room, the room and connection counts, the
-// rooms that ended lately, the serial numbers, the bytes queued) is the
-// Registry's, under its mutex; the Server records share one.
+// which accepts and answers HTTP and makes rooms (a Listener record), and
+// one thread a shard (a Shard record), each with its own io_context, its
+// rooms, their seats' connections, ticks and sweep. Everything of one room
+// runs on its shard's thread, so the relay is single-threaded for each
+// room. The Settings and the ServerFiles are fixed before the threads
+// start and only read after; the listener and every shard refer to the
+// same ones. What is server-wide and changes (which shard has a room, the
+// room and connection counts, the rooms that ended lately, the serial
+// numbers, the bytes queued) is the Registry's, under its mutex, and is
+// changed only through the operations of registry.h, each of which takes
+// the lock itself.
+//
+// Who adds rooms: the listener alone, on its thread (a room it makes, and
+// before the shards' threads start, the rooms it adopts). A shard only
+// takes its own rooms out when they end. So the checks of a new room (its
+// code not listed, the limits) and its listing are made under one lock,
+// and a serial number once given is never given again.
 #pragma once
 
 #include <sys/stat.h>
@@ -117,7 +127,7 @@ struct Settings {
     double mostAnswerMilliseconds = 15;
 };
 
-struct Server;
+struct Shard;
 struct Room;
 
 // A token bucket: full when first used.
@@ -137,10 +147,10 @@ using OutgoingPtr = std::shared_ptr<const Outgoing>;
 
 // A browser's WebSocket as the relay sees it, from its upgrade until it is
 // gone: its queue of messages and its place in a room. The socket itself is
-// the seats' (seats.cpp), reached through wake and abandon.
+// websocket.cpp's, reached through wake and abandon.
 struct Connection {
-    explicit Connection(Server &owner) : server(owner) {}
-    Server &server;
+    explicit Connection(Shard &owner) : shard(owner) {}
+    Shard &shard;
     uint32_t id = 0;
     std::string peer; // the browser's address, for the log
     std::shared_ptr<Room> room;
@@ -176,11 +186,11 @@ struct Seat {
 
 // One room: its process's link, its seats and who may act in it.
 struct Room {
-    Room(Server &owner, asio::io_context &context)
-        : server(owner), link(context), exitWatch(context), endTimer(context)
+    Room(Shard &owner, asio::io_context &context)
+        : shard(owner), link(context), exitWatch(context), endTimer(context)
     {
     }
-    Server &server;
+    Shard &shard;
     std::string code;
     int serial = 0;
     pid_t pid = -1;
@@ -231,8 +241,8 @@ struct Room {
     bool joined = false; // somebody has joined it
     bool ended = false;
     std::string endWhy = "exit";
-    // The seats' tokens or who plays whom changed (rooms.cpp keeps them for
-    // a server after this one); none in the relay's tests.
+    // The seats' tokens or who plays whom changed (the room file keeps them
+    // for a server after this one); none in the relay's tests.
     std::function<void()> seatsChanged;
     // The process: a descriptor that becomes readable when it has ended
     // (rooms a server before this one started are not its children), the
@@ -251,15 +261,16 @@ using RoomPtr = std::shared_ptr<Room>;
 // is set before it is listed and never changes; nothing else of the room is
 // touched off its shard's thread.
 struct Listed {
-    Server *shard = nullptr;
+    Shard *shard = nullptr;
     RoomPtr room;
 };
 
-// What is server-wide; everything but queuedBytes under the mutex.
+// What is server-wide; everything but queuedBytes under the mutex, and
+// reached through registry.h.
 struct Registry {
     std::mutex mutex;
     // Every shard; fixed before the threads start.
-    std::vector<Server *> shards;
+    std::vector<Shard *> shards;
     std::map<std::string, Listed> rooms;
     // Rooms that ended lately, by code, and why: a seat that comes back to
     // one is told, as the seats that were there were.
@@ -272,28 +283,57 @@ struct Registry {
     std::atomic<size_t> queuedBytes{0};
 };
 
-struct Server {
-    asio::io_context io;
-    Settings settings;
-    // This shard's rooms (the listener's record has none).
-    std::map<std::string, RoomPtr> rooms;
-    std::shared_ptr<Registry> registry = std::make_shared<Registry>();
-    // The rooms' folder of this server (one folder a room in it), and the
-    // room program's file as it was when the server started.
+// The files the whole server works with, found at its start: the key that
+// room codes are made and checked with (shared by the servers of one play
+// folder), the rooms' folder of this server (one folder a room in it) and
+// the lock that makes it this server's, and the room program's file as it
+// was when the server started.
+struct ServerFiles {
+    std::string codeKey;
     std::string roomsFolder;
-    // The lock that makes the rooms' folder this server's (the listener's
-    // record holds it).
     int roomsLock = -1;
     dev_t roomProgramDevice = 0;
     ino_t roomProgramInode = 0;
+};
+
+// Refusals logged in this second, and how many were left out.
+struct RefusalLog {
+    SteadyClock::time_point second;
+    int logged = 0, leftOut = 0;
+};
+
+// What each of the server's threads has: its own loop, the settings and
+// files every thread reads, the registry they share, and its own log of
+// refusals.
+struct ServerThread {
+    ServerThread(const Settings &given, const ServerFiles &found, std::shared_ptr<Registry> shared)
+        : settings(given), files(found), registry(std::move(shared))
+    {
+    }
+    asio::io_context io;
+    const Settings &settings;
+    const ServerFiles &files;
+    std::shared_ptr<Registry> registry;
+    std::atomic<bool> stopping{false};
+    RefusalLog refusals;
+};
+
+// The listener's thread: it accepts, answers HTTP and makes rooms; it has
+// no rooms of its own.
+struct Listener : ServerThread {
+    using ServerThread::ServerThread;
+};
+
+// One shard: a thread that runs its rooms and their seats wholly.
+struct Shard : ServerThread {
+    using ServerThread::ServerThread;
+    // This shard's rooms.
+    std::map<std::string, RoomPtr> rooms;
     // Every WebSocket of the shard, greeted or not.
     std::map<uint32_t, ConnectionPtr> connections;
     // The bytes queued for the shard's seats together.
     size_t queuedBytes = 0;
     uint32_t nextConnectionId = 1;
-    // The key that room codes are made and checked with (shared by the
-    // servers of one play folder).
-    std::string codeKey;
     // Rooms that nobody sits in are looked for once a second.
     asio::steady_timer sweepTimer{io};
     // The relay's tick: late states, stand-ins, stalled writes, the lag.
@@ -309,10 +349,6 @@ struct Server {
     uint32_t answerCount = 0;
     SteadyClock::time_point answersSince;
     std::atomic<double> answerMilliseconds{0};
-    std::atomic<bool> stopping{false};
-    // Refusals logged in this second, and how many were left out.
-    SteadyClock::time_point refusalSecond;
-    int refusalsLogged = 0, refusalsLeftOut = 0;
     // When set, the time the relay sees (a test's clock).
     std::optional<SteadyClock::time_point> fixedNow;
     // One buffer takes every room's messages in turn: a room waits for its
@@ -326,4 +362,4 @@ struct Server {
 void logLine(const std::string &text);
 // A refusal for the operator: the room's serial (0: none) and the peer's
 // address, never a code or a token; at most a few lines a second.
-void logRefusal(Server &server, const std::string &what, int serial, const std::string &peer);
+void logRefusal(ServerThread &thread, const std::string &what, int serial, const std::string &peer);

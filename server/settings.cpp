@@ -11,23 +11,23 @@ void logLine(const std::string &text)
     std::fprintf(stderr, "korvelin-server: %s\n", text.c_str());
 }
 
-void logRefusal(Server &server, const std::string &what, int serial, const std::string &peer)
+void logRefusal(ServerThread &thread, const std::string &what, int serial, const std::string &peer)
 {
+    RefusalLog &log = thread.refusals;
     // A flood of refusals is summed up, not written line by line.
     constexpr int mostLinesASecond = 20;
     const auto now = SteadyClock::now();
-    if (now - server.refusalSecond >= std::chrono::seconds(1)) {
-        if (server.refusalsLeftOut > 0)
-            logLine("refused: " + std::to_string(server.refusalsLeftOut) + " more not shown");
-        server.refusalSecond = now;
-        server.refusalsLogged = 0;
-        server.refusalsLeftOut = 0;
+    if (now - log.second >= std::chrono::seconds(1)) {
+        if (log.leftOut > 0) logLine("refused: " + std::to_string(log.leftOut) + " more not shown");
+        log.second = now;
+        log.logged = 0;
+        log.leftOut = 0;
     }
-    if (server.refusalsLogged >= mostLinesASecond) {
-        server.refusalsLeftOut += 1;
+    if (log.logged >= mostLinesASecond) {
+        log.leftOut += 1;
         return;
     }
-    server.refusalsLogged += 1;
+    log.logged += 1;
     std::string line = "refused: " + what;
     if (serial > 0) line += ", room " + std::to_string(serial);
     if (!peer.empty()) line += ", from " + peer;

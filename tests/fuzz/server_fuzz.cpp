@@ -31,10 +31,10 @@ void check(bool condition)
     if (!condition) std::abort();
 }
 
-void checkRecords(const Server &server)
+void checkRecords(const Shard &shard)
 {
     size_t queued = 0;
-    for (const auto &[id, connection] : server.connections) {
+    for (const auto &[id, connection] : shard.connections) {
         size_t own = 0;
         for (const OutgoingPtr &message : connection->queue)
             own += message->data.size();
@@ -46,15 +46,15 @@ void checkRecords(const Server &server)
             check(!connection->closing);
         }
     }
-    check(queued == server.queuedBytes);
-    for (const auto &[code, room] : server.rooms) {
+    check(queued == shard.queuedBytes);
+    for (const auto &[code, room] : shard.rooms) {
         int watchers = 0;
         for (const auto &[id, connection] : room->connections) {
             check(connection->room == room);
             if (connection->seat == 0) watchers += 1;
         }
         check(watchers == room->watchers);
-        check(watchers <= server.settings.mostWatchers);
+        check(watchers <= shard.settings.mostWatchers);
         for (int s = 1; s <= mostSeats; ++s) {
             const ConnectionPtr &c = room->seats[s].connection;
             if (c) check(room->connections.count(c->id) == 1 && c->seat == s);
@@ -76,13 +76,13 @@ void checkRecords(const Server &server)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     RelayFixture f;
-    f.server.settings.mostQueuedBytes = 600;
-    f.server.settings.mostServerQueuedBytes = 1500;
-    f.server.settings.mostWatchers = 2;
-    f.server.settings.standInSeconds = 1;
-    f.server.settings.helloSeconds = 2;
-    f.server.settings.writeSeconds = 3;
-    f.server.settings.rateBurst = 40;
+    f.settings.mostQueuedBytes = 600;
+    f.settings.mostServerQueuedBytes = 1500;
+    f.settings.mostWatchers = 2;
+    f.settings.standInSeconds = 1;
+    f.settings.helloSeconds = 2;
+    f.settings.writeSeconds = 3;
+    f.settings.rateBurst = 40;
     std::vector<RoomPtr> rooms;
     std::vector<ConnectionPtr> connections;
     Reader in{data, size};
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 7: { // time passes
             f.advance(std::chrono::milliseconds(in.byte() * 20));
-            relayTick(f.server);
+            relayTick(f.shard);
             break;
         }
         case 8: { // a room ends
@@ -178,8 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!room || room->ended) break;
             room->ended = true;
             tellEnd(*room, in.byte() & 1 ? "stopped" : "exit", 0);
-            f.server.rooms.erase(room->code);
-            f.server.registry->rooms.erase(room->code);
+            f.shard.rooms.erase(room->code);
+            f.registry->rooms.erase(room->code);
             break;
         }
         case 9: { // the server lets a connection go
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         }
-        checkRecords(f.server);
+        checkRecords(f.shard);
     }
     return 0;
 }

@@ -14,42 +14,49 @@
 struct RelayFixture {
     RelayFixture()
     {
-        server.fixedNow = SteadyClock::time_point{} + std::chrono::hours(1);
-        server.codeKey = std::string(32, 'k');
+        registry->shards = {&shard};
+        shard.fixedNow = SteadyClock::time_point{} + std::chrono::hours(1);
+        files.codeKey = std::string(32, 'k');
     }
     ~RelayFixture()
     {
         // The records hold one another (a room its connections, a
         // connection its room); let go of them all.
-        for (auto &[id, connection] : server.connections)
+        for (auto &[id, connection] : shard.connections)
             connection->room.reset();
-        for (auto &[code, room] : server.rooms) {
+        for (auto &[code, room] : shard.rooms) {
             room->connections.clear();
             for (Seat &seat : room->seats)
                 seat.connection.reset();
         }
-        server.registry->rooms.clear();
+        registry->rooms.clear();
     }
 
-    Server server;
+    // The records the server is made of, as main makes them: one shard,
+    // and the listener beside it.
+    Settings settings;
+    ServerFiles files;
+    std::shared_ptr<Registry> registry = std::make_shared<Registry>();
+    Shard shard{settings, files, registry};
+    Listener listener{settings, files, registry};
     std::map<int, std::vector<std::string>> input; // by room serial
 
-    void advance(std::chrono::milliseconds by) { *server.fixedNow += by; }
+    void advance(std::chrono::milliseconds by) { *shard.fixedNow += by; }
 
     // A room as the server makes one, its host's seat taken.
     RoomPtr makeRoom()
     {
-        auto room = std::make_shared<Room>(server, server.io);
-        room->code = newRoomCode(server.codeKey);
-        room->serial = server.registry->nextRoomSerial++;
-        room->emptySince = server.now();
+        auto room = std::make_shared<Room>(shard, shard.io);
+        room->code = newRoomCode(files.codeKey);
+        room->serial = registry->nextRoomSerial++;
+        room->emptySince = shard.now();
         room->seats[1].taken = true;
         room->seats[1].token = newSecret();
         room->toProcess = [this, serial = room->serial](const std::string &message) {
             input[serial].push_back(message);
         };
-        server.rooms[room->code] = room;
-        server.registry->rooms[room->code] = {&server, room};
+        shard.rooms[room->code] = room;
+        registry->rooms[room->code] = {&shard, room};
         return room;
     }
 
@@ -57,27 +64,27 @@ struct RelayFixture {
     // queue at once and finishes writing it when finish() says.
     ConnectionPtr connect(const std::string &peer = "127.0.0.1")
     {
-        auto connection = std::make_shared<Connection>(server);
-        connection->id = server.nextConnectionId++;
+        auto connection = std::make_shared<Connection>(shard);
+        connection->id = shard.nextConnectionId++;
         connection->peer = peer;
-        connection->tokens = server.settings.rateBurst;
-        connection->lastRefill = connection->openedAt = server.now();
+        connection->tokens = settings.rateBurst;
+        connection->lastRefill = connection->openedAt = shard.now();
         Connection *raw = connection.get();
         connection->wake = [raw] {
             if (!raw->queue.empty()) {
                 raw->writing = true;
-                raw->writingSince = raw->server.now();
+                raw->writingSince = raw->shard.now();
             }
         };
         connection->abandon = [this, id = connection->id] { lose(id); };
-        server.connections[connection->id] = connection;
+        shard.connections[connection->id] = connection;
         return connection;
     }
 
     void lose(uint32_t id)
     {
-        auto found = server.connections.find(id);
-        if (found != server.connections.end()) connectionLost(ConnectionPtr(found->second));
+        auto found = shard.connections.find(id);
+        if (found != shard.connections.end()) connectionLost(ConnectionPtr(found->second));
     }
 
     // Up to n writes finish; what they wrote is added to written. A close

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "server/limits.h"
+#include "server/registry.h"
 #include "tests/room/relay_fixture.h"
 
 namespace
@@ -28,10 +32,10 @@ std::string lastState(const ConnectionPtr &connection)
     return "";
 }
 
-size_t queuedEverywhere(const Server &server)
+size_t queuedEverywhere(const Shard &shard)
 {
     size_t total = 0;
-    for (const auto &[id, connection] : server.connections)
+    for (const auto &[id, connection] : shard.connections)
         total += connection->queuedBytes;
     return total;
 }
@@ -42,7 +46,7 @@ class Relay : public ::testing::Test, public RelayFixture
 
 TEST_F(Relay, ASeatThatStopsReadingIsLetGoWhileTheOthersPlayOn)
 {
-    server.settings.mostQueuedBytes = 4000;
+    settings.mostQueuedBytes = 4000;
     RoomPtr room = makeRoom();
     ConnectionPtr host = join(room, room->seats[1].token);
     ConnectionPtr stalled = join(room);
@@ -56,7 +60,7 @@ TEST_F(Relay, ASeatThatStopsReadingIsLetGoWhileTheOthersPlayOn)
         broadcast(room, std::string(1, pictureFrame) + std::string(100, 'x'));
         takeBrowserMessage(keys, room->code, key('a'));
         advance(100ms);
-        relayTick(server);
+        relayTick(shard);
         finish(host, 100, &written);
         finish(keys, 100);
     }
@@ -69,7 +73,7 @@ TEST_F(Relay, ASeatThatStopsReadingIsLetGoWhileTheOthersPlayOn)
     EXPECT_EQ(stalled->queue.back()->closeCode, closeTooSlow);
     EXPECT_EQ(room->connections.count(stalled->id), 0u);
     EXPECT_EQ(room->connections.size(), 2u);
-    EXPECT_EQ(server.queuedBytes, queuedEverywhere(server));
+    EXPECT_EQ(shard.queuedBytes, queuedEverywhere(shard));
     // The others were told and still get the picture.
     broadcast(room, std::string(1, pictureFrame) + "after");
     finish(host, 100, &written);
@@ -80,15 +84,15 @@ TEST_F(Relay, ASeatThatStopsReadingIsLetGoWhileTheOthersPlayOn)
     EXPECT_EQ(written.back()->data, std::string(1, pictureFrame) + "after");
     // The stalled write is given up after its deadline, and the seat is gone.
     advance(3s);
-    relayTick(server);
+    relayTick(shard);
     EXPECT_TRUE(stalled->gone);
-    EXPECT_EQ(server.connections.count(stalled->id), 0u);
-    EXPECT_EQ(server.queuedBytes, queuedEverywhere(server));
+    EXPECT_EQ(shard.connections.count(stalled->id), 0u);
+    EXPECT_EQ(shard.queuedBytes, queuedEverywhere(shard));
 }
 
 TEST_F(Relay, TheServersQueuesTogetherAreBoundedButASeatThatKeepsUpStays)
 {
-    server.settings.mostServerQueuedBytes = 3000;
+    settings.mostServerQueuedBytes = 3000;
     RoomPtr room = makeRoom();
     ConnectionPtr keepsUp = join(room, room->seats[1].token);
     ConnectionPtr behind = join(room);
@@ -100,12 +104,12 @@ TEST_F(Relay, TheServersQueuesTogetherAreBoundedButASeatThatKeepsUpStays)
     }
     EXPECT_TRUE(behind->closing);
     EXPECT_FALSE(keepsUp->closing);
-    EXPECT_LE(server.queuedBytes, 3000u + 300u);
+    EXPECT_LE(shard.queuedBytes, 3000u + 300u);
 }
 
 TEST_F(Relay, TheHostStandsInForAnAbsentPlayerUntilThePlayerIsBack)
 {
-    server.settings.standInSeconds = 10;
+    settings.standInSeconds = 10;
     RoomPtr room = makeRoom();
     ConnectionPtr host = join(room, room->seats[1].token);
     ConnectionPtr guest = join(room);
@@ -118,12 +122,12 @@ TEST_F(Relay, TheHostStandsInForAnAbsentPlayerUntilThePlayerIsBack)
     lose(guest->id);
     // Within the grace the player's seat still has the move.
     advance(9s);
-    relayTick(server);
+    relayTick(shard);
     takeBrowserMessage(host, room->code, key('x'));
     const std::string x{linkKey, 'x', 0};
     EXPECT_TRUE(input[room->serial].empty() || input[room->serial].back() != x);
     advance(1s);
-    relayTick(server);
+    relayTick(shard);
     EXPECT_EQ(room->actingSeat, 1);
     EXPECT_NE(lastState(host).find("\"act\":1,\"turn\":2,\"standIn\":true"), std::string::npos);
     takeBrowserMessage(host, room->code, key('y'));
@@ -161,7 +165,7 @@ TEST_F(Relay, TheSeatsAreKeptOnceForEveryChangeOfThem)
 
 TEST_F(Relay, ButtonsHeldByTheStandInGoUpWhenThePlayerIsBack)
 {
-    server.settings.standInSeconds = 0;
+    settings.standInSeconds = 0;
     RoomPtr room = makeRoom();
     ConnectionPtr host = join(room, room->seats[1].token);
     ConnectionPtr guest = join(room);
@@ -184,7 +188,7 @@ TEST_F(Relay, ButtonsHeldByTheStandInGoUpWhenThePlayerIsBack)
 
 TEST_F(Relay, NewcomersWatchDuringAGameAndBeyondTheSeats)
 {
-    server.settings.mostWatchers = 2;
+    settings.mostWatchers = 2;
     struct Case {
         const char *what;
         bool playing;
@@ -216,7 +220,7 @@ TEST_F(Relay, NewcomersWatchDuringAGameAndBeyondTheSeats)
 
 TEST_F(Relay, AWatchersInputGoesNowhereAndTheWatchersAreFew)
 {
-    server.settings.mostWatchers = 2;
+    settings.mostWatchers = 2;
     RoomPtr room = makeRoom();
     ConnectionPtr host = join(room, room->seats[1].token);
     actor(room, actorHost, 0, true);
@@ -276,7 +280,7 @@ TEST_F(Relay, DroppedInputIsToldAFewTimesASecondNotForEachMessage)
     EXPECT_LE(states, 2u);
     // The last count comes with the next tick.
     advance(300ms);
-    relayTick(server);
+    relayTick(shard);
     EXPECT_NE(lastState(host).find("\"dropped\":100"), std::string::npos);
 }
 
@@ -322,7 +326,7 @@ TEST_F(Relay, ARoomIsEmptyFromWhenItsLastWatcherLeaves)
     lose(host->id);
     advance(60s);
     lose(watcher->id);
-    EXPECT_EQ(room->emptySince, server.now());
+    EXPECT_EQ(room->emptySince, shard.now());
 }
 
 TEST_F(Relay, AnEndedRoomSaysWhyThenClosesEverySeat)
@@ -346,18 +350,18 @@ TEST_F(Relay, AnEndedRoomSaysWhyThenClosesEverySeat)
 
 TEST_F(Relay, AHelloThatNeverComesAndAWriteThatNeverEndsHaveDeadlines)
 {
-    server.settings.helloSeconds = 5;
-    server.settings.writeSeconds = 30;
+    settings.helloSeconds = 5;
+    settings.writeSeconds = 30;
     ConnectionPtr silent = connect();
     RoomPtr room = makeRoom();
     ConnectionPtr host = join(room, room->seats[1].token);
     advance(5s);
-    relayTick(server);
+    relayTick(shard);
     EXPECT_TRUE(silent->closing);
     EXPECT_FALSE(host->closing);
     ASSERT_TRUE(host->writing);
     advance(30s);
-    relayTick(server);
+    relayTick(shard);
     EXPECT_TRUE(host->gone);
     EXPECT_TRUE(room->connections.empty());
 }
@@ -371,19 +375,19 @@ TEST_F(Relay, TheWrongHelloOrTooMuchInputClosesTheConnection)
         std::string token;
         uint16_t closeCode;
     } cases[] = {
-        {"no such room", newRoomCode(server.codeKey), "", closeNoRoom},
+        {"no such room", newRoomCode(files.codeKey), "", closeNoRoom},
         {"a token of no seat", room->code, newSecret(), closeRefused},
-        {"while the server stops", room->code, room->seats[1].token, closeServerRestarting},
+        {"while the shard stops", room->code, room->seats[1].token, closeServerRestarting},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        server.stopping = c.closeCode == closeServerRestarting;
+        shard.stopping = c.closeCode == closeServerRestarting;
         ConnectionPtr connection = connect();
         takeBrowserMessage(connection, c.code, hello(c.token));
         ASSERT_TRUE(connection->closing);
         EXPECT_EQ(connection->queue.back()->closeCode, c.closeCode);
     }
-    server.stopping = false;
+    shard.stopping = false;
     ConnectionPtr fast = join(room, room->seats[1].token);
     for (int i = 0; i < 600 && !fast->closing; ++i)
         takeBrowserMessage(fast, room->code, key('a'));
@@ -409,7 +413,7 @@ void roomSays(const RoomPtr &room, char kind, uint32_t id, const std::string &pi
 
 TEST_F(Relay, ThoseWhoComeInAtOnceTakeOneWholePicture)
 {
-    server.settings.mostWatchers = 100;
+    settings.mostWatchers = 100;
     RoomPtr room = makeRoom();
     ConnectionPtr host = join(room, room->seats[1].token);
     std::vector<ConnectionPtr> comers;
@@ -440,7 +444,7 @@ TEST_F(Relay, ThoseWhoComeInAtOnceTakeOneWholePicture)
     }());
     // An ask the busy process never began is made again.
     advance(6s);
-    relayTick(server);
+    relayTick(shard);
     EXPECT_EQ(wholeAsks(input[room->serial]), 3u);
     roomSays(room, linkLive, late->id);
     EXPECT_TRUE(late->live);
@@ -449,7 +453,7 @@ TEST_F(Relay, ThoseWhoComeInAtOnceTakeOneWholePicture)
 
 TEST_F(Relay, HellosAreLimitedForEachAddressAndForTheRoom)
 {
-    server.settings.mostWatchers = 1000;
+    settings.mostWatchers = 1000;
     auto refused = [](const ConnectionPtr &c) {
         return c->closing && c->queue.back()->closeCode == closeTooFast;
     };
@@ -486,7 +490,7 @@ TEST_F(Relay, HellosAreLimitedForEachAddressAndForTheRoom)
         taken += 1;
         lose(c->id);
     }
-    EXPECT_EQ(taken, static_cast<int>(server.settings.roomHellosPerSecond * roomHelloBurstSeconds));
+    EXPECT_EQ(taken, static_cast<int>(settings.roomHellosPerSecond * roomHelloBurstSeconds));
     EXPECT_FALSE(refused(join(room, room->seats[1].token, "192.0.2.1")));
 }
 
@@ -564,7 +568,7 @@ TEST_F(Relay, APingIsAnsweredOnlyOnceTheConnectionHasSaidHello)
 // and taken again once the answers are quick.
 TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
 {
-    server.settings.mostAnswerMilliseconds = 8;
+    settings.mostAnswerMilliseconds = 8;
     RoomPtr room = makeRoom();
     ConnectionPtr host = join(room, room->seats[1].token);
     live(room, host);
@@ -589,7 +593,7 @@ TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
             advance(i < late ? -20ms : 18ms);
             finish(host, 10);
         }
-        relayTick(server);
+        relayTick(shard);
     };
     struct Step {
         const char *what;
@@ -603,11 +607,11 @@ TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
         {"quick again", 0, ""},
         {"all of them late", 50, "behind"},
     };
-    relayTick(server); // the shard's seconds begin with the first of these
+    relayTick(shard); // the shard's seconds begin with the first of these
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         second(step.late);
-        EXPECT_EQ(roomRefusal(server, "127.0.0.2"), step.why);
+        EXPECT_EQ(roomRefusal(*registry, settings, "127.0.0.2"), step.why);
     }
     for (int i = 0; i < 4; ++i)
         second(0);
@@ -617,7 +621,7 @@ TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
     advance(5s);
     second(0);
     second(0);
-    EXPECT_EQ(roomRefusal(server, "127.0.0.2"), "");
+    EXPECT_EQ(roomRefusal(*registry, settings, "127.0.0.2"), "");
 }
 
 TEST(RoomCodes, OnlyCodesIssuedUnderTheKeyAreTaken)
@@ -682,8 +686,8 @@ TEST(Limits, AnIPv6AddressIsLimitedByItsSlash64)
 TEST(Limits, ConnectionsAreCountedByKeyAndBehindAProxyByClient)
 {
     RelayFixture f;
-    f.server.settings.mostPerAddress = 2;
-    f.server.settings.proxies = {"127.0.0.5"};
+    f.settings.mostPerAddress = 2;
+    f.settings.proxies = {"127.0.0.5"};
     std::vector<ConnectionSlotPtr> held;
     struct Case {
         const char *address;
@@ -698,23 +702,23 @@ TEST(Limits, ConnectionsAreCountedByKeyAndBehindAProxyByClient)
         {"127.0.0.5", true},
     };
     for (const Case &c : direct) {
-        ConnectionSlotPtr slot = takeConnectionSlot(f.server, c.address);
+        ConnectionSlotPtr slot = takeConnectionSlot(f.listener, c.address);
         EXPECT_EQ(slot != nullptr, c.taken) << c.address;
         if (slot) held.push_back(slot);
     }
     // The clients a proxy carries: each as many as an address may have, and
     // none of the proxy's own or a direct connection's slots.
     for (const char *client : {"203.0.113.7", "203.0.113.7", "2001:db8:1:2::9"}) {
-        ConnectionSlotPtr slot = takeClientSlot(f.server, client);
+        ConnectionSlotPtr slot = takeClientSlot(f.listener, client);
         ASSERT_TRUE(slot) << client;
         held.push_back(slot);
     }
-    EXPECT_FALSE(takeClientSlot(f.server, "203.0.113.7"));
-    EXPECT_TRUE(takeClientSlot(f.server, "203.0.113.8"));
-    EXPECT_EQ(f.server.registry->openConnections, 6u) << "a client's slot is no connection";
+    EXPECT_FALSE(takeClientSlot(f.listener, "203.0.113.7"));
+    EXPECT_TRUE(takeClientSlot(f.listener, "203.0.113.8"));
+    EXPECT_EQ(f.registry->openConnections, 6u) << "a client's slot is no connection";
     held.clear();
-    EXPECT_TRUE(f.server.registry->openByAddress.empty());
-    EXPECT_EQ(f.server.registry->openConnections, 0u);
+    EXPECT_TRUE(f.registry->openByAddress.empty());
+    EXPECT_EQ(f.registry->openConnections, 0u);
 }
 
 TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
@@ -727,7 +731,7 @@ TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
         std::string why;
     } cases[] = {
         {"room to spare", 2, 0, "127.0.0.1", ""},
-        {"the server full", 4, 0, "127.0.0.2", "full"},
+        {"the shard full", 4, 0, "127.0.0.2", "full"},
         {"the relay behind", 1, 400, "127.0.0.2", "behind"},
         {"the address has its rooms", 3, 0, "127.0.0.1", "address"},
         {"another address beside it", 3, 0, "127.0.0.2", ""},
@@ -737,15 +741,64 @@ TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         RelayFixture f;
-        f.server.settings.mostRooms = 4;
-        f.server.settings.mostRoomsPerAddress = 3;
-        f.server.settings.mostLagMilliseconds = 250;
-        f.server.lagMilliseconds = c.lag;
+        f.settings.mostRooms = 4;
+        f.settings.mostRoomsPerAddress = 3;
+        f.settings.mostLagMilliseconds = 250;
+        f.shard.lagMilliseconds = c.lag;
         const bool v6 = std::string(c.address).find(':') != std::string::npos;
         for (size_t i = 0; i < c.open; ++i)
             f.makeRoom()->maker = v6 ? "2001:db8::" + std::to_string(i + 1) : "127.0.0.1";
-        EXPECT_EQ(roomRefusal(f.server, c.address), c.why);
+        EXPECT_EQ(roomRefusal(*f.registry, f.settings, c.address), c.why);
     }
+}
+
+// Rooms asked for from several threads at once: a room's checks and its
+// listing are one step, so the rooms never pass the limit, no serial is
+// given twice and a code listed is not made again.
+TEST(NewRooms, AreCheckedAndListedInOneStep)
+{
+    RelayFixture f;
+    f.settings.mostRooms = 50;
+    f.settings.mostRoomsPerAddress = 1000;
+    constexpr int threadCount = 8, tries = 40;
+    std::vector<std::string> codes;
+    for (int i = 0; i < threadCount * tries; ++i)
+        codes.push_back(newRoomCode(f.files.codeKey));
+    std::mutex madeMutex;
+    std::vector<RoomPtr> made;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < tries; ++i) {
+                RoomPtr room;
+                const std::string &code = codes[static_cast<size_t>(t * tries + i)];
+                if (!listNewRoom(*f.registry, f.settings, code, "127.0.0.1", room).empty())
+                    continue;
+                std::lock_guard lock(madeMutex);
+                made.push_back(room);
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    ASSERT_EQ(made.size(), 50u);
+    EXPECT_EQ(f.registry->rooms.size(), 50u);
+    std::set<int> serials;
+    for (const RoomPtr &room : made) {
+        EXPECT_EQ(&room->shard, &f.shard);
+        EXPECT_EQ(room->maker, "127.0.0.1");
+        serials.insert(room->serial);
+    }
+    EXPECT_EQ(serials.size(), 50u);
+    RoomPtr again;
+    const std::string code = made.front()->code;
+    f.settings.mostRooms = 100;
+    EXPECT_EQ(listNewRoom(*f.registry, f.settings, code, "127.0.0.2", again), "exists");
+    EXPECT_FALSE(again);
+    unlistRoom(*f.registry, made.front());
+    EXPECT_EQ(listNewRoom(*f.registry, f.settings, code, "127.0.0.2", again), "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->serial, 51);
+    f.registry->rooms.clear();
 }
 
 // Rooms go to the shard with the fewest of them, passing over a shard whose
@@ -753,17 +806,10 @@ TEST(NewRooms, AreRefusedWhenFullBehindOrTooManyFromOneAddress)
 TEST(NewRooms, GoToTheLeastLoadedShardWhoseLoopKeepsUp)
 {
     RelayFixture f;
-    Registry &registry = *f.server.registry;
-    Server second, third;
-    for (Server *shard : {&second, &third}) {
-        shard->registry = f.server.registry;
-        shard->settings = f.server.settings;
-    }
-    registry.shards = {&f.server, &second, &third};
-    auto shardOfNext = [&] {
-        std::lock_guard lock(registry.mutex);
-        return roomShard(f.server);
-    };
+    Registry &registry = *f.registry;
+    Shard second{f.settings, f.files, f.registry}, third{f.settings, f.files, f.registry};
+    registry.shards = {&f.shard, &second, &third};
+    auto shardOfNext = [&] { return roomShard(registry); };
     f.makeRoom();
     f.makeRoom();
     registry.rooms[f.makeRoom()->code].shard = &second;
@@ -773,10 +819,10 @@ TEST(NewRooms, GoToTheLeastLoadedShardWhoseLoopKeepsUp)
     second.lagMilliseconds = 400;
     EXPECT_EQ(shardOfNext(), &third);
     third.lagMilliseconds = 400;
-    EXPECT_EQ(shardOfNext(), &f.server) << "the one that keeps up, though it has the most";
-    f.server.lagMilliseconds = 400;
+    EXPECT_EQ(shardOfNext(), &f.shard) << "the one that keeps up, though it has the most";
+    f.shard.lagMilliseconds = 400;
     EXPECT_EQ(shardOfNext(), nullptr);
-    EXPECT_EQ(roomRefusal(f.server, "127.0.0.9"), "behind");
+    EXPECT_EQ(roomRefusal(*f.registry, f.settings, "127.0.0.9"), "behind");
 }
 
 } // namespace

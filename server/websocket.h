@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The WebSocket seats: a browser's socket after its upgrade, reading one
+// The browsers' WebSockets: a browser's socket after its upgrade, reading one
 // checked message at a time for the relay and writing what the relay
 // queues for it.
 #pragma once
@@ -19,7 +19,7 @@ struct HandedSocket {
 
 // On the shard's thread: the socket becomes the shard's and the upgrade is
 // accepted; the connection then waits for its hello.
-void startWebSocket(Server &shard, HandedSocket socket, const Request &request,
+void startWebSocket(Shard &shard, HandedSocket socket, const Request &request,
                     const std::string &code, ConnectionSlotPtr slot, const std::string &peer);
 // The server stops: every WebSocket not in a room is closed.
-void closeWebSockets(Server &server);
+void closeWebSockets(Shard &shard);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The WebSocket seats. Each browser's socket reads one message at a time,
+// The browsers' WebSockets. Each browser's socket reads one message at a time,
 // checked by protocol.h before the relay acts on it, and writes one queued
 // message at a time (the relay's queue, through Connection::wake); a
 // connection's record outlives its socket only until the socket is done.
-// A seat runs on its room's shard: the listener hands the socket over as a
+// A socket runs on its room's shard: the listener hands the socket over as a
 // descriptor, which becomes a socket of the shard's io_context here.
 // Relies on relay.h for everything about rooms and on limits.h for its slot.
-#include "server/seats.h"
+#include "server/websocket.h"
 
 #include <unistd.h>
 
@@ -20,13 +20,13 @@ namespace
 
 // What a browser's frames take on the wire, on average at most: a header
 // of six bytes and a message of a few. Every frame is counted against the
-// seat's rate: a message and a control frame (a ping, a pong, the close)
+// connection's rate: a message and a control frame (a ping, a pong, the close)
 // one by one, and all of them, empty continuation frames too, by these
 // bytes, which the WebSocket reads without telling.
 constexpr double frameBytes = 16;
 
-// The bytes read from a browser, as a token bucket of the seat's rate in
-// frameBytes; past it, the seat is told it is too fast, once.
+// The bytes read from a browser, as a token bucket of the connection's rate
+// in frameBytes; past it, the connection is told it is too fast, once.
 struct ReadAllowance {
     double tokens = 0;
     SteadyClock::time_point last;
@@ -35,7 +35,7 @@ struct ReadAllowance {
     std::function<void()> tooFast;
 };
 
-struct SeatReadPolicy {
+struct BrowserReadPolicy {
     std::shared_ptr<ReadAllowance> allowance = std::make_shared<ReadAllowance>();
 
   private:
@@ -60,18 +60,18 @@ struct SeatReadPolicy {
     void on_timer() {}
 };
 
-// A seat's stream names the io_context's own executor: the type-erased
+// A browser's stream names the io_context's own executor: the type-erased
 // executor of a plain tcp::socket is copied and destroyed in every read
 // and write, for every message.
-using SeatStream = beast::basic_stream<tcp, asio::io_context::executor_type, SeatReadPolicy>;
+using BrowserStream = beast::basic_stream<tcp, asio::io_context::executor_type, BrowserReadPolicy>;
 
-struct SeatSocket : std::enable_shared_from_this<SeatSocket> {
-    SeatSocket(SeatStream::socket_type &&socket, ConnectionPtr record, ConnectionSlotPtr held)
-        : ws(SeatReadPolicy{}, std::move(socket)), connection(std::move(record)),
+struct BrowserSocket : std::enable_shared_from_this<BrowserSocket> {
+    BrowserSocket(BrowserStream::socket_type &&socket, ConnectionPtr record, ConnectionSlotPtr held)
+        : ws(BrowserReadPolicy{}, std::move(socket)), connection(std::move(record)),
           slot(std::move(held))
     {
     }
-    websocket::stream<SeatStream> ws;
+    websocket::stream<BrowserStream> ws;
     beast::flat_buffer buffer;
     ConnectionPtr connection;
     ConnectionSlotPtr slot;
@@ -79,10 +79,10 @@ struct SeatSocket : std::enable_shared_from_this<SeatSocket> {
     bool accepted = false; // the upgrade is answered; writes may begin
     bool closeSent = false;
 };
-using SeatSocketPtr = std::shared_ptr<SeatSocket>;
+using BrowserSocketPtr = std::shared_ptr<BrowserSocket>;
 
 // The close handshake; the connection is lost once it is done.
-void sendClose(const SeatSocketPtr &socket, uint16_t code, const std::string &why)
+void sendClose(const BrowserSocketPtr &socket, uint16_t code, const std::string &why)
 {
     socket->closeSent = true;
     websocket::close_reason reason(static_cast<websocket::close_code>(code), why);
@@ -93,13 +93,13 @@ void sendClose(const SeatSocketPtr &socket, uint16_t code, const std::string &wh
     });
 }
 
-void writeNext(const SeatSocketPtr &socket)
+void writeNext(const BrowserSocketPtr &socket)
 {
     Connection &connection = *socket->connection;
     if (!socket->accepted || socket->closeSent) return;
     if (connection.writing || connection.queue.empty() || connection.gone) return;
     connection.writing = true;
-    connection.writingSince = connection.server.now();
+    connection.writingSince = connection.shard.now();
     OutgoingPtr next = connection.queue.front();
     if (next->close) return sendClose(socket, next->closeCode, next->data);
     socket->ws.binary(next->binary);
@@ -110,15 +110,14 @@ void writeNext(const SeatSocketPtr &socket)
     });
 }
 
-void readBrowser(const SeatSocketPtr &socket)
+void readBrowser(const BrowserSocketPtr &socket)
 {
     socket->ws.async_read(socket->buffer, [socket](ErrorCode error, size_t) {
         const ConnectionPtr &connection = socket->connection;
         if (error) {
             if (error == beast::error::timeout && connection->greeted) {
                 const int serial = connection->room ? connection->room->serial : 0;
-                logRefusal(connection->server, "a silent seat was let go", serial,
-                           connection->peer);
+                logRefusal(connection->shard, "a silent seat was let go", serial, connection->peer);
             }
             // Whatever was still to be written goes nowhere now.
             if (!connection->writing)
@@ -143,24 +142,24 @@ void readBrowser(const SeatSocketPtr &socket)
     });
 }
 
-// Closes the seat as too fast, after the read or write under way (it is
+// Closes the connection as too fast, after the read or write under way (it is
 // told so from inside the WebSocket's own read).
 void tooFastSoon(const ConnectionPtr &connection)
 {
-    asio::post(connection->server.io, [connection] {
+    asio::post(connection->shard.io, [connection] {
         if (connection->closing || connection->gone) return;
         const int serial = connection->room ? connection->room->serial : 0;
-        logRefusal(connection->server, "too many frames (4429)", serial, connection->peer);
+        logRefusal(connection->shard, "too many frames (4429)", serial, connection->peer);
         closeConnection(connection, closeTooFast, "too fast");
     });
 }
 
 } // namespace
 
-void startWebSocket(Server &server, HandedSocket handed, const Request &request,
+void startWebSocket(Shard &shard, HandedSocket handed, const Request &request,
                     const std::string &code, ConnectionSlotPtr slot, const std::string &peer)
 {
-    SeatStream::socket_type own(server.io.get_executor());
+    BrowserStream::socket_type own(shard.io.get_executor());
     ErrorCode unset;
     own.assign(handed.protocol, handed.descriptor, unset);
     if (unset) {
@@ -170,14 +169,14 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
     // A pointer message is a few bytes, sent at once: it must not wait for
     // the browser to acknowledge the one before.
     own.set_option(tcp::no_delay(true), unset);
-    auto connection = std::make_shared<Connection>(server);
-    connection->id = server.nextConnectionId++;
+    auto connection = std::make_shared<Connection>(shard);
+    connection->id = shard.nextConnectionId++;
     connection->peer = peer;
-    connection->tokens = server.settings.rateBurst;
-    connection->lastRefill = connection->openedAt = server.now();
-    auto socket = std::make_shared<SeatSocket>(std::move(own), connection, std::move(slot));
+    connection->tokens = shard.settings.rateBurst;
+    connection->lastRefill = connection->openedAt = shard.now();
+    auto socket = std::make_shared<BrowserSocket>(std::move(own), connection, std::move(slot));
     socket->code = code;
-    std::weak_ptr<SeatSocket> weak = socket;
+    std::weak_ptr<BrowserSocket> weak = socket;
     connection->wake = [weak] {
         if (auto held = weak.lock()) writeNext(held);
     };
@@ -187,26 +186,26 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
             beast::get_lowest_layer(held->ws).socket().close(ignored);
         }
     };
-    server.connections[connection->id] = connection;
+    shard.connections[connection->id] = connection;
     std::weak_ptr<Connection> record = connection;
     ReadAllowance &allowance = *socket->ws.next_layer().rate_policy().allowance;
-    allowance.perSecond = server.settings.ratePerSecond * frameBytes;
+    allowance.perSecond = shard.settings.ratePerSecond * frameBytes;
     // The moves' bucket holds a stalled network's backlog: the bytes may
     // come in one burst as large.
     allowance.burst = allowance.tokens =
-        std::max(server.settings.rateBurst,
-                 server.settings.ratePerSecond * server.settings.backlogSeconds) *
+        std::max(shard.settings.rateBurst,
+                 shard.settings.ratePerSecond * shard.settings.backlogSeconds) *
         frameBytes;
     allowance.last = SteadyClock::now();
     allowance.tooFast = [record] {
         if (auto held = record.lock()) tooFastSoon(held);
     };
-    std::weak_ptr<SeatSocket> seat = socket;
+    std::weak_ptr<BrowserSocket> weakSocket = socket;
     socket->ws.control_callback(
-        [record, seat, shared = socket->ws.next_layer().rate_policy().allowance](
+        [record, weakSocket, shared = socket->ws.next_layer().rate_policy().allowance](
             websocket::frame_type kind, beast::string_view) {
             auto held = record.lock();
-            auto open = seat.lock();
+            auto open = weakSocket.lock();
             // A close code no endpoint may send is not echoed: it is a fault of
             // the protocol, answered as one at once, ahead of the echo (and of
             // what was queued).
@@ -218,7 +217,7 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
                 return;
             }
             if (held && !shared->over && !held->closing && !held->gone &&
-                !withinRate(*held, held->server.settings, held->server.now())) {
+                !withinRate(*held, held->shard.settings, held->shard.now())) {
                 shared->over = true;
                 tooFastSoon(held);
             }
@@ -231,13 +230,13 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
     // answer: its seat is known to be empty within a few seconds, not after
     // the minutes a dead network's TCP takes to give up.
     auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
-    timeouts.idle_timeout = std::chrono::seconds(server.settings.livenessSeconds);
+    timeouts.idle_timeout = std::chrono::seconds(shard.settings.livenessSeconds);
     timeouts.keep_alive_pings = true;
     socket->ws.set_option(timeouts);
     socket->ws.read_message_max(browserLargest);
     // Handed over just before the server stopped: told so once the upgrade
     // is answered.
-    if (server.stopping) closeConnection(connection, closeServerRestarting, "server restarting");
+    if (shard.stopping) closeConnection(connection, closeServerRestarting, "server restarting");
     socket->ws.async_accept(request, [socket](ErrorCode error) {
         if (error) return connectionLost(socket->connection);
         socket->accepted = true;
@@ -246,10 +245,10 @@ void startWebSocket(Server &server, HandedSocket handed, const Request &request,
     });
 }
 
-void closeWebSockets(Server &server)
+void closeWebSockets(Shard &shard)
 {
     std::vector<ConnectionPtr> all;
-    for (const auto &[id, connection] : server.connections)
+    for (const auto &[id, connection] : shard.connections)
         all.push_back(connection);
     for (const ConnectionPtr &connection : all)
         closeConnection(connection, closeGoingAway, "server stopping");
