@@ -88,7 +88,7 @@ mergeInto(LibraryManager.library, {
           return;
         }
         KorvelinFinger.onPointerMove(event);
-        KorvelinQueue.push([2, bit, p[0], p[1]], 2);
+        KorvelinQueue.press(bit, p[0], p[1]);
         if (KorvelinFinger.places.length === 0) {
           // Nothing to pick up: the finger is a button held until it lifts
           // (held in a game of computers alone, it ends the game).
@@ -98,10 +98,10 @@ mergeInto(LibraryManager.library, {
         // A tap that picks a tile up is over at once: the finger that stays
         // carries the tile.
         if (KorvelinFinger.placeAt(p)) KorvelinFinger.pickSince = performance.now();
-        KorvelinQueue.push([3, bit, p[0], p[1]], 2);
+        KorvelinQueue.release(bit, p[0], p[1]);
         return;
       }
-      KorvelinQueue.push([2, bit, p[0], p[1]], 2);
+      KorvelinQueue.press(bit, p[0], p[1]);
     },
 
     // Whether a tile picked up by a tap is still to be carried; a pick-up
@@ -128,17 +128,10 @@ mergeInto(LibraryManager.library, {
       KorvelinFinger.queueMotion(p);
     },
 
-    // The pointer's new position: for the program (one motion in the queue
-    // at most), and for the overlay at once.
+    // The pointer's new position: for the program, and for the overlay at
+    // once.
     queueMotion: function (p) {
-      var events = KorvelinQueue.events;
-      var last = events.length > 0 ? events[events.length - 1] : null;
-      if (last && last[0] === 1) {
-        last[1] = p[0];
-        last[2] = p[1];
-      } else {
-        KorvelinQueue.push([1, p[0], p[1], 0], 2);
-      }
+      KorvelinQueue.motion(p[0], p[1]);
       var pointer = KorvelinPage.pointer;
       pointer.x = p[0];
       pointer.y = p[1];
@@ -157,7 +150,7 @@ mergeInto(LibraryManager.library, {
         if (KorvelinFinger.fingerHeld) {
           KorvelinFinger.fingerHeld = false;
           var q = KorvelinFinger.picturePoint(event);
-          KorvelinQueue.push([3, bit, q[0], q[1]], 2);
+          KorvelinQueue.release(bit, q[0], q[1]);
           return;
         }
         var fromKey = KorvelinFinger.keyTouch;
@@ -192,15 +185,15 @@ mergeInto(LibraryManager.library, {
         return;
       }
       var p = KorvelinFinger.picturePoint(event);
-      KorvelinQueue.push([3, bit, p[0], p[1]], 2);
+      KorvelinQueue.release(bit, p[0], p[1]);
     },
 
     // The carried tile goes down where the page shows it would.
     dropAt: function (finger) {
       var aim = KorvelinZoom.aimAt(finger, false);
-      KorvelinQueue.push([1, aim[0], aim[1], 0], 2);
-      KorvelinQueue.push([2, 1, aim[0], aim[1]], 2);
-      KorvelinQueue.push([3, 1, aim[0], aim[1]], 2);
+      KorvelinQueue.motion(aim[0], aim[1]);
+      KorvelinQueue.press(1, aim[0], aim[1]);
+      KorvelinQueue.release(1, aim[0], aim[1]);
     },
 
     onPointerCancel: function (event) {
@@ -212,7 +205,7 @@ mergeInto(LibraryManager.library, {
       // A held button is let go where it is; a gesture clicks nowhere else.
       if (KorvelinFinger.fingerHeld) {
         KorvelinFinger.fingerHeld = false;
-        KorvelinQueue.push([3, 1, KorvelinPage.pointer.x, KorvelinPage.pointer.y], 2);
+        KorvelinQueue.release(1, KorvelinPage.pointer.x, KorvelinPage.pointer.y);
       }
     },
 
@@ -326,9 +319,9 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.startAudio();
       KorvelinFinger.lastFinger = true;
       var x = p[0] + Math.floor(p[2] / 2), y = p[1] + Math.floor(p[3] / 2);
-      KorvelinQueue.push([1, x, y, 0], 2);
-      KorvelinQueue.push([2, 1, x, y], 2);
-      KorvelinQueue.push([3, 1, x, y], 2);
+      KorvelinQueue.motion(x, y);
+      KorvelinQueue.press(1, x, y);
+      KorvelinQueue.release(1, x, y);
       KorvelinFinger.pickSince = performance.now();
       KorvelinFinger.pickDrop = null;
     },
@@ -338,14 +331,14 @@ mergeInto(LibraryManager.library, {
     clickAt: function (x, y) {
       if (KorvelinPage.exited) return;
       KorvelinPage.startAudio();
-      KorvelinQueue.push([1, x, y, 0], 2);
-      KorvelinQueue.push([2, 1, x, y], 2);
-      KorvelinQueue.push([3, 1, x, y], 2);
+      KorvelinQueue.motion(x, y);
+      KorvelinQueue.press(1, x, y);
+      KorvelinQueue.release(1, x, y);
     },
 
     fingerKey: function (code, scanCode) {
       KorvelinPage.startAudio();
-      KorvelinQueue.push([4, code, scanCode, 0], 1);
+      KorvelinQueue.key(code, scanCode);
     },
 
   },

@@ -7,6 +7,19 @@
 // brought to the finger).
 
 mergeInto(LibraryManager.library, {
+  // The kinds of input the program takes from webNextEvent, and the kinds
+  // that end its webWait early, numbered as platform/web/web_backend.h
+  // numbers them (tests/room/wire_constants.py checks that they agree).
+  $KorvelinWire: {
+    webMotion: 1,
+    webButtonDown: 2,
+    webButtonUp: 3,
+    webKey: 4,
+    wakeOnKey: 1,
+    wakeOnMouse: 2,
+  },
+
+  $KorvelinQueue__deps: ['$KorvelinWire'],
   $KorvelinQueue: {
     // The input not yet taken, [kind, three values] each.
     events: [],
@@ -22,6 +35,32 @@ mergeInto(LibraryManager.library, {
         var wake = KorvelinQueue.wake;
         Promise.resolve().then(wake);
       }
+    },
+
+    // The pointer's new position; one motion in the queue at most.
+    motion: function (x, y) {
+      var events = KorvelinQueue.events;
+      var last = events.length > 0 ? events[events.length - 1] : null;
+      if (last && last[0] === KorvelinWire.webMotion) {
+        last[1] = x;
+        last[2] = y;
+      } else {
+        KorvelinQueue.push([KorvelinWire.webMotion, x, y, 0], KorvelinWire.wakeOnMouse);
+      }
+    },
+
+    // The buttons of bits pressed or released with the pointer at (x, y).
+    press: function (bits, x, y) {
+      KorvelinQueue.push([KorvelinWire.webButtonDown, bits, x, y], KorvelinWire.wakeOnMouse);
+    },
+
+    release: function (bits, x, y) {
+      KorvelinQueue.push([KorvelinWire.webButtonUp, bits, x, y], KorvelinWire.wakeOnMouse);
+    },
+
+    // A key by its PC codes: the character, or 0 and the scan code.
+    key: function (code, scanCode) {
+      KorvelinQueue.push([KorvelinWire.webKey, code, scanCode, 0], KorvelinWire.wakeOnKey);
     },
   },
 
@@ -69,7 +108,7 @@ mergeInto(LibraryManager.library, {
     KorvelinPage.placeOverlay();
   },
 
-  webNextEvent__deps: ['$KorvelinPage'],
+  webNextEvent__deps: ['$KorvelinQueue'],
   webNextEvent: function (values) {
     var event = KorvelinQueue.events.shift();
     if (!event) return 0;
@@ -77,14 +116,14 @@ mergeInto(LibraryManager.library, {
     return event[0];
   },
 
-  webDropMotion__deps: ['$KorvelinPage'],
+  webDropMotion__deps: ['$KorvelinQueue', '$KorvelinWire'],
   webDropMotion: function () {
-    KorvelinQueue.events = KorvelinQueue.events.filter(function (e) { return e[0] !== 1; });
+    KorvelinQueue.events = KorvelinQueue.events.filter(function (e) { return e[0] !== KorvelinWire.webMotion; });
   },
 
   // The program's stack unwinds here and winds up again when the time is up
   // or, for the kinds of input in the mask, when such input comes.
-  webWait__deps: ['$KorvelinPage', '$callUserCallback'],
+  webWait__deps: ['$KorvelinPage', '$KorvelinQueue', '$callUserCallback'],
   webWait: function (ms, wakeMask) {
     Asyncify.handleSleep(function (wakeUp) {
       var timer = null;

@@ -193,7 +193,7 @@ mergeInto(LibraryManager.library, {
       var codes = KorvelinPage.keyCodes(event);
       if (!codes) return;
       event.preventDefault();
-      KorvelinQueue.push([4, codes[0], codes[1], 0], 1);
+      KorvelinQueue.key(codes[0], codes[1]);
     },
 
     // The game's texts are single bytes, Latin-1.
