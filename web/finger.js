@@ -33,14 +33,8 @@ mergeInto(LibraryManager.library, {
     // The picture pixel under a page position; for a finger, the pointer
     // that puts what the program carries under it.
     picturePoint: function (event) {
-      var rect = KorvelinPage.canvas.getBoundingClientRect();
-      var x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
-      var y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
-      if (KorvelinFinger.isFinger(event)) {
-        x -= KorvelinZoom.carried[0];
-        y -= KorvelinZoom.carried[1];
-      }
-      return [Math.min(Math.max(x, 0), 639), Math.min(Math.max(y, 0), 479)];
+      return KorvelinShared.picturePoint(KorvelinPage.canvas, event,
+        KorvelinFinger.isFinger(event) ? KorvelinZoom.carried : null);
     },
 
     isFinger: function (event) {
