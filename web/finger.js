@@ -185,9 +185,7 @@ mergeInto(LibraryManager.library, {
     // The carried tile goes down where the page shows it would.
     dropAt: function (finger) {
       var aim = KorvelinZoom.aimAt(finger, false);
-      KorvelinQueue.motion(aim[0], aim[1]);
-      KorvelinQueue.press(1, aim[0], aim[1]);
-      KorvelinQueue.release(1, aim[0], aim[1]);
+      KorvelinQueue.click(aim[0], aim[1]);
     },
 
     onPointerCancel: function (event) {
@@ -313,9 +311,7 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.startAudio();
       KorvelinFinger.lastFinger = true;
       var x = p[0] + Math.floor(p[2] / 2), y = p[1] + Math.floor(p[3] / 2);
-      KorvelinQueue.motion(x, y);
-      KorvelinQueue.press(1, x, y);
-      KorvelinQueue.release(1, x, y);
+      KorvelinQueue.click(x, y);
       KorvelinFinger.pickSince = performance.now();
       KorvelinFinger.pickDrop = null;
     },
@@ -325,9 +321,7 @@ mergeInto(LibraryManager.library, {
     clickAt: function (x, y) {
       if (KorvelinPage.exited) return;
       KorvelinPage.startAudio();
-      KorvelinQueue.motion(x, y);
-      KorvelinQueue.press(1, x, y);
-      KorvelinQueue.release(1, x, y);
+      KorvelinQueue.click(x, y);
     },
 
     fingerKey: function (code, scanCode) {

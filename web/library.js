@@ -19,6 +19,39 @@ mergeInto(LibraryManager.library, {
     wakeOnMouse: 2,
   },
 
+  // ---- How a click or a tap reaches the program -------------------------
+  //
+  // The whole rule, from the page's handlers to the frame that carries a
+  // tile; the backend's holding (platform/web/web_backend.cpp) and the
+  // carrying loop (dragTileToBoard, turns/human.cpp) point here.
+  //
+  // 1. The page's handlers queue the input here. The program, asleep in
+  //    webWait, wakes once the handler has queued all it queues, never
+  //    inside it, and takes the whole queue before it runs on.
+  // 2. The mouse's buttons go down and up as the hand works them. What
+  //    stands for a whole click (a rack key, a control of the page, a tile
+  //    put down on the board brought to the finger, a finger's tap that
+  //    picks a tile up) is a press and its release queued together at one
+  //    point (click). A finger that lands where nothing is to be picked up
+  //    is a button held until it lifts.
+  // 3. A press's position goes ahead of it: a press away from where the
+  //    program last read the pointer moves the pointer there, and the
+  //    press waits in the backend until one more read of the buttons has
+  //    passed. A carrying frame reads the pointer, waits 125 ms, then reads
+  //    the buttons, and only that read counts: a tap made during the wait
+  //    brings the tile to it in one frame and puts it down there in the
+  //    next, where the page showed it would go.
+  // 4. A release waits until its press has been with the program 100 ms,
+  //    as long as a person's click, so that every test of a polling pass
+  //    sees a short tap.
+  // 5. A press waits for a read only 200 ms (one carrying frame and a
+  //    margin) at each of its two steps. A tap that no read takes in time
+  //    was made on a picture that has gone (the computer's turn, a flying
+  //    tile) and is dropped with its release; a button still held reaches
+  //    the program however late its next read comes.
+  // 6. A tap that picks a tile up is over at once; the finger that stays,
+  //    or lands again before the program carries the tile (within a
+  //    second), carries it on (tileCarried in finger.js).
   $KorvelinQueue__deps: ['$KorvelinWire'],
   $KorvelinQueue: {
     // The input not yet taken, [kind, three values] each.
@@ -56,6 +89,13 @@ mergeInto(LibraryManager.library, {
 
     release: function (bits, x, y) {
       KorvelinQueue.push([KorvelinWire.webButtonUp, bits, x, y], KorvelinWire.wakeOnMouse);
+    },
+
+    // The left button pressed and released at once at (x, y); the backend
+    // puts the pointer there first (3 of the rule above).
+    click: function (x, y) {
+      KorvelinQueue.press(1, x, y);
+      KorvelinQueue.release(1, x, y);
     },
 
     // A key by its PC codes: the character, or 0 and the scan code.
