@@ -328,6 +328,5 @@ mergeInto(LibraryManager.library, {
       KorvelinPage.startAudio();
       KorvelinQueue.key(code, scanCode);
     },
-
   },
 });
