@@ -178,7 +178,8 @@ void dragTileToBoard(int slot)
         PutImage(mx - 23, my - 23, behindImage.data(), 0);
         // Only the button read at the end of a frame counts. The platform
         // holds a click made during the frame's wait until this read sees
-        // it, and the tile goes down where it hung.
+        // it, and the tile goes down where it hung (in a browser, the whole
+        // rule of a tap is at the page's input queue, web/library.js).
         if (mouseButtons() == 1) break;
     }
     mouseCarries(0, 0);

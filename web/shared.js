@@ -3,7 +3,8 @@
 // PC's key codes of keyboard events, the pointer's picture position, the
 // square-wave speaker and the console's colours. A plain script that sets
 // window.KorvelinShared, loaded before the page's own code: the WebAssembly
-// page's library (web/library.js) and the room page (web/room.js) use it.
+// page's library (web/library.js and the files it is linked with) and the
+// room page (web/room.js) use it.
 (function () {
   'use strict';
 
@@ -81,11 +82,16 @@
     overlay.style.transform = 'translate(' + pointer.x * scale + 'px,' + pointer.y * scale + 'px)';
   }
 
-  // The picture pixel under a page position.
-  function picturePoint(canvas, event) {
+  // The picture pixel under a page position, less offset [dx, dy] when
+  // given, held inside the picture.
+  function picturePoint(canvas, event, offset) {
     var rect = canvas.getBoundingClientRect();
     var x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
     var y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
+    if (offset) {
+      x -= offset[0];
+      y -= offset[1];
+    }
     return [Math.min(Math.max(x, 0), 639), Math.min(Math.max(y, 0), 479)];
   }
 

@@ -50,19 +50,14 @@ struct Turns {
 };
 Turns turns;
 
-// A finger gives no motion before it lands: its position and its click
-// come together. The program sees the new position first and the press only
-// after one more button read, so that a carrying frame, which reads the
-// position before its wait and the buttons after it, drops the tile where
-// the finger was. A click then lasts at least as long as a person's, so
-// that every test of a polling pass sees a short tap.
+// The mouse events are held here until the program may take them: steps 3
+// to 5 of how a click or a tap reaches the program, whose whole rule is
+// stated at the page's input queue (web/library.js, KorvelinQueue).
+// A click lasts at least as long as a person's (step 4).
 constexpr double shortestClickMs = 100;
-// A press counts only for the picture it was made on: it waits for the
-// program's next read of the buttons only this long, one carrying frame
-// (125 ms) and a margin, at each of its two steps (its position gone
-// ahead, then the press itself). A tap that no read takes in time, made
-// while the computer plays or a tile flies, is dropped with its release;
-// a button still held then is not, however late the next read comes.
+// A press waits for the program's next read of the buttons only this long,
+// one carrying frame (125 ms) and a margin, at each of its two steps: a
+// press counts only for the picture it was made on (step 5).
 constexpr double longestPressWaitMs = 200;
 // The page hears that the program reads its input at most this often.
 constexpr double readReportMs = 100;

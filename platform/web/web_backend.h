@@ -60,9 +60,10 @@ void webTextDrawn(const char *text);
 void webExit(int status);
 }
 
-// Input event kinds from webNextEvent.
-enum WebEvent { webMotion = 1, webButtonDown = 2, webButtonUp = 3, webKey = 4, webResized = 5 };
-// What may end a webWait early.
+// Input event kinds from webNextEvent, and what may end a webWait early.
+// The page numbers them alike in web/library.js (KorvelinWire), checked by
+// tests/room/wire_constants.py.
+enum WebEvent { webMotion = 1, webButtonDown = 2, webButtonUp = 3, webKey = 4 };
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnMouse = 2;
 

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The room protocol's wire constants are written once, in C++: the
-browser's message kinds and their longest size in server/protocol.h, the
-picture messages in platform/room/link.h. Every other place that spells
-them (web/room.js, tests/room/roomclient.py and the tables of
-docs/protocol.md) is checked against those two here.
+"""The wire constants are written once, in C++: the room protocol's browser
+message kinds and their longest size in server/protocol.h, the picture
+messages in platform/room/link.h, and the game page's input kinds and wake
+kinds in platform/web/web_backend.h. Every other place that spells them
+(web/room.js, tests/room/roomclient.py, the tables of docs/protocol.md and
+the game page's KorvelinWire in web/library.js) is checked against those
+here.
 
 Argument: the source folder."""
 import os
@@ -63,8 +65,17 @@ for section, table in (("Client to server", browser), ("Server to client: binary
 if ("No message is longer than %d bytes" % largest) not in doc:
     failures.append("docs/protocol.md does not say no message is longer than %d bytes" % largest)
 
+web_h = read("platform", "web", "web_backend.h")
+page_input = enum(web_h, "WebEvent")
+page_input.update({k: int(v) for k, v in re.findall(r"constexpr int (wakeOn\w+) = (\d+);", web_h)})
+wire = re.search(r"\$KorvelinWire: \{(.*?)\}", read("web", "library.js"), re.S).group(1)
+wire = re.sub(r"//[^\n]*", "", wire)
+compare("web/library.js, KorvelinWire", {k: int(v) for k, v in re.findall(r"(\w+): (\d+)", wire)},
+        page_input)
+
 for failure in failures:
     print("FAIL: " + failure)
 if failures:
     sys.exit(1)
-print("wire constants: %d browser kinds, %d picture kinds, agree everywhere" % (len(browser), len(picture)))
+print("wire constants: %d browser kinds, %d picture kinds, %d page input kinds, agree everywhere"
+      % (len(browser), len(picture), len(page_input)))
