@@ -29,13 +29,7 @@ import serverfixture  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
 shots = sys.argv[3] if len(sys.argv) > 3 else os.getcwd()
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-    return condition
+check = serverfixture.check
 
 
 async def changed(seat, frames, limit=10):
@@ -231,9 +225,4 @@ async def main():
 
 
 server = asyncio.run(asyncio.wait_for(main(), 240))
-if failures:
-    print("\n".join(failures))
-    print("server log:\n" + server.log_text())
-    sys.exit(1)
-server.remove()
-print("room play: passed")
+serverfixture.finish("room play: passed", [("the server", server)])

@@ -30,14 +30,7 @@ import roomload  # noqa: E402
 import serverfixture  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL: " + text)
-    return condition
+check = serverfixture.check
 
 
 def rss_kib(pid):
@@ -592,7 +585,4 @@ unread_answers()
 asyncio.run(join_flood())
 asyncio.run(slow_seat())
 asyncio.run(stop_sends_close_frames())
-if failures:
-    print("server attacks: %d failures" % len(failures))
-    sys.exit(1)
-print("server attacks: all refused, the server kept serving")
+serverfixture.finish("server attacks: all refused, the server kept serving")

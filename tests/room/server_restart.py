@@ -25,14 +25,8 @@ import roomload  # noqa: E402
 import serverfixture  # noqa: E402
 
 build, source, mode = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
+check = serverfixture.check
 BACK_WITHIN = 5.0
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-    return condition
 
 
 async def come_back(base, code, token, since):
@@ -169,12 +163,5 @@ async def main():
 
 
 server, again = asyncio.run(asyncio.wait_for(main(), 300))
-if failures:
-    print("\n".join(failures))
-    print("first server:\n" + server.log_text())
-    if again:
-        print("second server:\n" + again.log_text())
-    sys.exit(1)
-again.remove()
-server.remove()
-print("server %s: both games taken over, played to their end and refereed" % mode)
+serverfixture.finish("server %s: both games taken over, played to their end and refereed" % mode,
+                     [("the first server", server), ("the second server", again)])
