@@ -13,6 +13,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import roomclient  # noqa: E402
+import simrun  # noqa: E402
 import whole_road  # noqa: E402
 
 
@@ -70,6 +71,24 @@ async def fitting_turn(server, serial, seats, limit=4):
             return None
         await settle(mover, 1.0, 20)
     return None
+
+
+async def lift(seat, player, slot):
+    """The seat lifts the tile of player's rack slot with a click."""
+    await seat.click(*simrun.slot_point(player, slot), hold=0.2)
+    await asyncio.sleep(0.4)
+
+
+async def carry_and_drop(seat, player, slot, column, row):
+    """The tile the seat lifted from player's rack slot carried by the
+    pointer, in ten steps, to square (column, row) and dropped there with
+    a click."""
+    (sx, sy), (qx, qy) = simrun.slot_point(player, slot), simrun.drop_pointer(column, row)
+    for step in range(1, 11):
+        await seat.move(sx + (qx - sx) * step // 10, sy + (qy - sy) * step // 10)
+        await asyncio.sleep(0.03)
+    await asyncio.sleep(0.4)
+    await seat.click(qx, qy, hold=0.2)
 
 
 async def start_game(host, names):

@@ -73,15 +73,8 @@ async def place_and_quit(server, seats, serial):
     if not check(found is not None, "no tile of the rack fitted anywhere in four turns"):
         return
     _, turn, mover, (slot, tile, (column, row), _) = found
-    sx, sy = 396 + 32 * (slot - 1) + 8, 59 + 94 * (turn["player"] - 1) + 8
-    qx, qy = 20 + 25 * (column - 1) + 22, 20 + 25 * (row - 1) + 22
-    await mover.click(sx, sy, hold=0.2)
-    await asyncio.sleep(0.4)
-    for step in range(1, 11):
-        await mover.move(sx + (qx - sx) * step // 10, sy + (qy - sy) * step // 10)
-        await asyncio.sleep(0.03)
-    await asyncio.sleep(0.4)
-    await mover.click(qx, qy, hold=0.2)
+    await roomload.lift(mover, turn["player"], slot)
+    await roomload.carry_and_drop(mover, turn["player"], slot, column, row)
     record = await server.wait_record(serial, lambda r: any(e["ev"] == "place" for e in r), 10)
     check(record is not None, "the mover's tile was not placed after the restart")
     await roomload.settle(mover, 1.0, 20)
