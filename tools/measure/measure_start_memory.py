@@ -110,10 +110,7 @@ def solo_game(p, window):
     w.focus()
     w.key("s")
     time.sleep(0.5)
-    for name in ("comp1", "comp2"):
-        xw.run("xdotool", "type", "--delay", "30", name)
-        w.key("Return")
-    w.key("Return")
+    w.enter_names(("comp1", "comp2"), delay=30)
     peak = 0
     for _ in range(40):
         time.sleep(0.5)
