@@ -91,6 +91,25 @@ async def carry_and_drop(seat, player, slot, column, row):
     await seat.click(qx, qy, hold=0.2)
 
 
+async def rooms_at_title(base, count):
+    """The seats of the hosts of count new rooms, each joined and its room
+    left at the title."""
+    seats = []
+    for _ in range(count):
+        code, token = roomclient.create_room(base)
+        seats.append(await roomclient.Seat(base, code, token).join())
+    return seats
+
+
+async def exit_from_title(seats, seconds=15):
+    """E from each seat at the title, then each room's end waited for up to
+    seconds."""
+    for seat in seats:
+        await seat.key("e")
+    for seat in seats:
+        await seat.wait_for(lambda: seat.ended, seconds)
+
+
 async def start_game(host, names):
     """From the title: the entry of the names, and the game begins."""
     await settle(host, 0.5, 10)
