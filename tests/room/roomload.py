@@ -12,6 +12,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
+import harness  # noqa: E402
 import roomclient  # noqa: E402
 import simrun  # noqa: E402
 import whole_road  # noqa: E402
@@ -218,14 +219,7 @@ def cpu_seconds(pid):
 def pss_kib(pid):
     """Proportional set size: the room's own memory plus its share of what
     the rooms share (the program's code)."""
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
+    return harness.process_kib(pid, "Pss", "smaps_rollup")
 
 
 async def human_game(base):
