@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "base/settings.h"
 #include "game/state.h"
@@ -46,6 +47,20 @@ class Boxes : public ::testing::Test
             if (t.text != "** MESSAGE BOX **") body.push_back(t);
         return body;
     }
+    // Every read of the buttons from now on puts the pointer 5 pixels into
+    // r (a button's, which outlives the question) and the buttons at
+    // pressed(n), n counting those reads from 1 in reads.
+    int reads = 0;
+    void pointerOn(const Rect &r, std::function<int(int)> pressed)
+    {
+        headlessOnRead = [this, &r, pressed](ReadKind kind) {
+            if (kind != ReadKind::mouseButtons) return;
+            ++reads;
+            headlessSetPointer(r.x1 + 5, r.y1 + 5);
+            headlessSetButtons(pressed(reads));
+        };
+    }
+    void TearDown() override { headlessOnRead = nullptr; }
     int clicks()
     {
         const auto &tones = headlessTones();
@@ -196,30 +211,19 @@ TEST_F(Boxes, AskYesNoPutsTheQuestionOnTheTopLine)
 
 TEST_F(Boxes, AskYesNoAnsweredByALeftClickOnNo)
 {
-    const Rect &no = buttons[8].rect;
-    int reads = 0;
-    headlessOnRead = [&](ReadKind kind) {
-        if (kind != ReadKind::mouseButtons) return;
-        ++reads;
-        // The question put the pointer between the buttons; the user moves it.
-        headlessSetPointer(no.x1 + 5, no.y1 + 5);
-        // Down for the first pass's two tests, up while the press holds.
-        headlessSetButtons(reads <= 2 ? 1 : 0);
-    };
+    // The question put the pointer between the buttons; the user moves it.
+    // Down for the first pass's two tests, up while the press holds.
+    pointerOn(buttons[8].rect, [](int n) { return n <= 2 ? 1 : 0; });
     EXPECT_EQ(askYesNo("Quit ?"), "NO");
 }
 
 TEST_F(Boxes, OtherButtonsAndKeysDoNotAnswer)
 {
-    const Rect &yes = buttons[7].rect;
-    int reads = 0;
-    headlessOnRead = [&](ReadKind kind) {
-        if (kind != ReadKind::mouseButtons) return;
-        ++reads;
-        headlessSetPointer(yes.x1 + 5, yes.y1 + 5);
-        headlessSetButtons(reads < 20 ? 2 : (reads < 40 ? 3 : 0));
-        if (reads == 60) headlessPushKey('N');
-    };
+    // The right button, then both, on YES; N at last.
+    pointerOn(buttons[7].rect, [](int n) {
+        if (n == 60) headlessPushKey('N');
+        return n < 20 ? 2 : (n < 40 ? 3 : 0);
+    });
     headlessPushKey('Q');
     headlessPushKey(0);
     headlessPushKey(72);
