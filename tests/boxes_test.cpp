@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 
 #include "base/settings.h"
 #include "game/state.h"
@@ -24,6 +25,16 @@ namespace
 int pixel(int x, int y)
 {
     return surface.pixels[y][x];
+}
+
+// Each pixel holds its colour.
+struct Pixel {
+    int x, y, colour;
+};
+void expectPixels(std::initializer_list<Pixel> pixels)
+{
+    for (const Pixel &p : pixels)
+        EXPECT_EQ(pixel(p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
 }
 
 class Boxes : public ::testing::Test
@@ -73,14 +84,14 @@ TEST_F(Boxes, DrawBoxFillsOutlinesAndKeepsTheDrawingColour)
 {
     SetColor(7);
     drawBox(10, 20, 30, 25, 3, 8, solidFill);
-    EXPECT_EQ(pixel(10, 20), 3);
-    EXPECT_EQ(pixel(30, 25), 3);
-    EXPECT_EQ(pixel(30, 20), 3);
-    EXPECT_EQ(pixel(10, 25), 3);
-    EXPECT_EQ(pixel(11, 21), 8);
-    EXPECT_EQ(pixel(29, 24), 8);
-    EXPECT_EQ(pixel(31, 20), 0);
-    EXPECT_EQ(pixel(10, 26), 0);
+    expectPixels({{10, 20, 3},
+                  {30, 25, 3},
+                  {30, 20, 3},
+                  {10, 25, 3},
+                  {11, 21, 8},
+                  {29, 24, 8},
+                  {31, 20, 0},
+                  {10, 26, 0}});
     EXPECT_EQ(GetColor(), 7);
 }
 
@@ -91,9 +102,7 @@ TEST_F(Boxes, RaisedPanelShowsItsSlabTopAndRight)
     drawRaisedPanel(r, 4);
     EXPECT_EQ(mouseVisibility(), visibility);
     // The face, outlined in ink.
-    EXPECT_EQ(pixel(100, 100), inkColour);
-    EXPECT_EQ(pixel(150, 140), inkColour);
-    EXPECT_EQ(pixel(125, 120), faceColour);
+    expectPixels({{100, 100, inkColour}, {150, 140, inkColour}, {125, 120, faceColour}});
     // The slab: four side-coloured rows above and columns to the right.
     for (int k = 1; k <= 4; ++k) {
         EXPECT_EQ(pixel(120, 100 - k), sideColour) << k;
@@ -101,23 +110,19 @@ TEST_F(Boxes, RaisedPanelShowsItsSlabTopAndRight)
     }
     EXPECT_EQ(pixel(154, 96), sideColour);
     // Up and to the right only: the lower left stays as it was.
-    EXPECT_EQ(pixel(103, 96), 0);
-    EXPECT_EQ(pixel(99, 120), 0);
-    EXPECT_EQ(pixel(151, 140), 0);
-    EXPECT_EQ(pixel(125, 141), 0);
-    EXPECT_EQ(pixel(155, 120), 0);
-    EXPECT_EQ(pixel(120, 95), 0);
+    expectPixels(
+        {{103, 96, 0}, {99, 120, 0}, {151, 140, 0}, {125, 141, 0}, {155, 120, 0}, {120, 95, 0}});
 }
 
 TEST_F(Boxes, RaisedPanelOfDepthZeroHasNoSlab)
 {
     drawRaisedPanel(Rect{100, 100, 150, 140}, 0);
-    EXPECT_EQ(pixel(100, 100), inkColour);
-    EXPECT_EQ(pixel(150, 140), inkColour);
-    EXPECT_EQ(pixel(125, 120), faceColour);
-    EXPECT_EQ(pixel(151, 99), 0);
-    EXPECT_EQ(pixel(125, 99), 0);
-    EXPECT_EQ(pixel(151, 120), 0);
+    expectPixels({{100, 100, inkColour},
+                  {150, 140, inkColour},
+                  {125, 120, faceColour},
+                  {151, 99, 0},
+                  {125, 99, 0},
+                  {151, 120, 0}});
 }
 
 TEST_F(Boxes, MessageLinesStandWhereTheirCountPutsThem)
