@@ -91,15 +91,17 @@ TEST_F(Headless, TheDateRollsOverAtMidnight)
     };
     for (const RollOver &c : cases) {
         SCOPED_TRACE(c.start);
-        ASSERT_TRUE(headlessSetStart(c.start));
-        delayMs(9);
-        const CalendarDate d = todayDate();
+        // The date and the time, each read 9 ms after a fresh start.
+        auto fromTheStart = [&](auto read) {
+            EXPECT_TRUE(headlessSetStart(c.start));
+            delayMs(9);
+            return read();
+        };
+        const CalendarDate d = fromTheStart(todayDate);
         EXPECT_EQ(d.year, c.year);
         EXPECT_EQ(d.month, c.month);
         EXPECT_EQ(d.day, c.day);
-        ASSERT_TRUE(headlessSetStart(c.start));
-        delayMs(9);
-        const TimeOfDay t = timeOfDay();
+        const TimeOfDay t = fromTheStart(timeOfDay);
         EXPECT_EQ(t.hours, c.hours);
         EXPECT_EQ(t.minutes, c.minutes);
         EXPECT_EQ(t.seconds, c.seconds);
