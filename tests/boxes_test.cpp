@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <initializer_list>
 
 #include "base/settings.h"
 #include "game/state.h"
@@ -23,6 +25,16 @@ namespace
 int pixel(int x, int y)
 {
     return surface.pixels[y][x];
+}
+
+// Each pixel holds its colour.
+struct Pixel {
+    int x, y, colour;
+};
+void expectPixels(std::initializer_list<Pixel> pixels)
+{
+    for (const Pixel &p : pixels)
+        EXPECT_EQ(pixel(p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
 }
 
 class Boxes : public ::testing::Test
@@ -46,6 +58,20 @@ class Boxes : public ::testing::Test
             if (t.text != "** MESSAGE BOX **") body.push_back(t);
         return body;
     }
+    // Every read of the buttons from now on puts the pointer 5 pixels into
+    // r (a button's, which outlives the question) and the buttons at
+    // pressed(n), n counting those reads from 1 in reads.
+    int reads = 0;
+    void pointerOn(const Rect &r, std::function<int(int)> pressed)
+    {
+        headlessOnRead = [this, &r, pressed](ReadKind kind) {
+            if (kind != ReadKind::mouseButtons) return;
+            ++reads;
+            headlessSetPointer(r.x1 + 5, r.y1 + 5);
+            headlessSetButtons(pressed(reads));
+        };
+    }
+    void TearDown() override { headlessOnRead = nullptr; }
     int clicks()
     {
         const auto &tones = headlessTones();
@@ -58,14 +84,14 @@ TEST_F(Boxes, DrawBoxFillsOutlinesAndKeepsTheDrawingColour)
 {
     SetColor(7);
     drawBox(10, 20, 30, 25, 3, 8, solidFill);
-    EXPECT_EQ(pixel(10, 20), 3);
-    EXPECT_EQ(pixel(30, 25), 3);
-    EXPECT_EQ(pixel(30, 20), 3);
-    EXPECT_EQ(pixel(10, 25), 3);
-    EXPECT_EQ(pixel(11, 21), 8);
-    EXPECT_EQ(pixel(29, 24), 8);
-    EXPECT_EQ(pixel(31, 20), 0);
-    EXPECT_EQ(pixel(10, 26), 0);
+    expectPixels({{10, 20, 3},
+                  {30, 25, 3},
+                  {30, 20, 3},
+                  {10, 25, 3},
+                  {11, 21, 8},
+                  {29, 24, 8},
+                  {31, 20, 0},
+                  {10, 26, 0}});
     EXPECT_EQ(GetColor(), 7);
 }
 
@@ -76,9 +102,7 @@ TEST_F(Boxes, RaisedPanelShowsItsSlabTopAndRight)
     drawRaisedPanel(r, 4);
     EXPECT_EQ(mouseVisibility(), visibility);
     // The face, outlined in ink.
-    EXPECT_EQ(pixel(100, 100), inkColour);
-    EXPECT_EQ(pixel(150, 140), inkColour);
-    EXPECT_EQ(pixel(125, 120), faceColour);
+    expectPixels({{100, 100, inkColour}, {150, 140, inkColour}, {125, 120, faceColour}});
     // The slab: four side-coloured rows above and columns to the right.
     for (int k = 1; k <= 4; ++k) {
         EXPECT_EQ(pixel(120, 100 - k), sideColour) << k;
@@ -86,23 +110,19 @@ TEST_F(Boxes, RaisedPanelShowsItsSlabTopAndRight)
     }
     EXPECT_EQ(pixel(154, 96), sideColour);
     // Up and to the right only: the lower left stays as it was.
-    EXPECT_EQ(pixel(103, 96), 0);
-    EXPECT_EQ(pixel(99, 120), 0);
-    EXPECT_EQ(pixel(151, 140), 0);
-    EXPECT_EQ(pixel(125, 141), 0);
-    EXPECT_EQ(pixel(155, 120), 0);
-    EXPECT_EQ(pixel(120, 95), 0);
+    expectPixels(
+        {{103, 96, 0}, {99, 120, 0}, {151, 140, 0}, {125, 141, 0}, {155, 120, 0}, {120, 95, 0}});
 }
 
 TEST_F(Boxes, RaisedPanelOfDepthZeroHasNoSlab)
 {
     drawRaisedPanel(Rect{100, 100, 150, 140}, 0);
-    EXPECT_EQ(pixel(100, 100), inkColour);
-    EXPECT_EQ(pixel(150, 140), inkColour);
-    EXPECT_EQ(pixel(125, 120), faceColour);
-    EXPECT_EQ(pixel(151, 99), 0);
-    EXPECT_EQ(pixel(125, 99), 0);
-    EXPECT_EQ(pixel(151, 120), 0);
+    expectPixels({{100, 100, inkColour},
+                  {150, 140, inkColour},
+                  {125, 120, faceColour},
+                  {151, 99, 0},
+                  {125, 99, 0},
+                  {151, 120, 0}});
 }
 
 TEST_F(Boxes, MessageLinesStandWhereTheirCountPutsThem)
@@ -196,30 +216,19 @@ TEST_F(Boxes, AskYesNoPutsTheQuestionOnTheTopLine)
 
 TEST_F(Boxes, AskYesNoAnsweredByALeftClickOnNo)
 {
-    const Rect &no = buttons[8].rect;
-    int reads = 0;
-    headlessOnRead = [&](ReadKind kind) {
-        if (kind != ReadKind::mouseButtons) return;
-        ++reads;
-        // The question put the pointer between the buttons; the user moves it.
-        headlessSetPointer(no.x1 + 5, no.y1 + 5);
-        // Down for the first pass's two tests, up while the press holds.
-        headlessSetButtons(reads <= 2 ? 1 : 0);
-    };
+    // The question put the pointer between the buttons; the user moves it.
+    // Down for the first pass's two tests, up while the press holds.
+    pointerOn(buttons[8].rect, [](int n) { return n <= 2 ? 1 : 0; });
     EXPECT_EQ(askYesNo("Quit ?"), "NO");
 }
 
 TEST_F(Boxes, OtherButtonsAndKeysDoNotAnswer)
 {
-    const Rect &yes = buttons[7].rect;
-    int reads = 0;
-    headlessOnRead = [&](ReadKind kind) {
-        if (kind != ReadKind::mouseButtons) return;
-        ++reads;
-        headlessSetPointer(yes.x1 + 5, yes.y1 + 5);
-        headlessSetButtons(reads < 20 ? 2 : (reads < 40 ? 3 : 0));
-        if (reads == 60) headlessPushKey('N');
-    };
+    // The right button, then both, on YES; N at last.
+    pointerOn(buttons[7].rect, [](int n) {
+        if (n == 60) headlessPushKey('N');
+        return n < 20 ? 2 : (n < 40 ? 3 : 0);
+    });
     headlessPushKey('Q');
     headlessPushKey(0);
     headlessPushKey(72);

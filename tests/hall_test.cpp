@@ -162,10 +162,7 @@ TEST_F(HallTest, AnEqualScoreDoesNotEnterOneMoreDoes)
     EXPECT_EQ(rows[11].name, "P2");
     EXPECT_EQ(rows[11].date, " 3/MAR/2001");
     EXPECT_EQ(rows[11].score, 11);
-    bool announced = false;
-    for (const HeadlessText &t : headlessTexts())
-        announced |= t.text == "P2 Just Entered";
-    EXPECT_TRUE(announced);
+    EXPECT_TRUE(drawn("P2 Just Entered"));
 }
 
 TEST_F(HallTest, ASecondPlayerIsComparedWithTheUpdatedTable)
@@ -321,10 +318,7 @@ TEST_F(HallTest, TableIsShownOverTheBoardAndPutBack)
     EXPECT_EQ(rows[22].text, "12.           ");
     EXPECT_EQ(rows[22].y, 297);
     EXPECT_EQ(rows[23].text, " 0000");
-    bool subtitle = false;
-    for (const HeadlessText &t : headlessTexts())
-        subtitle |= t.text == "(2-Players Games)";
-    EXPECT_TRUE(subtitle);
+    EXPECT_TRUE(drawn("(2-Players Games)"));
     EXPECT_EQ(GetPixel(100, 200), 7);
     EXPECT_TRUE(buttons[1].active);
     EXPECT_FALSE(buttons[2].active);

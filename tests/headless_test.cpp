@@ -91,15 +91,17 @@ TEST_F(Headless, TheDateRollsOverAtMidnight)
     };
     for (const RollOver &c : cases) {
         SCOPED_TRACE(c.start);
-        ASSERT_TRUE(headlessSetStart(c.start));
-        delayMs(9);
-        const CalendarDate d = todayDate();
+        // The date and the time, each read 9 ms after a fresh start.
+        auto fromTheStart = [&](auto read) {
+            EXPECT_TRUE(headlessSetStart(c.start));
+            delayMs(9);
+            return read();
+        };
+        const CalendarDate d = fromTheStart(todayDate);
         EXPECT_EQ(d.year, c.year);
         EXPECT_EQ(d.month, c.month);
         EXPECT_EQ(d.day, c.day);
-        ASSERT_TRUE(headlessSetStart(c.start));
-        delayMs(9);
-        const TimeOfDay t = timeOfDay();
+        const TimeOfDay t = fromTheStart(timeOfDay);
         EXPECT_EQ(t.hours, c.hours);
         EXPECT_EQ(t.minutes, c.minutes);
         EXPECT_EQ(t.seconds, c.seconds);
@@ -534,64 +536,57 @@ TEST_F(Headless, ExpectTextSeesTextsDrawnBeforeItsLine)
 
 using ScriptDeathTest = Headless;
 
+// Programs that only poll the keyboard or the mouse, until the script or
+// the limit ends them.
+void pollKeyboard()
+{
+    while (true)
+        keyWaiting();
+}
+void pollMouse()
+{
+    while (true)
+        mouseX();
+}
+
 TEST_F(ScriptDeathTest, StatusesOfTheScriptsEnds)
 {
-    EXPECT_EXIT(
-        {
-            load("expect-text Never\n");
-            while (true)
-                keyWaiting();
-        },
-        ::testing::ExitedWithCode(122), "line 1: expect-text \"Never\": not drawn within 60 s");
-    EXPECT_EXIT(
-        {
-            load("expect-no-text Seen\n");
-            backendTextDrawn(0, 0, 1, 4, "Seen");
-            while (true)
-                mouseX();
-        },
-        ::testing::ExitedWithCode(122), "line 1: expect-no-text");
-    EXPECT_EXIT(
-        {
-            load("expect-pixel 5 6 3\n");
-            while (true)
-                mouseX();
-        },
-        ::testing::ExitedWithCode(122), "line 1: expect-pixel 5 6 3: the pixel holds 0");
-    EXPECT_EXIT(
-        {
-            load("\nend\n");
-            while (true)
-                mouseX();
-        },
-        ::testing::ExitedWithCode(123), "");
-    EXPECT_EXIT(
-        {
-            headlessSetLimitMs(5000);
-            while (true)
-                keyWaiting();
-        },
-        ::testing::ExitedWithCode(124), "limit");
-    EXPECT_EXIT(
-        {
-            load("expect-exit 3\n");
-            exitProgram(3);
-        },
-        ::testing::ExitedWithCode(3), "");
-    EXPECT_EXIT(
-        {
-            load("expect-exit 3\n");
-            exitProgram(0);
-        },
-        ::testing::ExitedWithCode(122), "line 1: expect-exit 3: the program ended with 0");
-    EXPECT_EXIT(
-        {
-            headlessSetLimitMs(5000);
-            load("expect-exit 0\n");
-            while (true)
-                mouseX();
-        },
-        ::testing::ExitedWithCode(122), "still ran when the limit passed");
+    // The limit set first (0: none), the script loaded (none when empty),
+    // what the program then does, and how the run ends.
+    const struct Ending {
+        uint64_t limitMs;
+        const char *script;
+        void (*program)();
+        int status;
+        const char *says;
+    } endings[] = {
+        {0, "expect-text Never\n", pollKeyboard, 122,
+         "line 1: expect-text \"Never\": not drawn within 60 s"},
+        {0, "expect-no-text Seen\n",
+         [] {
+             backendTextDrawn(0, 0, 1, 4, "Seen");
+             pollMouse();
+         },
+         122, "line 1: expect-no-text"},
+        {0, "expect-pixel 5 6 3\n", pollMouse, 122,
+         "line 1: expect-pixel 5 6 3: the pixel holds 0"},
+        {0, "\nend\n", pollMouse, 123, ""},
+        {5000, "", pollKeyboard, 124, "limit"},
+        {0, "expect-exit 3\n", [] { exitProgram(3); }, 3, ""},
+        {0, "expect-exit 3\n", [] { exitProgram(0); }, 122,
+         "line 1: expect-exit 3: the program ended with 0"},
+        {5000, "expect-exit 0\n", pollMouse, 122, "still ran when the limit passed"},
+    };
+    for (const Ending &e : endings) {
+        SCOPED_TRACE(std::string("limit ") + std::to_string(e.limitMs) + ", script " + e.script);
+        EXPECT_EXIT(
+            {
+                if (e.limitMs != 0) headlessSetLimitMs(e.limitMs);
+                if (*e.script != '\0') load(e.script);
+                e.program();
+            },
+            ::testing::ExitedWithCode(e.status), e.says);
+    }
 }
 
 // The 60 s of an expect-text count from its line; the limit is exact.

@@ -51,6 +51,7 @@ class Human : public TurnTest
         }
         return true;
     }
+    void dropOffTheBoardAndExpectNothingPlaced();
 };
 
 TEST_F(Human, FinderAndSlotHitTestsAreHalfOpen)
@@ -150,6 +151,20 @@ Step frame(std::vector<std::pair<int, int>> &held, uint64_t &pressedAt, int x, i
     };
 }
 
+// After the steps so far, the tile still carried is dropped off the board
+// at (500, 300): every step was taken, square (2, 2) stayed empty and the
+// move was refused.
+void Human::dropOffTheBoardAndExpectNothingPlaced()
+{
+    std::vector<std::pair<int, int>> held;
+    steps.push_back(frame(held, pressedAt, 500, 300, true));
+    release();
+    dragTileToBoard(1);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(cellOf(2, 2).value, -1);
+    EXPECT_TRUE(drawn("Invalid Move !"));
+}
+
 TEST_F(Human, TheCarriedTileStaysOnTheScreen)
 {
     std::vector<std::pair<int, int>> held;
@@ -224,13 +239,7 @@ TEST_F(Human, AClickShorterThanAFrameGoesUnseen)
         headlessSetButtons(0);
         return true;
     });
-    std::vector<std::pair<int, int>> held;
-    steps.push_back(frame(held, pressedAt, 500, 300, true));
-    release();
-    dragTileToBoard(1);
-    EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(cellOf(2, 2).value, -1);
-    EXPECT_TRUE(drawn("Invalid Move !"));
+    dropOffTheBoardAndExpectNothingPlaced();
     EXPECT_EQ(players[1].rack[1], 6);
 }
 
@@ -246,12 +255,7 @@ TEST_F(Human, BothButtonsDoNotDrop)
     });
     std::vector<std::pair<int, int>> held;
     steps.push_back(frame(held, pressedAt, 500, 300, false));
-    steps.push_back(frame(held, pressedAt, 500, 300, true));
-    release();
-    dragTileToBoard(1);
-    EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(cellOf(2, 2).value, -1);
-    EXPECT_TRUE(drawn("Invalid Move !"));
+    dropOffTheBoardAndExpectNothingPlaced();
 }
 
 class HumanTurn : public Human

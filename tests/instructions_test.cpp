@@ -202,10 +202,7 @@ TEST_F(InstructionsTest, TitleRedrawsAfterEscapeAboutAndInstructionsAndReturnsOn
     type("Zs");
     titleMenu();
     EXPECT_EQ(keyText, "S");
-    int titles = 0;
-    for (const HeadlessText &t : headlessTexts())
-        titles += t.text == "<S>tart  <I>nstructions  <A>bout  <E>xit";
-    EXPECT_EQ(titles, 4);
+    EXPECT_EQ(timesDrawn("<S>tart  <I>nstructions  <A>bout  <E>xit"), 4);
     EXPECT_EQ(refusalTones(), 2);
 }
 
@@ -236,10 +233,7 @@ TEST_F(InstructionsTest, AboutScreenLeavesOnEscapeWithItsPicture)
     type("\x1b");
     showAbout();
     EXPECT_EQ(keyText, "");
-    int titles = 0;
-    for (const HeadlessText &t : headlessTexts())
-        titles += t.text == "K O R V E L I N";
-    EXPECT_EQ(titles, 6);
+    EXPECT_EQ(timesDrawn("K O R V E L I N"), 6);
     // The screen is cleared when About ends.
     EXPECT_EQ(GetPixel(280, 246), 0);
 }

@@ -65,13 +65,6 @@ class OptionsTest : public ::testing::Test
         applyButtonMask(commandBarMask);
     }
     void type(const std::string &codes) { typeKeys(codes); }
-    int drawnCount(const std::string &text)
-    {
-        int count = 0;
-        for (const HeadlessText &t : headlessTexts())
-            count += t.text == text;
-        return count;
-    }
 
     std::deque<uint8_t> &keys = fedKeys;
 };
@@ -131,8 +124,8 @@ TEST_F(OptionsTest, ClosingWithoutAChangeStillRewritesTheFile)
     type("e");
     optionsBox();
     EXPECT_EQ(settingsFile(), "1\r\nNORMAL\r\nON\r\n");
-    EXPECT_EQ(drawnCount("**  OPTIONS BOX  **"), 1);
-    EXPECT_EQ(drawnCount("SET 1"), 1);
+    EXPECT_EQ(timesDrawn("**  OPTIONS BOX  **"), 1);
+    EXPECT_EQ(timesDrawn("SET 1"), 1);
     EXPECT_TRUE(buttons[1].active);
     EXPECT_EQ(GetPixel(390, 400), backgroundColour); // the box is wiped
 }
@@ -154,9 +147,9 @@ TEST_F(OptionsTest, EachButtonCyclesItsSetting)
     EXPECT_FALSE(soundOn);
     EXPECT_EQ(pacing.stepDelay, 38);
     EXPECT_EQ(settingsFile(), "1\r\nSLOW\r\nOFF\r\n");
-    EXPECT_EQ(drawnCount("SET 10"), 1);
-    EXPECT_EQ(drawnCount("FAST"), 1);
-    EXPECT_EQ(drawnCount("OFF"), 2);
+    EXPECT_EQ(timesDrawn("SET 10"), 1);
+    EXPECT_EQ(timesDrawn("FAST"), 1);
+    EXPECT_EQ(timesDrawn("OFF"), 2);
 }
 
 TEST_F(OptionsTest, SetsAboveTenCountOnThroughZero)
@@ -168,7 +161,7 @@ TEST_F(OptionsTest, SetsAboveTenCountOnThroughZero)
     type("E");
     optionsBox();
     EXPECT_EQ(colourSet, 1); // 255 -> 0 -> 1
-    EXPECT_EQ(drawnCount("SET 0"), 1);
+    EXPECT_EQ(timesDrawn("SET 0"), 1);
     EXPECT_EQ(speedName, "SLOW  "); // a word none of the three never changes
     EXPECT_EQ(settingsFile(), "1\r\nSLOW  \r\nON\r\n");
 }

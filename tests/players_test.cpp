@@ -33,12 +33,6 @@ class PlayersTest : public ::testing::Test
     void TearDown() override { headlessOnRead = nullptr; }
 
     void type(const std::string &codes) { typeKeys(codes); }
-    bool drawn(const std::string &text)
-    {
-        for (const HeadlessText &t : headlessTexts())
-            if (t.text == text) return true;
-        return false;
-    }
 
     std::deque<uint8_t> &keys = fedKeys;
 };

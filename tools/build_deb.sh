@@ -11,16 +11,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-deb}"
-mkdir -p "$build"
-build="$(cd "$build" && pwd)"
-
 source "$root/tools/package_env.sh"
-cd "$root"
-package_folder_check
 # The package holds the game alone: the rooms and their server stay out.
-cmake -S "$root" -B "$build" -G Ninja "${package_settings[@]}" -DKORVELIN_GAMES_LAYOUT=ON \
-    -DKORVELIN_ROOMS=OFF >/dev/null
+package_configure -DKORVELIN_GAMES_LAYOUT=ON -DKORVELIN_ROOMS=OFF
 cmake --build "$build"
-rm -f "$build"/korvelin_*_amd64.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-ls "$build"/korvelin_*_amd64.deb
+package_pack korvelin -G DEB

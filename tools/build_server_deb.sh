@@ -11,15 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-server-deb}"
-mkdir -p "$build"
-build="$(cd "$build" && pwd)"
-
 source "$root/tools/package_env.sh"
-cd "$root"
-package_folder_check
-cmake -S "$root" -B "$build" -G Ninja "${package_settings[@]}" -DKORVELIN_GAMES_LAYOUT=OFF \
-    -DKORVELIN_ROOMS=ON >/dev/null
+package_configure -DKORVELIN_GAMES_LAYOUT=OFF -DKORVELIN_ROOMS=ON
 cmake --build "$build" --target korvelin-server korvelin-room korvelin-server-documents
-rm -f "$build"/korvelin-server_*_amd64.deb
-(cd "$build" && cpack --config CPackServerConfig.cmake >/dev/null)
-ls "$build"/korvelin-server_*_amd64.deb
+package_pack korvelin-server --config CPackServerConfig.cmake

@@ -1,12 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the package builds (build_deb.sh, build_server_deb.sh) with
-# $root (the source) and $build (the build folder, made and absolute) set:
-# what makes a package reproducible and Debian's own. Two builds of the same
+# $root (the source, absolute) and $build (the build folder) set; it makes
+# the build folder and makes $build absolute. What makes a package
+# reproducible and Debian's own. Two builds of the same
 # commit give the same bytes, wherever the source and the build folder lie
 # and whenever they run. Every time in a package is SOURCE_DATE_EPOCH: the
 # last commit's time unless it is set already (outside git, a source
 # archive, noon of NEWS.md's newest release); no folder of the build is
 # written into a program.
+
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     if ! SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)"; then
@@ -53,4 +57,22 @@ package_folder_check() {
         echo "$build was configured with the compiler $compiler, not $wanted: give an empty folder or remove this one" >&2
         exit 1
     fi
+}
+
+# package_configure SETTINGS...: configures $build for a package, from the
+# top of the source, with the package's settings and then the given ones.
+package_configure() {
+    cd "$root"
+    package_folder_check
+    cmake -S "$root" -B "$build" -G Ninja "${package_settings[@]}" "$@" >/dev/null
+}
+
+# package_pack NAME CPACK_ARGUMENTS...: packs NAME_<version>_amd64.deb in
+# $build, in place of any older one, and prints its path last.
+package_pack() {
+    local name="$1"
+    shift
+    rm -f "$build/$name"_*_amd64.deb
+    (cd "$build" && cpack "$@" >/dev/null)
+    ls "$build/$name"_*_amd64.deb
 }

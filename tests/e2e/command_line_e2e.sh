@@ -7,20 +7,12 @@
 # server answers --version and --help too.
 # Arguments: korvelin-sim, the source folder, the real game (empty when it
 # is not built).
-set -uo pipefail
-source_dir="$(cd "$2" && pwd)"
+source "$2/tests/e2e/harness.sh"
 game="${3:-}"
 if [ -z "$game" ]; then
     echo "skipped: the real game is not built"
-    exit 0
+    exit 77
 fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 version="$(sed -n 's/^## \([0-9.]*\) (.*/\1/p' "$source_dir/NEWS.md" | head -n 1)"
 usage="Usage: korvelin [--help | --version]"
 
@@ -94,5 +86,4 @@ if [ -x "$server" ]; then
         fail "korvelin-server --bogus gave $got: $(cat "$work/out" "$work/err")"
 fi
 
-if [ "$failures" != 0 ]; then exit 1; fi
-echo "ok"
+passed

@@ -202,6 +202,17 @@ def file_size_limit(sim, source, work):
 
 # ---- A data file that vanished or became a folder between runs ----------
 
+def vanish(path, what):
+    """The file at path gone ("vanished") or a folder in its place ("a
+    folder"), whichever of the two was there before."""
+    if os.path.isdir(path):
+        os.rmdir(path)
+    elif os.path.exists(path):
+        os.remove(path)
+    if what == "a folder":
+        os.mkdir(path)
+
+
 def vanished(sim, source, work):
     folder = fresh_folder(source, work, "vanish")
     first = run(sim, folder, work, ["expect-text Korvelin", "key e", "expect-exit 0"])
@@ -210,12 +221,7 @@ def vanished(sim, source, work):
     ini = os.path.join(folder, "KORVELIN.INI")
     for what in ("vanished", "a folder"):
         name = f"settings file {what}"
-        if os.path.isdir(ini):
-            os.rmdir(ini)
-        elif os.path.exists(ini):
-            os.remove(ini)
-        if what == "a folder":
-            os.mkdir(ini)
+        vanish(ini, what)
         result = run(sim, folder, work, ["expect-exit 104"])
         check(result.status == 104, f"{name}: exit status {result.status}: {result.stderr}")
         expect_one_line(result, r"korvelin: cannot read .*KORVELIN\.INI \(exit status 104\)",
@@ -236,12 +242,7 @@ def vanished(sim, source, work):
                                                  "key y", "expect-exit 104"]}
     for what, road in roads.items():
         name = f"hall-of-fame file {what}"
-        if os.path.isdir(hall):
-            os.rmdir(hall)
-        elif os.path.exists(hall):
-            os.remove(hall)
-        if what == "a folder":
-            os.mkdir(hall)
+        vanish(hall, what)
         result = run(sim, folder, work, road)
         check(result.status == 104, f"{name}: exit status {result.status}: {result.stderr}")
         expect_one_line(result, r"korvelin: cannot read .*HALL2\.SCR \(exit status 104\)", name)

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What the end-to-end scripts share: the checks a script makes and their
-report, the skip that CTest counts as a skip, and the PNG pictures of the
-twin and the window."""
+report, the skip that CTest counts as a skip, the PNG pictures of the
+twin and the window, and a process's memory as /proc tells it."""
 import struct
 import sys
 import zlib
@@ -45,6 +45,20 @@ def skip(name, why):
     """The exit status of a script that cannot run here, after saying why."""
     print(f"{name}: skipped: {why}")
     return SKIP
+
+
+def process_kib(pid, field, listing="status"):
+    """A size in KiB from /proc/PID/LISTING: the line that starts with
+    field and a colon (VmHWM or VmRSS of status, Pss of smaps_rollup);
+    None when the process or the line is not there."""
+    try:
+        with open(f"/proc/{pid}/{listing}") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
 
 
 # ---- PNG ---------------------------------------------------------------------

@@ -5,8 +5,7 @@
 # installation: the play folder is seeded once, and what is in it is kept.
 # Arguments: korvelin-sim (in the build folder), the source folder, the
 # real game (empty when it is not built).
-set -uo pipefail
-source_dir="$(cd "$2" && pwd)"
+source "$2/tests/e2e/harness.sh"
 if [ -z "${3:-}" ]; then
     echo "skipped: the real game is not built"
     exit 77
@@ -21,7 +20,6 @@ done
 
 source "$source_dir/tests/support/xvfb.sh"
 
-work="$(mktemp -d)"
 xvfb_pid=""
 game_pid=""
 finish() {
@@ -31,11 +29,6 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # ---- The layout ----------------------------------------------------------
 
@@ -416,5 +409,4 @@ if [ "$status" != 1 ] || [[ "$out" != *"data files are missing"* ]]; then
     fail "a launcher without data gave $status: $out"
 fi
 
-if [ "$failures" != 0 ]; then exit 1; fi
-echo "ok"
+passed

@@ -5,16 +5,8 @@
 # comment form, after a "#!" line or a doctype, and a second --fix changes
 # nothing; the C++ file stays as .clang-format lays it out.
 # Arguments: korvelin-sim, the source folder (the rest unused).
-set -uo pipefail
-source_dir="$(cd "$2" && pwd)"
+source "$2/tests/e2e/harness.sh"
 check="$source_dir/tools/check/licence.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 tag="SPDX-License-Identifier: GPL-3.0-or-later"
 
 printf '#!/bin/bash\n# Says hello.\necho hello\n' >"$work/hello.sh"
@@ -79,5 +71,4 @@ if command -v clang-format >/dev/null; then
         fail "the added line breaks the layout: $(cat "$work/err")"
 fi
 
-if [ "$failures" != 0 ]; then exit 1; fi
-echo "ok"
+passed

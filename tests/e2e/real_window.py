@@ -283,10 +283,7 @@ def road_through(road, reader, shots):
         w.key(key)
         if not road.screen(name.replace("-", " "), shots[name]):
             return
-    for name in ("alice", "comp1"):
-        xw.run("xdotool", "type", "--delay", "60", name)
-        w.key("Return")
-    w.key("Return")
+    w.enter_names(("alice", "comp1"))
 
     # The first player is drawn at random: the computer may move first. A
     # rack of which no tile fits passes, and the next turn is tried.

@@ -5,16 +5,8 @@
 # what to run as root and the script ends with 1; with sudo, and as root,
 # exactly the missing packages are installed; with nothing missing nothing
 # is done. Arguments: korvelin-sim, the source folder (the rest unused).
-set -uo pipefail
-source_dir="$(cd "$2" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$2/tests/e2e/harness.sh"
 chmod 755 "$work"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # The stand-ins, and only the tools the script needs besides them: no sudo
 # unless the case puts one in.
@@ -85,5 +77,4 @@ got=$?
 [ "$got" = 1 ] && [ "$(wc -l <"$work/all.err")" = 1 ] && grep -q "apt-get install g++ .* emscripten chromium" "$work/all.err" ||
     fail "the whole set without sudo gave $got: $(cat "$work/all.err")"
 
-if [ "$failures" != 0 ]; then exit 1; fi
-echo "ok"
+passed

@@ -4,18 +4,8 @@
 # once the whole program runs, that the same start and script give the same
 # run byte for byte.
 # Arguments: the korvelin-sim binary, the source directory, the real game (unused).
-set -uo pipefail
+source "$2/tests/e2e/harness.sh"
 sim="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-source_dir="$(cd "$2" && pwd)"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # A fresh data folder: copies of the installed data files.
 data_folder() {
@@ -198,5 +188,4 @@ for typed in "$typed_data" "$typed_data/"; do
     [ "$status" = 0 ] || fail "the typed directory $typed gave $status: $(cat "$work/typed.err")"
 done
 
-if [ "$failures" != 0 ]; then exit 1; fi
-echo "ok"
+passed

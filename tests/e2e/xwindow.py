@@ -140,6 +140,14 @@ class Window:
     def focus(self):
         run("xdotool", "windowfocus", "--sync", self.id)
 
+    def enter_names(self, names, delay=60):
+        """At the entry of names: each typed a key every delay ms and ended
+        with Return, then the entry ended with one more."""
+        for name in names:
+            run("xdotool", "type", "--delay", str(delay), name)
+            self.key("Return")
+        self.key("Return")
+
     def leave_title(self, process, timeout=20):
         """E at the title until the program ends or timeout seconds pass:
         the title empties the keyboard before it waits for a letter, so a

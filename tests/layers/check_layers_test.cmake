@@ -4,17 +4,14 @@
 # it. Run by the suite with SOURCE_DIR, LAYERS and ENTRY_POINTS.
 cmake_minimum_required(VERSION 3.25)
 
+include(${CMAKE_CURRENT_LIST_DIR}/refusals.cmake)
 set(check ${SOURCE_DIR}/tools/check/check_layers.cmake)
 set(fixture ${CMAKE_CURRENT_LIST_DIR}/fixture)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${fixture} "-DLAYERS=${LAYERS}"
     -DENTRY_POINTS=platform/sdl/main.cpp -P ${check}
   RESULT_VARIABLE status ERROR_VARIABLE report OUTPUT_VARIABLE report_out)
-string(APPEND report "${report_out}")
-string(REGEX REPLACE "[ \t\r\n]+" " " report "${report}")
-if(status EQUAL 0)
-  message(FATAL_ERROR "The check let a tree with upward includes pass:\n${report}")
-endif()
+expect_refused("The check let a tree with upward includes pass")
 
 # Each broken rule with its file and line.
 set(expected
@@ -34,12 +31,7 @@ set(expected
   "game/rules.cpp:14: game/ may not include platform/console_model.h"
   "server/server.cpp:5: server/ may not include game/state.h"
   "server/server.cpp:6: server/ may not include platform/backend.h")
-foreach(line IN LISTS expected)
-  string(FIND "${report}" "${line}" found)
-  if(found EQUAL -1)
-    message(FATAL_ERROR "The check missed \"${line}\":\n${report}")
-  endif()
-endforeach()
+expect_named("${report}" ${expected})
 # Downward and own-folder includes pass, a backend includes emscripten and
 # the platform's common part, and an entry point includes the top. The
 # program includes the standard library and the device headers; the server

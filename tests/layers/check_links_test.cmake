@@ -3,6 +3,7 @@
 # fixture that breaks it (tests/layers/links/). Run by the suite with
 # SOURCE_DIR, COMPILER, NM, OBJDUMP and WORK (a scratch folder).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/refusals.cmake)
 
 set(fixture ${CMAKE_CURRENT_LIST_DIR}/links)
 file(REMOVE_RECURSE ${WORK})
@@ -28,20 +29,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DNM=${NM} -DOBJDUMP=${OBJDUMP} "-DLAYE
     "-DCOMMON_OBJECTS=${WORK}/common.o|${WORK}/common/state.o"
     -P ${SOURCE_DIR}/tools/check/check_links.cmake
   RESULT_VARIABLE status ERROR_VARIABLE report OUTPUT_VARIABLE report_out)
-string(APPEND report "${report_out}")
-string(REGEX REPLACE "[ \t\r\n]+" " " report "${report}")
-if(status EQUAL 0)
-  message(FATAL_ERROR "The check let objects that use a layer above pass:\n${report}")
-endif()
-foreach(line "base.o (base) uses _Z9drawnTilev, which game/ defines"
-    "platform.o (platform) uses _Z10baseHelperv, which base/ defines"
-    "base.o (base) keeps the variable timesAsked"
-    "common.o (platform) keeps the variable framesShown")
-  string(FIND "${report}" "${line}" found)
-  if(found EQUAL -1)
-    message(FATAL_ERROR "The check missed \"${line}\":\n${report}")
-  endif()
-endforeach()
+expect_refused("The check let objects that use a layer above pass")
+expect_named("${report}" "base.o (base) uses _Z9drawnTilev, which game/ defines"
+  "platform.o (platform) uses _Z10baseHelperv, which base/ defines"
+  "base.o (base) keeps the variable timesAsked"
+  "common.o (platform) keeps the variable framesShown")
 # Downward use, a weak copy of an inline function, a constant table, a
 # variable in the state.cpp of a layer or of the common part, and a
 # backend's own variable pass.

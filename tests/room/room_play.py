@@ -23,19 +23,15 @@ import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import roomclient  # noqa: E402
 import roomload  # noqa: E402
 import serverfixture  # noqa: E402
+import simrun  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
 shots = sys.argv[3] if len(sys.argv) > 3 else os.getcwd()
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-    return condition
+check = serverfixture.check
 
 
 async def changed(seat, frames, limit=10):
@@ -148,8 +144,8 @@ async def main():
     check(host.state["act"] == mover.seat, "seat %d acts in player %d's turn" % (host.state["act"], player))
 
     # The other seat clicks a tile of the mover's rack and a square: nothing.
-    sx, sy = 396 + 32 * (slot - 1) + 8, 59 + 94 * (player - 1) + 8
-    qx, qy = 20 + 25 * (column - 1) + 22, 20 + 25 * (row - 1) + 22
+    sx, sy = simrun.slot_point(player, slot)
+    qx, qy = simrun.drop_pointer(column, row)
     dropped = host.state["dropped"]
     before = bytes(host.pixels)
     await other.click(sx, sy)
@@ -162,17 +158,12 @@ async def main():
 
     # The mover places the tile. Carried and held still, the tile needs no
     # frame after the one that lifted it: no seat sees it blink.
-    await mover.click(sx, sy, hold=0.2)
-    await asyncio.sleep(0.4)
+    await roomload.lift(mover, player, slot)
     still = [s.frames for s in seats]
     await asyncio.sleep(1.0)
     check([s.frames for s in seats] == still,
           "a still carried tile sent %r frames in a second" % [s.frames - f for s, f in zip(seats, still)])
-    for step in range(1, 11):
-        await mover.move(sx + (qx - sx) * step // 10, sy + (qy - sy) * step // 10)
-        await asyncio.sleep(0.03)
-    await asyncio.sleep(0.4)
-    await mover.click(qx, qy, hold=0.2)
+    await roomload.carry_and_drop(mover, player, slot, column, row)
     record = await server.wait_record(serial, lambda r: any(e["ev"] == "place" for e in r), 10)
     places = [e for e in (record or []) if e["ev"] == "place"]
     if not check(len(places) == 1 and places[0]["player"] == player and places[0]["tile"] == tile and
@@ -231,9 +222,4 @@ async def main():
 
 
 server = asyncio.run(asyncio.wait_for(main(), 240))
-if failures:
-    print("\n".join(failures))
-    print("server log:\n" + server.log_text())
-    sys.exit(1)
-server.remove()
-print("room play: passed")
+serverfixture.finish("room play: passed", [("the server", server)])

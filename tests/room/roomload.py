@@ -12,7 +12,9 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
+import harness  # noqa: E402
 import roomclient  # noqa: E402
+import simrun  # noqa: E402
 import whole_road  # noqa: E402
 
 
@@ -70,6 +72,43 @@ async def fitting_turn(server, serial, seats, limit=4):
             return None
         await settle(mover, 1.0, 20)
     return None
+
+
+async def lift(seat, player, slot):
+    """The seat lifts the tile of player's rack slot with a click."""
+    await seat.click(*simrun.slot_point(player, slot), hold=0.2)
+    await asyncio.sleep(0.4)
+
+
+async def carry_and_drop(seat, player, slot, column, row):
+    """The tile the seat lifted from player's rack slot carried by the
+    pointer, in ten steps, to square (column, row) and dropped there with
+    a click."""
+    (sx, sy), (qx, qy) = simrun.slot_point(player, slot), simrun.drop_pointer(column, row)
+    for step in range(1, 11):
+        await seat.move(sx + (qx - sx) * step // 10, sy + (qy - sy) * step // 10)
+        await asyncio.sleep(0.03)
+    await asyncio.sleep(0.4)
+    await seat.click(qx, qy, hold=0.2)
+
+
+async def rooms_at_title(base, count):
+    """The seats of the hosts of count new rooms, each joined and its room
+    left at the title."""
+    seats = []
+    for _ in range(count):
+        code, token = roomclient.create_room(base)
+        seats.append(await roomclient.Seat(base, code, token).join())
+    return seats
+
+
+async def exit_from_title(seats, seconds=15):
+    """E from each seat at the title, then each room's end waited for up to
+    seconds."""
+    for seat in seats:
+        await seat.key("e")
+    for seat in seats:
+        await seat.wait_for(lambda: seat.ended, seconds)
 
 
 async def start_game(host, names):
@@ -180,14 +219,7 @@ def cpu_seconds(pid):
 def pss_kib(pid):
     """Proportional set size: the room's own memory plus its share of what
     the rooms share (the program's code)."""
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
+    return harness.process_kib(pid, "Pss", "smaps_rollup")
 
 
 async def human_game(base):

@@ -36,15 +36,9 @@ import roomload  # noqa: E402
 import serverfixture  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
-failures = []
+check = serverfixture.check
 # The system call number of flock on this machine's architecture.
 FLOCK = {"x86_64": 73, "aarch64": 32}.get(os.uname().machine, 73)
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-    return condition
 
 
 def alive(pid):
@@ -269,7 +263,4 @@ async def main():
 
 refused_folders()
 asyncio.run(asyncio.wait_for(main(), 120))
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print("rooms alone: they end by themselves, are cleaned up, and end when told")
+serverfixture.finish("rooms alone: they end by themselves, are cleaned up, and end when told")

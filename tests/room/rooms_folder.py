@@ -26,14 +26,7 @@ import roomclient  # noqa: E402
 import serverfixture  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL: " + text)
-    return condition
+check = serverfixture.check
 
 
 def server_command(server, address):
@@ -134,7 +127,4 @@ def damaged_folders():
 
 asyncio.run(asyncio.wait_for(second_server(), 60))
 damaged_folders()
-if failures:
-    print("rooms' folder: %d failures" % len(failures))
-    sys.exit(1)
-print("rooms' folder: one server a port, and only whole rooms taken over")
+serverfixture.finish("rooms' folder: one server a port, and only whole rooms taken over")

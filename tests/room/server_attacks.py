@@ -30,14 +30,7 @@ import roomload  # noqa: E402
 import serverfixture  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL: " + text)
-    return condition
+check = serverfixture.check
 
 
 def rss_kib(pid):
@@ -217,6 +210,27 @@ def squatting():
     server.remove()
 
 
+def upgrade_request(code, port, origin, extra=""):
+    """The request that opens a WebSocket to room code by hand; extra: more
+    header lines."""
+    key = base64.b64encode(os.urandom(16)).decode()
+    return ("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n%s\r\n"
+            % (code, port, key, origin, extra)).encode()
+
+
+def answer_head(s, part_size):
+    """The head of the answer on socket s, read part_size bytes at a time
+    (1 reads nothing after it), or what came before the connection closed."""
+    answer = b""
+    while b"\r\n\r\n" not in answer:
+        part = s.recv(part_size)
+        if not part:
+            break
+        answer += part
+    return answer
+
+
 def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1", extra=""):
     """A WebSocket opened by hand, for a seat that never reads; extra: more
     header lines."""
@@ -226,17 +240,8 @@ def websocket_request(server, code, rcvbuf=None, source_address="127.0.0.1", ext
         s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
     s.settimeout(10)
     s.connect(("127.0.0.1", server.port))
-    key = base64.b64encode(os.urandom(16)).decode()
-    s.sendall(("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n%s\r\n"
-               % (code, server.port, key, server.base, extra)).encode())
-    answer = b""
-    while b"\r\n\r\n" not in answer:
-        part = s.recv(1)
-        if not part:
-            break
-        answer += part
-    return s, answer.startswith(b"HTTP/1.1 101")
+    s.sendall(upgrade_request(code, server.port, server.base, extra))
+    return s, answer_head(s, 1).startswith(b"HTTP/1.1 101")
 
 
 def masked(payload):
@@ -491,20 +496,13 @@ def flood_joins(port, code, origin, seconds, source_address, joins):
     """Joins and leaves a room as fast as one process can, on raw sockets;
     the joins made go to the shared counter."""
     end = time.monotonic() + seconds
-    request = ("GET /r/%s/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nOrigin: %s\r\n\r\n"
-               % (code, port, base64.b64encode(os.urandom(16)).decode(), origin)).encode()
+    request = upgrade_request(code, port, origin)
     hello = masked(bytes([roomclient.HELLO]))
     while time.monotonic() < end:
         try:
             with socket.create_connection(("127.0.0.1", port), timeout=2, source_address=(source_address, 0)) as s:
                 s.sendall(request)
-                answer = b""
-                while b"\r\n\r\n" not in answer:
-                    part = s.recv(4096)
-                    if not part:
-                        break
-                    answer += part
+                answer_head(s, 4096)
                 s.sendall(hello)
                 with joins.get_lock():
                     joins.value += 1
@@ -592,7 +590,4 @@ unread_answers()
 asyncio.run(join_flood())
 asyncio.run(slow_seat())
 asyncio.run(stop_sends_close_frames())
-if failures:
-    print("server attacks: %d failures" % len(failures))
-    sys.exit(1)
-print("server attacks: all refused, the server kept serving")
+serverfixture.finish("server attacks: all refused, the server kept serving")

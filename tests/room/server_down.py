@@ -12,7 +12,6 @@ import asyncio
 import os
 import signal
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -22,20 +21,11 @@ import roomload  # noqa: E402
 import serverfixture  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
-folder = tempfile.mkdtemp(prefix="korvelin-down-")
-play = os.path.join(folder, "play")
 # Every room comes from the one loopback address.
 EXTRA = ("--rooms-per-address", "64")
-servers = [serverfixture.Server(build, source, play=play, extra=EXTRA) for _ in range(2)]
-proxy = serverfixture.Proxy(folder, servers)
-base = proxy.base
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-    return condition
+proxy = serverfixture.Proxy.of_two_servers(build, source, "korvelin-down-", EXTRA)
+servers, base = proxy.servers, proxy.base
+check = serverfixture.check
 
 
 async def make_room():
@@ -63,7 +53,7 @@ async def main():
     check(all(w == 1 for _, _, w in made), "rooms made while server one was down landed on %r"
           % [w for _, _, w in made])
 
-    servers[0] = serverfixture.Server(build, source, play=play, records=servers[0].records,
+    servers[0] = serverfixture.Server(build, source, play=servers[1].play, records=servers[0].records,
                                       port=servers[0].port, extra=EXTRA)
     await asyncio.sleep(1.0)  # its health check passes again
     back = None
@@ -89,5 +79,4 @@ async def main():
         await seat.leave()
 
 
-proxy.run(main, 120, failures, folder,
-          "server down: new rooms went to the other server; its rooms came back with it")
+proxy.run(main, 120, "server down: new rooms went to the other server; its rooms came back with it")

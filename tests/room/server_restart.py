@@ -25,14 +25,8 @@ import roomload  # noqa: E402
 import serverfixture  # noqa: E402
 
 build, source, mode = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
+check = serverfixture.check
 BACK_WITHIN = 5.0
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-    return condition
 
 
 async def come_back(base, code, token, since):
@@ -79,15 +73,8 @@ async def place_and_quit(server, seats, serial):
     if not check(found is not None, "no tile of the rack fitted anywhere in four turns"):
         return
     _, turn, mover, (slot, tile, (column, row), _) = found
-    sx, sy = 396 + 32 * (slot - 1) + 8, 59 + 94 * (turn["player"] - 1) + 8
-    qx, qy = 20 + 25 * (column - 1) + 22, 20 + 25 * (row - 1) + 22
-    await mover.click(sx, sy, hold=0.2)
-    await asyncio.sleep(0.4)
-    for step in range(1, 11):
-        await mover.move(sx + (qx - sx) * step // 10, sy + (qy - sy) * step // 10)
-        await asyncio.sleep(0.03)
-    await asyncio.sleep(0.4)
-    await mover.click(qx, qy, hold=0.2)
+    await roomload.lift(mover, turn["player"], slot)
+    await roomload.carry_and_drop(mover, turn["player"], slot, column, row)
     record = await server.wait_record(serial, lambda r: any(e["ev"] == "place" for e in r), 10)
     check(record is not None, "the mover's tile was not placed after the restart")
     await roomload.settle(mover, 1.0, 20)
@@ -169,12 +156,5 @@ async def main():
 
 
 server, again = asyncio.run(asyncio.wait_for(main(), 300))
-if failures:
-    print("\n".join(failures))
-    print("first server:\n" + server.log_text())
-    if again:
-        print("second server:\n" + again.log_text())
-    sys.exit(1)
-again.remove()
-server.remove()
-print("server %s: both games taken over, played to their end and refereed" % mode)
+serverfixture.finish("server %s: both games taken over, played to their end and refereed" % mode,
+                     [("the first server", server), ("the second server", again)])

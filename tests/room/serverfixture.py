@@ -2,7 +2,8 @@
 """A korvelin-server on a free loopback port with a scratch play folder and
 record folder, for the room tests and measuring scripts; stopped at exit.
 Rooms outlive their server, so stopping the server here also ends the rooms
-it held (those run from its rooms' folder), each within a few seconds."""
+it held (those run from its rooms' folder), each within a few seconds.
+Also the room tests' checks and verdict, and two servers behind haproxy."""
 
 import asyncio
 import atexit
@@ -15,6 +16,38 @@ import sys
 import tempfile
 import time
 import urllib.request
+
+
+# ---- A room test's checks ---------------------------------------------------
+
+failures = []
+
+
+def check(condition, text):
+    """Notes text as a failed check unless condition holds, and prints it
+    at once, so that a test stopped later still shows it; returns
+    condition."""
+    if not condition:
+        failures.append(text)
+        print("FAIL: " + text, flush=True)
+    return condition
+
+
+def finish(passed, servers=(), folders=()):
+    """Ends a room test. After a failed check: the logs of servers (pairs
+    of a title and a Server, or None for one never started) and status 1;
+    else the servers' and folders' files removed and passed printed."""
+    servers = [(title, s) for title, s in servers if s]
+    if failures:
+        for title, s in servers:
+            print("%s's log:\n%s" % (title, s.log_text()))
+        print("failed checks: %d" % len(failures))
+        sys.exit(1)
+    for _, s in servers:
+        s.remove()
+    for folder in folders:
+        shutil.rmtree(folder, ignore_errors=True)
+    print(passed)
 
 
 def free_port():
@@ -158,7 +191,17 @@ class Proxy:
     tests/room/haproxy.cfg.in (routing by the room code, health checks);
     its configuration and log in folder. base is its address."""
 
+    @classmethod
+    def of_two_servers(cls, build, source, prefix, extra=()):
+        """The proxy in front of two new servers with the arguments extra,
+        which share one play folder; its folder a new one named with
+        prefix."""
+        folder = tempfile.mkdtemp(prefix=prefix)
+        play = os.path.join(folder, "play")
+        return cls(folder, [Server(build, source, play=play, extra=extra) for _ in range(2)])
+
     def __init__(self, folder, servers):
+        self.folder = folder
         self.servers = servers
         self.port = free_port()
         here = os.path.dirname(os.path.abspath(__file__))
@@ -200,23 +243,13 @@ class Proxy:
         self.process.terminate()
         self.process.wait()
 
-    def run(self, main, seconds, failures, folder, passed):
+    def run(self, main, seconds, passed):
         """Runs the coroutine main() for at most seconds, then stops the
-        proxy and its servers. With failures: prints them and the servers'
-        logs and exits 1; else removes the servers' folders and folder and
-        prints passed."""
+        proxy and its servers, and ends the test (finish)."""
         try:
             asyncio.run(asyncio.wait_for(main(), seconds))
         finally:
             self.stop()
             for s in self.servers:
                 s.stop()
-        if failures:
-            print("\n".join(failures))
-            for s in self.servers:
-                print(s.log_text())
-            sys.exit(1)
-        for s in self.servers:
-            s.remove()
-        shutil.rmtree(folder, ignore_errors=True)
-        print(passed)
+        finish(passed, [("server %d" % i, s) for i, s in enumerate(self.servers)], [self.folder])

@@ -10,7 +10,6 @@ Arguments: the build folder, the source folder."""
 import asyncio
 import os
 import sys
-import tempfile
 import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -20,14 +19,10 @@ import roomload  # noqa: E402
 import serverfixture  # noqa: E402
 
 build, source = sys.argv[1], sys.argv[2]
-folder = tempfile.mkdtemp(prefix="korvelin-proxy-")
-play = os.path.join(folder, "play")
-servers = [serverfixture.Server(build, source, play=play, extra=("--proxy", "127.0.0.1")) for _ in range(2)]
-proxy = serverfixture.Proxy(folder, servers)
-base = proxy.base
+proxy = serverfixture.Proxy.of_two_servers(build, source, "korvelin-proxy-", ("--proxy", "127.0.0.1"))
+servers, base = proxy.servers, proxy.base
 proxy.wait_ready()
-
-failures = []
+check = serverfixture.check
 
 
 async def main():
@@ -37,25 +32,23 @@ async def main():
         code, token, landed_on = proxy.make_room(roomclient.create_room, 50)
         where.append((code, token, landed_on))
     landed = {w for _, _, w in where}
-    if landed != {0, 1}:
-        failures.append("the rooms landed on servers %r only" % landed)
+    check(landed == {0, 1}, "the rooms landed on servers %r only" % landed)
 
     async def play_in(code, token, server):
         result = {}
         host = await roomclient.Seat(base, code, token).join()
         guest = await roomclient.Seat(base, code).join()
-        if host.seat != 1 or guest.seat != 2:
-            failures.append("a room through the proxy gave seats %d and %d" % (host.seat, guest.seat))
+        check(host.seat == 1 and guest.seat == 2,
+              "a room through the proxy gave seats %d and %d" % (host.seat, guest.seat))
         await guest.leave()
         await host.leave()
         # The same room again, as its host comes back through the proxy.
         await roomload.one_room_again(base, code, host.token, 4, 120, result)
-        if not result.get("ended") or result["ended"].get("why") != "exit":
-            failures.append("a room on server %s did not finish: %r" % (server, result.get("ended")))
+        if not check(result.get("ended") and result["ended"].get("why") == "exit",
+                     "a room on server %s did not finish: %r" % (server, result.get("ended"))):
             return
         ok, text = roomload.referee(source, servers[server].record_path(result["serial"]))
-        if not ok:
-            failures.append("the referee refused a record of server %d:\n%s" % (server, text))
+        check(ok, "the referee refused a record of server %d:\n%s" % (server, text))
 
     await asyncio.gather(*(play_in(c, t, w) for c, t, w in where))
 
@@ -67,11 +60,9 @@ async def main():
             try:
                 urllib.request.urlopen(request, timeout=5).read()
             except OSError as error:
-                failures.append("a request with X-Forwarded-For %r failed: %s" % (value, error))
+                check(False, "a request with X-Forwarded-For %r failed: %s" % (value, error))
     for i, s in enumerate(servers):
-        if s.process.poll() is not None:
-            failures.append("server %d ended after a forged X-Forwarded-For" % i)
+        check(s.process.poll() is None, "server %d ended after a forged X-Forwarded-For" % i)
 
 
-proxy.run(main, 240, failures, folder,
-          "two servers: %d rooms through the proxy, played and refereed" % 8)
+proxy.run(main, 240, "two servers: %d rooms through the proxy, played and refereed" % 8)

@@ -3,6 +3,7 @@
 // screen and of the front end.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -16,6 +17,18 @@
 #include "screen/layout.h"
 #include "screen/pictures.h"
 #include "tests/support/scratch.h"
+
+// How many times text was written since the text log was last cleared.
+inline int timesDrawn(const std::string &text)
+{
+    const auto &texts = headlessTexts();
+    return int(std::count_if(texts.begin(), texts.end(),
+                             [&](const HeadlessText &t) { return t.text == text; }));
+}
+inline bool drawn(const std::string &text)
+{
+    return timesDrawn(text) > 0;
+}
 
 // The machine and every layer of the program as a run starts, so that no
 // case sees what an earlier one in the same process left behind.

@@ -187,13 +187,6 @@ class TurnTest : public ::testing::Test
             if (texts[i].text == text) return long(i);
         return -1;
     }
-    static bool drawn(const std::string &text) { return textAt(text) >= 0; }
-    static int timesDrawn(const std::string &text)
-    {
-        const auto &texts = headlessTexts();
-        return int(std::count_if(texts.begin(), texts.end(),
-                                 [&](const HeadlessText &t) { return t.text == text; }));
-    }
     // Clicks that started at or after virtual time t.
     static int clicksFrom(uint64_t t)
     {

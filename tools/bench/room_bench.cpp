@@ -5,11 +5,8 @@
 // backend's own steady clock.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <vector>
-
-#include "platform/clock.h"
 #include "platform/room/room_backend.h"
+#include "tools/bench/delay_overshoot.h"
 
 namespace
 {
@@ -17,21 +14,7 @@ namespace
 // How late delayMs(ms) returns: the median, the 99th percentile, the worst.
 void roomDelayOvershoot(benchmark::State &state)
 {
-    const unsigned ms = static_cast<unsigned>(state.range(0));
-    std::vector<double> late;
-    for (auto _ : state) {
-        uint64_t start = roomMicroseconds();
-        delayMs(ms);
-        late.push_back(static_cast<double>(roomMicroseconds() - start) - ms * 1000.0);
-    }
-    std::sort(late.begin(), late.end());
-    auto at = [&](double share) {
-        return late[static_cast<size_t>(share * static_cast<double>(late.size() - 1) + 0.5)];
-    };
-    state.counters["overshoot_p50_us"] = at(0.5);
-    state.counters["overshoot_p99_us"] = at(0.99);
-    state.counters["overshoot_max_us"] = late.back();
-    state.counters["early_us"] = std::min(0.0, late.front());
+    measureDelayOvershoot(state, roomMicroseconds);
 }
 BENCHMARK(roomDelayOvershoot)->Arg(5)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(roomDelayOvershoot)->Arg(40)->Iterations(500)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,29 +19,11 @@
 #include "platform/sdl/sdl_backend.h"
 #include "tests/sdl/xvfb_server.h"
 #include "tools/bench/bench_display.h"
+#include "tools/bench/delay_overshoot.h"
 #include "turns/animation.h"
 
 namespace
 {
-
-struct Spread {
-    double p50 = 0, p99 = 0, max = 0, min = 0;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    Spread s;
-    if (values.empty()) return s;
-    std::sort(values.begin(), values.end());
-    auto at = [&](double share) {
-        return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
-    };
-    s.p50 = at(0.5);
-    s.p99 = at(0.99);
-    s.max = values.back();
-    s.min = values.front();
-    return s;
-}
 
 // Wall time of each call, for the spread: the benchmark's own figure is a
 // mean, and a present waits for the X server besides its own work.
@@ -171,18 +152,7 @@ BENCHMARK(convertPicture)->Unit(benchmark::kMicrosecond);
 // How late delayMs(ms) returns: the median, the 99th percentile, the worst.
 void delayOvershoot(benchmark::State &state)
 {
-    const unsigned ms = static_cast<unsigned>(state.range(0));
-    std::vector<double> late;
-    for (auto _ : state) {
-        uint64_t start = sdlMicroseconds();
-        delayMs(ms);
-        late.push_back(static_cast<double>(sdlMicroseconds() - start) - ms * 1000.0);
-    }
-    Spread s = spreadOf(late);
-    state.counters["overshoot_p50_us"] = s.p50;
-    state.counters["overshoot_p99_us"] = s.p99;
-    state.counters["overshoot_max_us"] = s.max;
-    state.counters["early_us"] = std::min(0.0, s.min);
+    measureDelayOvershoot(state, sdlMicroseconds);
 }
 BENCHMARK(delayOvershoot)->Arg(5)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(delayOvershoot)->Arg(40)->Iterations(500)->Unit(benchmark::kMillisecond);

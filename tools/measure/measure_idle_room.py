@@ -67,20 +67,14 @@ async def measure(args):
     loop = asyncio.get_running_loop()
     figures = {"load average at start": load_average()}
 
-    seats = []
-    for _ in range(args.rooms):
-        code, token = roomclient.create_room(server.base)
-        seats.append(await roomclient.Seat(server.base, code, token).join())
+    seats = await roomload.rooms_at_title(server.base, args.rooms)
     await asyncio.sleep(3)
     pids = roomload.room_processes(server.process.pid)
     cpu, pss = await loop.run_in_executor(None, usage, pids, args.seconds)
     figures["rooms at the title"] = len(pids)
     figures["title: room CPU, % of a core (mean, max)"] = (100 * statistics.mean(cpu), 100 * max(cpu))
     figures["title: room PSS, MiB (mean, max)"] = (statistics.mean(pss), max(pss))
-    for seat in seats:
-        await seat.key("e")
-    for seat in seats:
-        await seat.wait_for(lambda: seat.ended, 15)
+    await roomload.exit_from_title(seats)
 
     code, token = roomclient.create_room(server.base)
     host = await roomclient.Seat(server.base, code, token).join()

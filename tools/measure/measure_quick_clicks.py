@@ -96,10 +96,7 @@ def measure(sim, real, trials, work):
         w.focus()
         w.key("s")
         time.sleep(1)
-        for name in ("alice", "bob"):
-            xw.run("xdotool", "type", "--delay", "60", name)
-            w.key("Return")
-        w.key("Return")
+        w.enter_names(("alice", "bob"))
         time.sleep(4)
         for name, button, pause, hold in KINDS:
             lost, loads = 0, []

@@ -459,18 +459,12 @@ async def measure(args):
     figures = {}
 
     # Idle rooms.
-    idle = []
-    for _ in range(10):
-        code, token = roomclient.create_room(base)
-        idle.append(await roomclient.Seat(base, code, token).join())
+    idle = await roomload.rooms_at_title(base, 10)
     await asyncio.sleep(3)
     cpu, pss = await asyncio.get_running_loop().run_in_executor(None, room_usage, server, 10)
     figures["idle room CPU, % of a core (mean, max)"] = (100 * statistics.mean(cpu), 100 * max(cpu))
     figures["idle room PSS, MiB (mean, max)"] = (statistics.mean(pss), max(pss))
-    for seat in idle:
-        await seat.key("e")
-    for seat in idle:
-        await seat.wait_for(lambda: seat.ended, 15)
+    await roomload.exit_from_title(idle)
 
     times = await latency(base)
     figures["input to another seat's picture, quiet server, ms (p50, p99, samples)"] = (

@@ -22,6 +22,7 @@ import time
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(root, "tests", "e2e"))
+import harness  # noqa: E402
 import simrun  # noqa: E402
 import xwindow as xw  # noqa: E402
 
@@ -75,14 +76,8 @@ class Grabber:
 
 
 def peak_kb(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
+    """The peak resident size of process pid, KiB; None once it ended."""
+    return harness.process_kib(pid, "VmHWM")
 
 
 def start_once(game, folder, grabber, want):
@@ -110,10 +105,7 @@ def solo_game(p, window):
     w.focus()
     w.key("s")
     time.sleep(0.5)
-    for name in ("comp1", "comp2"):
-        xw.run("xdotool", "type", "--delay", "30", name)
-        w.key("Return")
-    w.key("Return")
+    w.enter_names(("comp1", "comp2"), delay=30)
     peak = 0
     for _ in range(40):
         time.sleep(0.5)
