@@ -3,7 +3,7 @@
 """The room protocol's wire constants are written once, in C++: the
 browser's message kinds and their longest size in server/protocol.h, the
 picture messages in platform/room/link.h. Every other place that spells
-them (web/room.js, tests/room/roomclient.py and the tables of
+them (web/room_link.js, tests/room/roomclient.py and the tables of
 docs/protocol.md) is checked against those two here.
 
 Argument: the source folder."""
@@ -43,9 +43,9 @@ def assignments(text, names):
     return {n: int(v) for n, v in re.findall(r"\b([A-Z]+) = (\d+)", text) if n in names}
 
 
-room_js = read("web", "room.js")
-compare("web/room.js, browser kinds", assignments(room_js, browser), browser)
-compare("web/room.js, picture kinds", assignments(room_js, picture), picture)
+room_js = read("web", "room_link.js")
+compare("web/room_link.js, browser kinds", assignments(room_js, browser), browser)
+compare("web/room_link.js, picture kinds", assignments(room_js, picture), picture)
 
 client = read("tests", "room", "roomclient.py")
 found = {}

@@ -60,7 +60,7 @@ function serve() {
       return;
     }
     const file = name === `/r/${code}` ? 'room.html' : name.slice(1);
-    if (!/^[a-z]+\.(html|js|css)$/.test(file)) {
+    if (!/^[a-z_]+\.(html|js|css)$/.test(file)) {
       response.writeHead(404);
       response.end();
       return;
