@@ -35,7 +35,7 @@ import { checker } from './checks.mjs';
 const [url, sim, source, modules, site] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures, counts } = checker();
+const { check, summary } = checker();
 
 // ---- The headless twin's pictures ------------------------------------------
 
@@ -699,10 +699,9 @@ async function main() {
   }
   await fingers(work);
   check(consoleProblems.length === 0, `errors in the browser console: ${consoleProblems.join(' | ')}`);
-  for (const f of failures) console.log('FAIL:', f);
-  console.log(`web: ${counts.passed} passed, ${failures.length} failed`);
-  if (failures.length === 0) fs.rmSync(work, { recursive: true, force: true });
-  return failures.length === 0 ? 0 : 1;
+  const status = summary('web');
+  if (status === 0) fs.rmSync(work, { recursive: true, force: true });
+  return status;
 }
 
 process.exitCode = await main();

@@ -15,13 +15,12 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { checker } from './checks.mjs';
+import { checker, launchForRooms } from './checks.mjs';
 
 const [site, source, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures } = checker();
-const problems = [];
+const { check, watchPage, finish } = checker();
 const code = '0123456789abcdef0123456789abcdef';
 const titleText = '<S>tart  <I>nstructions  <A>bout  <E>xit';
 // The room page's own scripts, beside room.html.
@@ -91,12 +90,8 @@ async function fakeRoom(context) {
   });
 }
 
-function watch(page) {
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !m.text().includes('ERR_INTERNET_DISCONNECTED')) problems.push(m.text());
-  });
-  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
-}
+// An offline page's failed requests are no fault.
+const watch = (page) => watchPage(page, /ERR_INTERNET_DISCONNECTED/);
 
 async function workerReady(page) {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null &&
@@ -204,8 +199,7 @@ copySite(path.join(work, 'root', 'stable'));
 copySite(path.join(work, 'root', 'beta'));
 const server = await serve(path.join(work, 'root'));
 const base = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox'] });
+const browser = await launchForRooms(chromium);
 try {
   await roomPageAfterRelease(browser, base, path.join(work, 'root'));
   await folders(browser, base);
@@ -213,11 +207,7 @@ try {
   await browser.close();
   server.close();
 }
-check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
-if (failures.length > 0) {
-  console.log(failures.join('\n'));
-  console.log('the pages are in ' + work);
-  process.exit(1);
-}
-fs.rmSync(work, { recursive: true, force: true });
-console.log('service worker test: passed');
+finish('service worker test', {
+  onFailure: () => console.log('the pages are in ' + work),
+  onPass: () => fs.rmSync(work, { recursive: true, force: true }),
+});
