@@ -142,7 +142,8 @@ async function roomPageAfterRelease(browser, base, folder) {
       const after = await roomMarks(page);
       check(after.shared === 2 && after.room.every((mark) => mark === 2) && after.css === 2 && after.keys > 0,
         `the room page ${reload ? 'reloaded ' : ''}after a new release runs ` +
-        `shared.js ${after.shared}, ${roomScripts.join(', ')} ${after.room.join(', ')}, the stylesheet ${after.css}`);
+        `shared.js ${after.shared}, ${roomScripts.map((name, i) => `${name} ${after.room[i]}`).join(', ')}, ` +
+        `the stylesheet ${after.css}`);
     }
   } finally {
     await context.close();
