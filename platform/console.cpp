@@ -107,3 +107,25 @@ std::string textReadLine(int maxLength)
     newRow();
     return line;
 }
+
+void appendConsoleChar(std::string &out, uint8_t c)
+{
+    if (c == 205) {
+        out += "\xE2\x95\x90";
+    } else if (c < 32 || c == 127 || (c >= 128 && c < 160)) {
+        out += ' ';
+    } else if (c < 128) {
+        out += static_cast<char>(c);
+    } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+int consoleRowLength(int row)
+{
+    int end = consoleColumns;
+    while (end > 0 && consoleModel.chars[row][end] == ' ')
+        --end;
+    return end;
+}

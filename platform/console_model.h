@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int consoleColumns = 80;
 constexpr int consoleRows = 25;
@@ -19,3 +20,11 @@ struct ConsoleModel {
     int colour = 7; // 0..15, +16 blinks
 };
 extern ConsoleModel consoleModel;
+
+// A byte of the console as UTF-8, as a person sees it: the program's bytes
+// are Latin-1 but for the double line of its frames (205); control bytes
+// and those Latin-1 leaves undefined (127..159) show as blanks. Every
+// character is one of U+0020..U+2550, one UTF-16 unit.
+void appendConsoleChar(std::string &out, uint8_t c);
+// How many cells of the model's row show: the row without trailing blanks.
+int consoleRowLength(int row);

@@ -152,4 +152,41 @@ TEST_F(ConsoleTest, EndOfInputReadsAsAnEmptyLine)
     EXPECT_EQ(textReadLine(-1), "");
 }
 
+std::string shownBytes(const std::string &bytes)
+{
+    std::string out;
+    for (char c : bytes)
+        appendConsoleChar(out, static_cast<uint8_t>(c));
+    return out;
+}
+
+// What a person sees of each kind of byte, as the room and the page show it.
+TEST(ConsoleCharacters, EachByteAsUtf8)
+{
+    // The double line of the frames, control bytes as blanks, ASCII.
+    EXPECT_EQ(shownBytes(std::string("\xcd\0\t\x1f A\"<~", 9)), "\xE2\x95\x90    A\"<~");
+    // What Latin-1 leaves undefined shows blank; the rest is Latin-1.
+    EXPECT_EQ(shownBytes("\x7f\x80\x9f"), "   ");
+    EXPECT_EQ(shownBytes("\xa0\xbf\xc0\xe9\xff"), "\xC2\xA0\xC2\xBF\xC3\x80\xC3\xA9\xC3\xBF");
+}
+
+// The headless twin's rows keep '?' past ASCII, the double line aside.
+TEST_F(ConsoleTest, TheTwinsRowsShowQuestionMarksPastAscii)
+{
+    textGoto(1, 3);
+    textWrite("\xcd\xe9\x7f\x01 A");
+    EXPECT_EQ(headlessConsoleRow(3), "\xE2\x95\x90??  A");
+}
+
+TEST_F(ConsoleTest, RowLengthLeavesOutTrailingBlanks)
+{
+    EXPECT_EQ(consoleRowLength(5), 0);
+    textGoto(3, 5);
+    textWrite("ab  ");
+    EXPECT_EQ(consoleRowLength(5), 4);
+    textGoto(80, 6);
+    textWrite("z");
+    EXPECT_EQ(consoleRowLength(6), 80);
+}
+
 } // namespace

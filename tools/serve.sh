@@ -28,7 +28,7 @@ cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --ta
 room_page="$build/room-page"
 rm -rf "$room_page"
 mkdir -p "$room_page"
-cp "$root"/web/room.html "$root"/web/room.js "$root"/web/shared.js "$root"/web/korvelin.css "$room_page/"
+cp "$root"/web/room.html "$root"/web/room*.js "$root"/web/shared.js "$root"/web/korvelin.css "$room_page/"
 # The built site first: its front page and its own copies of the shared
 # files win over the room page's.
 sites=()

@@ -236,41 +236,22 @@ mergeInto(LibraryManager.library, {
     KorvelinPage.sound(0);
   },
 
-  // A character of the console as the panel's HTML.
-  $consoleChar: function (code) {
-    if (code === 205) return '\u2550';
-    if (code < 32 || code === 127 || (code >= 128 && code < 160)) return ' ';
-    if (code === 38) return '&amp;';
-    if (code === 60) return '&lt;';
-    if (code === 62) return '&gt;';
-    return String.fromCharCode(code);
-  },
-
-  webShowConsole__deps: ['$KorvelinPage', '$consoleChar'],
-  webShowConsole: function (chars, colours) {
+  webShowConsole__deps: ['$KorvelinPage'],
+  webShowConsole: function (json) {
     var panel = KorvelinPage.consolePanel;
     if (!panel) return;
-    var html = '';
-    for (var row = 0; row < 25; row++) {
-      var line = '';
-      var end = 80;
-      while (end > 0 && HEAPU8[chars + row * 80 + end - 1] === 32) end--;
-      var colour = -1;
-      for (var column = 0; column < end; column++) {
-        var cell = row * 80 + column;
-        var c = HEAPU8[colours + cell];
-        if (c !== colour) {
-          if (colour >= 0) line += '</span>';
-          colour = c;
-          line += '<span style="color:' + KorvelinShared.consoleColours[c & 15] + '"' +
-            ((c & 16) !== 0 ? ' class="blink"' : '') + '>';
-        }
-        line += consoleChar(HEAPU8[chars + cell]);
-      }
-      if (colour >= 0) line += '</span>';
-      html += line + '\n';
-    }
-    panel.innerHTML = html;
+    var shown = document.createDocumentFragment();
+    JSON.parse(UTF8ToString(json)).forEach(function (runs) {
+      runs.forEach(function (run) {
+        var span = document.createElement('span');
+        span.style.color = KorvelinShared.consoleColours[run[0] & 15];
+        if ((run[0] & 16) !== 0) span.className = 'blink';
+        span.textContent = run[1];
+        shown.appendChild(span);
+      });
+      shown.appendChild(document.createTextNode('\n'));
+    });
+    panel.replaceChildren(shown);
   },
 
   webOfferKeys__deps: ['$KorvelinPage'],

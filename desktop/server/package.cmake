@@ -39,7 +39,9 @@ set(to EXCLUDE_FROM_ALL COMPONENT server)
 install(TARGETS korvelin-server RUNTIME DESTINATION ${KORVELIN_SERVER_PREFIX}/sbin ${to})
 install(TARGETS korvelin-room RUNTIME DESTINATION ${KORVELIN_SERVER_PREFIX}/libexec/korvelin-server ${to})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${SERVER_DATA} ${to})
-install(FILES ${CMAKE_SOURCE_DIR}/web/room.html ${CMAKE_SOURCE_DIR}/web/room.js
+# The room page's scripts are web/room*.js, every one that room.html loads.
+file(GLOB room_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/room*.js)
+install(FILES ${CMAKE_SOURCE_DIR}/web/room.html ${room_scripts}
   ${CMAKE_SOURCE_DIR}/web/shared.js ${CMAKE_SOURCE_DIR}/web/korvelin.css
   DESTINATION ${SERVER_ROOM_PAGE} ${to})
 if(IS_DIRECTORY "${KORVELIN_SERVER_SITE}")

@@ -234,22 +234,20 @@ std::string blankRow()
     return std::string(80, ' ');
 }
 
-// Plain text of a row: no trailing blanks, the double line as UTF-8.
+// Plain text of a row: no trailing blanks, each character as a person sees
+// it, but '?' for every byte past ASCII other than the double line: the
+// twin's standard output is read by tools that expect it so.
 std::string plainRow(const std::string &cells)
 {
     size_t end = cells.find_last_not_of(' ');
     std::string out;
     if (end == std::string::npos) return out;
     for (size_t i = 0; i <= end; ++i) {
-        const unsigned char c = cells[i];
-        if (c == 205)
-            out += "\u2550";
-        else if (c < 0x20)
-            out += ' ';
-        else if (c >= 0x7f)
+        const auto c = static_cast<uint8_t>(cells[i]);
+        if (c >= 0x7f && c != 205)
             out += '?';
         else
-            out += static_cast<char>(c);
+            appendConsoleChar(out, c);
     }
     return out;
 }

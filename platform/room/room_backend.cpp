@@ -223,31 +223,13 @@ std::string keysMessage(const std::string &letters, int typingLength, uint8_t na
     return out;
 }
 
-// A character of the console as UTF-8: the program's bytes are Latin-1 but
-// for the double line of its frames.
-void appendConsoleChar(std::string &out, uint8_t c)
-{
-    if (c == 205) {
-        out += "\xE2\x95\x90";
-    } else if (c < 32 || c == 127 || (c >= 128 && c < 160)) {
-        out += ' ';
-    } else if (c < 128) {
-        out += static_cast<char>(c);
-    } else {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The console's rows as text, without trailing blanks or blank rows.
 std::string consoleText()
 {
     std::string text;
     size_t kept = 0;
     for (int row = 1; row <= consoleRows; ++row) {
-        int end = consoleColumns;
-        while (end > 0 && consoleModel.chars[row][end] == ' ')
-            --end;
+        const int end = consoleRowLength(row);
         for (int column = 1; column <= end; ++column)
             appendConsoleChar(text, consoleModel.chars[row][column]);
         text += '\n';

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/console_model.h"
 #include "platform/json.h"
 #include "platform/pacing.h"
 #include "platform/system.h"
@@ -81,8 +80,6 @@ Taps taps;
 
 struct Console {
     bool changed = true;
-    uint8_t chars[consoleRows * consoleColumns];
-    uint8_t colours[consoleRows * consoleColumns];
 };
 Console console;
 
@@ -395,13 +392,7 @@ void webShowConsoleIfChanged()
 {
     if (!console.changed) return;
     console.changed = false;
-    for (int row = 1; row <= consoleRows; ++row) {
-        std::copy_n(&consoleModel.chars[row][1], consoleColumns,
-                    &console.chars[(row - 1) * consoleColumns]);
-        std::copy_n(&consoleModel.colours[row][1], consoleColumns,
-                    &console.colours[(row - 1) * consoleColumns]);
-    }
-    webShowConsole(console.chars, console.colours);
+    webShowConsole(webConsoleJson().c_str());
 }
 
 // ---- Picture -------------------------------------------------------------

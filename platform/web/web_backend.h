@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The page's functions, called from the backend.
 extern "C" {
@@ -31,8 +32,8 @@ void webToneOn(int frequency);
 void webToneOff();
 // Lets the page's audio rest if the speaker has been silent a while.
 void webRestSpeaker();
-// The console's 25 rows of 80 cells, characters and colours row by row.
-void webShowConsole(const uint8_t *chars, const uint8_t *colours);
+// The console's 25 rows as webConsoleJson gives them.
+void webShowConsole(const char *json);
 // The keys the program waits for now, for a device without a keyboard:
 // these letters, or a line of up to typingLength characters typed.
 // captions: the words of each letter's key, one line each, or empty.
@@ -73,3 +74,7 @@ void webStartBackend();
 // Puts the console model on the page when it changed.
 void webShowConsoleIfChanged();
 void webMarkConsoleChanged();
+// The console model as the page shows it, JSON in UTF-8: an array of the 25
+// rows, each an array of its runs of one colour, [colour, "text"], without
+// the row's trailing blanks (colour 0..15, +16 blinks).
+std::string webConsoleJson();

@@ -5,6 +5,30 @@
 #include "platform/web/web_backend.h"
 
 #include "platform/backend.h"
+#include "platform/console_model.h"
+
+// A run's text needs only its quotes and backslashes escaped: the console's
+// characters hold no control character.
+std::string webConsoleJson()
+{
+    std::string json = "[";
+    for (int row = 1; row <= consoleRows; ++row) {
+        json += row > 1 ? ",[" : "[";
+        const int end = consoleRowLength(row);
+        for (int column = 1; column <= end; ++column) {
+            const int colour = consoleModel.colours[row][column];
+            if (column == 1 || colour != consoleModel.colours[row][column - 1]) {
+                if (column > 1) json += "\"],";
+                json += "[" + std::to_string(colour) + ",\"";
+            }
+            const uint8_t c = consoleModel.chars[row][column];
+            if (c == '"' || c == '\\') json += '\\';
+            appendConsoleChar(json, c);
+        }
+        json += end > 0 ? "\"]]" : "]";
+    }
+    return json + "]";
+}
 
 void backendConsoleClear()
 {

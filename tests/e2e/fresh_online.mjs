@@ -56,7 +56,9 @@ async function newcomer(browser) {
   await online.click();
   if (!check(await shown(host.waitForURL(/\/r\/[0-9a-f]{32}$/, { timeout: 20000 })),
     `"Play online" led to ${host.url()}, not to a room`)) return host;
-  for (const name of ['room.html', 'room.js', 'shared.js', 'korvelin.css']) {
+  // Every script the room page names, as well as those it must have.
+  const scripts = await host.evaluate(() => [...document.scripts].map((s) => new URL(s.src).pathname.slice(1)));
+  for (const name of new Set(['room.html', 'room.js', 'shared.js', 'korvelin.css', ...scripts])) {
     check(loaded(name), `the room page's ${name} did not load`);
   }
   check(await shown(host.waitForFunction(() => window.korvelinRoom && window.korvelinRoom.frames > 0

@@ -4,7 +4,7 @@
 message kinds and their longest size in server/protocol.h, the picture
 messages in platform/room/link.h, and the game page's input kinds and wake
 kinds in platform/web/web_backend.h. Every other place that spells them
-(web/room.js, tests/room/roomclient.py, the tables of docs/protocol.md and
+(web/room_link.js, tests/room/roomclient.py, the tables of docs/protocol.md and
 the game page's KorvelinWire in web/library.js) is checked against those
 here.
 
@@ -45,9 +45,9 @@ def assignments(text, names):
     return {n: int(v) for n, v in re.findall(r"\b([A-Z]+) = (\d+)", text) if n in names}
 
 
-room_js = read("web", "room.js")
-compare("web/room.js, browser kinds", assignments(room_js, browser), browser)
-compare("web/room.js, picture kinds", assignments(room_js, picture), picture)
+room_js = read("web", "room_link.js")
+compare("web/room_link.js, browser kinds", assignments(room_js, browser), browser)
+compare("web/room_link.js, picture kinds", assignments(room_js, picture), picture)
 
 client = read("tests", "room", "roomclient.py")
 found = {}

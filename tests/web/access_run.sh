@@ -7,9 +7,5 @@
 # chromium.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${KORVELIN_WEB_BUILD:-$root/build-web}"
 source "$root/tests/web/web_serve.sh"
-
-web_page_served "$build"
-CHROMIUM="$(command -v chromium)" node "$root/tests/web/access_test.mjs" \
-    "http://127.0.0.1:$web_port/" "$build/npm/node_modules"
+web_page_run tests/web/access_test.mjs "$web_build/npm/node_modules"

@@ -21,11 +21,11 @@
 // Arguments: page URL, node_modules folder.
 import path from 'node:path';
 
-import { checker } from './checks.mjs';
+import { checker, launchForGame } from './checks.mjs';
 
 const [url, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
-const { check, failures, counts } = checker();
+const { check, summary } = checker();
 
 const modes = {
   'desktop by keyboard': { viewport: { width: 1280, height: 800 } },
@@ -338,8 +338,7 @@ async function tabOrder(page, mode) {
 }
 
 async function main() {
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || 'chromium', headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking'] });
+  const browser = await launchForGame(chromium);
   try {
     const only = process.env.KORVELIN_MODES ? process.env.KORVELIN_MODES.split(',') : Object.keys(modes);
     // The two roads side by side, each in a context of its own.
@@ -353,9 +352,7 @@ async function main() {
   } finally {
     await browser.close();
   }
-  for (const f of failures) console.log('FAIL:', f);
-  console.log(`access: ${counts.passed} passed, ${failures.length} failed`);
-  return failures.length === 0 ? 0 : 1;
+  return summary('access');
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) process.exitCode = await main();

@@ -35,7 +35,7 @@ import { checker } from './checks.mjs';
 const [url, sim, source, modules, site] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures, counts } = checker();
+const { check, summary } = checker();
 
 // ---- The headless twin's pictures ------------------------------------------
 
@@ -214,6 +214,22 @@ async function humanMove(page, label) {
   return null;
 }
 
+// The text console after the graphics end: "Good bye ..." in light grey at
+// row 12, column 37, as the page's own text.
+async function expectGoodbye(page) {
+  try {
+    await page.waitForFunction(() => {
+      const panel = document.getElementById('console');
+      const row = panel.textContent.split('\n')[11];
+      const span = [...panel.querySelectorAll('span')].find((s) => s.textContent.endsWith('Good bye ...'));
+      return row === ' '.repeat(36) + 'Good bye ...' && span && span.style.color === 'rgb(170, 170, 170)';
+    }, null, { timeout: 10000, polling: 20 });
+    check(true, '');
+  } catch {
+    check(false, 'the console did not say "Good bye ..." at row 12, column 37 in light grey');
+  }
+}
+
 async function expectExit(page) {
   try {
     await page.waitForFunction(() => document.documentElement.getAttribute('data-exit-status') === '0',
@@ -309,6 +325,7 @@ async function wholeRoad(page, shots, outFolder) {
   // The title after a game is drawn on a cleared screen, as after About.
   await expectPicture(page, 'title-after-game', shots['title-again'], outFolder);
   await key(page, 'e');
+  await expectGoodbye(page);
   await expectExit(page);
   const halls = (await readRecord(page)).filter((e) => e.ev === 'hall');
   check(halls.length === 1 && halls[0].name === 'ALICE' && halls[0].players === 3,
@@ -682,10 +699,9 @@ async function main() {
   }
   await fingers(work);
   check(consoleProblems.length === 0, `errors in the browser console: ${consoleProblems.join(' | ')}`);
-  for (const f of failures) console.log('FAIL:', f);
-  console.log(`web: ${counts.passed} passed, ${failures.length} failed`);
-  if (failures.length === 0) fs.rmSync(work, { recursive: true, force: true });
-  return failures.length === 0 ? 0 : 1;
+  const status = summary('web');
+  if (status === 0) fs.rmSync(work, { recursive: true, force: true });
+  return status;
 }
 
 process.exitCode = await main();

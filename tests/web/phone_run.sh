@@ -5,9 +5,5 @@
 # loopback port and runs tests/web/phone_test.mjs in Debian's chromium.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${KORVELIN_WEB_BUILD:-$root/build-web}"
 source "$root/tests/web/web_serve.sh"
-
-web_page_served "$build"
-CHROMIUM="$(command -v chromium)" node "$root/tests/web/phone_test.mjs" \
-    "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules"
+web_page_run tests/web/phone_test.mjs "$root" "$web_build/npm/node_modules"

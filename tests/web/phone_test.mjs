@@ -26,12 +26,12 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
 import { readRecord, squarePoint } from './pointer.mjs';
-import { checker } from './checks.mjs';
+import { checker, launchForGame } from './checks.mjs';
 
 const [url, source, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures, counts } = checker();
+const { check, summary } = checker();
 
 export const screens = {
   'phone landscape': { width: 844, height: 390 },
@@ -416,8 +416,7 @@ async function road(browser, name) {
 }
 
 async function main() {
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || 'chromium', headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking'] });
+  const browser = await launchForGame(chromium);
   try {
     const only = process.env.KORVELIN_SCREENS ? process.env.KORVELIN_SCREENS.split(',') : Object.keys(screens);
     for (const name of only) {
@@ -435,9 +434,7 @@ async function main() {
   } finally {
     await browser.close();
   }
-  for (const f of failures) console.log('FAIL:', f);
-  console.log(`phone: ${counts.passed} passed, ${failures.length} failed`);
-  return failures.length === 0 ? 0 : 1;
+  return summary('phone');
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) process.exitCode = await main();

@@ -14,12 +14,12 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
 import { pagePoint, readRecord, squarePoint } from './pointer.mjs';
-import { checker } from './checks.mjs';
+import { checker, launchForGame } from './checks.mjs';
 
 const [url, source, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures, counts } = checker();
+const { check, summary } = checker();
 const titleText = '<S>tart  <I>nstructions  <A>bout  <E>xit';
 
 async function touch(session, type, points) {
@@ -268,8 +268,7 @@ async function fingerDrops(browser) {
 }
 
 async function main() {
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || 'chromium', headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking'] });
+  const browser = await launchForGame(chromium);
   const roads = { mouse: () => heldEnds(browser, false), finger: () => heldEnds(browser, true),
     drops: () => fingerDrops(browser) };
   try {
@@ -285,9 +284,7 @@ async function main() {
   } finally {
     await browser.close();
   }
-  for (const f of failures) console.log('FAIL:', f);
-  console.log(`press: ${counts.passed} passed, ${failures.length} failed`);
-  return failures.length === 0 ? 0 : 1;
+  return summary('press');
 }
 
 process.exitCode = await main();

@@ -28,13 +28,12 @@ import { pagePoint, press } from './pointer.mjs';
 import {
   canvasBytes, chooseMove, fittingTurn, readRecord, roomState as room, sleep, waitRecord,
 } from './roompages.mjs';
-import { checker } from './checks.mjs';
+import { checker, launchForRooms } from './checks.mjs';
 
 const [base, records, source, modules, outFolder] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures } = checker();
-const problems = [];
+const { check, watchPage, finish } = checker();
 
 // Until no page has had a frame for quietMs.
 async function settle(pages, quietMs = 1000, limitMs = 20000) {
@@ -85,8 +84,7 @@ async function openPage(browser, url, touch = false, noStorage = false) {
     });
   }
   const page = await context.newPage();
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  watchPage(page);
   if (url) await page.goto(url);
   return page;
 }
@@ -333,8 +331,7 @@ async function away(browser) {
   }
 }
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox'] });
+const browser = await launchForRooms(chromium);
 try {
   await fingers(browser);
   await noStorage(browser);
@@ -343,9 +340,4 @@ try {
 } finally {
   await browser.close();
 }
-check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
-if (failures.length > 0) {
-  console.log(failures.join('\n'));
-  process.exit(1);
-}
-console.log('room browser test: passed');
+finish('room browser test');

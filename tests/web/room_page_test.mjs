@@ -29,13 +29,12 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { checker } from './checks.mjs';
+import { checker, launchForRooms } from './checks.mjs';
 
 const [source, modules, shots] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures } = checker();
-const problems = [];
+const { check, watchPage, finish } = checker();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const code = '00112233445566778899aabbccddeeff';
 const hostToken = 'a1'.repeat(16);
@@ -60,7 +59,7 @@ function serve() {
       return;
     }
     const file = name === `/r/${code}` ? 'room.html' : name.slice(1);
-    if (!/^[a-z]+\.(html|js|css)$/.test(file)) {
+    if (!/^[a-z_]+\.(html|js|css)$/.test(file)) {
       response.writeHead(404);
       response.end();
       return;
@@ -158,8 +157,7 @@ async function openRoom(browser, options = {}) {
   if (options.start) room.start = options.start;
   await room.attach(context);
   const page = await context.newPage();
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  watchPage(page);
   await page.goto(`${base}${options.path || '/r/' + code}`);
   await page.waitForFunction(() => window.korvelinRoom && window.korvelinRoom.link === 'open' &&
     window.korvelinRoom.frames > 0, null, { timeout: 10000 }).catch(() => {});
@@ -533,8 +531,7 @@ async function layoutWithNotes(browser) {
 const server = await serve();
 const base = `http://127.0.0.1:${server.address().port}`;
 fs.mkdirSync(shots, { recursive: true });
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox'] });
+const browser = await launchForRooms(chromium);
 try {
   await hostWithoutStorage(browser);
   await fullServer(browser);
@@ -549,9 +546,4 @@ try {
   await browser.close();
   server.close();
 }
-check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
-if (failures.length > 0) {
-  console.log(failures.join('\n'));
-  process.exit(1);
-}
-console.log('room page test: passed');
+finish('room page test');

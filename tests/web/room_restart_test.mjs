@@ -9,42 +9,25 @@
 // the seat to move places a tile the referee's rule allows.
 // Arguments: the build folder (korvelin-server, korvelin-room), the source
 // folder, the node_modules folder, a folder for pictures of a failure.
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
 import { pagePoint, press } from './pointer.mjs';
-import { canvasBytes, fittingTurn, readRecord, roomState as room, sleep, twoSeatGame, waitRecord } from './roompages.mjs';
-import { checker } from './checks.mjs';
-import { endRooms, freePort, startRoomServer, stopped } from './roomserver.mjs';
+import {
+  canvasBytes, fittingTurn, openRoomPage, readRecord, roomState as room, sleep, twoSeatGame, waitRecord,
+} from './roompages.mjs';
+import { checker, launchForRooms } from './checks.mjs';
+import { endRooms, serverWork, startRoomServer, stopped } from './roomserver.mjs';
 
 const [build, source, modules, shots] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures } = checker();
-const problems = [];
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvelin-restart-'));
-const play = path.join(work, 'play');
-const records = path.join(work, 'records');
-fs.mkdirSync(play);
-fs.mkdirSync(records);
-for (const n of [2, 3, 4]) fs.writeFileSync(path.join(play, `HALL${n}.SCR`), 'NOBODY\r\n 1/JAN/2000\r\n-30000\r\n'.repeat(12));
-const port = await freePort();
+const { check, watchPage, finish } = checker();
+const { play, records, port, log, serverLog, remove } = await serverWork('korvelin-restart-');
 const base = `http://127.0.0.1:${port}`;
-const log = fs.openSync(path.join(work, 'server.log'), 'a');
 const startServer = () => startRoomServer({ build, source, port, play, args: ['--records', records], log });
 
-async function openPage(browser, url) {
-  const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
-  const page = await context.newPage();
-  page.on('console', (m) => {
-    // The page's tries while no server listens are refused connections.
-    if (m.type() === 'error' && !/WebSocket connection to .* failed/.test(m.text())) problems.push(m.text());
-  });
-  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
-  await page.goto(url);
-  return page;
-}
+// The page's tries while no server listens are refused connections.
+const openPage = (browser, url) => openRoomPage(browser, url, watchPage);
 
 async function game(browser) {
   const host = await openPage(browser, base + '/room.html?new');
@@ -61,8 +44,7 @@ async function samePictures(pages, where) {
 }
 
 let server = await startServer();
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox'] });
+const browser = await launchForRooms(chromium);
 try {
   const played = await game(browser);
   if (played) {
@@ -114,11 +96,4 @@ try {
   await stopped(server, 'SIGTERM');
   endRooms(play);
 }
-check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
-if (failures.length > 0) {
-  console.log(failures.join('\n'));
-  console.log(fs.readFileSync(path.join(work, 'server.log'), 'utf8'));
-  process.exit(1);
-}
-fs.rmSync(work, { recursive: true, force: true });
-console.log('room restart test: passed');
+finish('room restart test', { onFailure: () => console.log(serverLog()), onPass: remove });

@@ -15,29 +15,19 @@
 //    page is told that seat is away within a few seconds.
 // Arguments: the build folder (korvelin-server, korvelin-room), the source
 // folder, the node_modules folder, a folder for pictures of a failure.
-import fs from 'node:fs';
 import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 
 import { pagePoint } from './pointer.mjs';
-import { roomState as room, sleep, twoSeatGame } from './roompages.mjs';
-import { checker } from './checks.mjs';
-import { endRooms, freePort, startRoomServer, stopped } from './roomserver.mjs';
+import { openRoomPage, roomState as room, sleep, twoSeatGame } from './roompages.mjs';
+import { checker, launchForRooms } from './checks.mjs';
+import { endRooms, serverWork, startRoomServer, stopped } from './roomserver.mjs';
 
 const [build, source, modules, shots] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures } = checker();
-const problems = [];
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvelin-stall-'));
-const play = path.join(work, 'play');
-const records = path.join(work, 'records');
-fs.mkdirSync(play);
-fs.mkdirSync(records);
-for (const n of [2, 3, 4]) fs.writeFileSync(path.join(play, `HALL${n}.SCR`), 'NOBODY\r\n 1/JAN/2000\r\n-30000\r\n'.repeat(12));
-const port = await freePort();
-const log = fs.openSync(path.join(work, 'server.log'), 'a');
+const { check, failures, watchPage, finish } = checker();
+const { play, records, port, log, serverLog, remove } = await serverWork('korvelin-stall-');
 
 // A loopback relay to the server that forwards, or holds everything (its
 // sockets unread) while stalled. New connections are held as well.
@@ -83,17 +73,8 @@ function relay() {
   }));
 }
 
-async function openPage(browser, url) {
-  const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
-  const page = await context.newPage();
-  page.on('console', (m) => {
-    // The page's tries that a stalled link never answers are given up.
-    if (m.type() === 'error' && !/WebSocket connection to .* failed/.test(m.text())) problems.push(m.text());
-  });
-  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
-  await page.goto(url);
-  return page;
-}
+// The page's tries that a stalled link never answers are given up.
+const openPage = (browser, url) => openRoomPage(browser, url, watchPage);
 
 async function game(browser, links) {
   const host = await openPage(browser, `http://127.0.0.1:${links[0].port}/room.html?new`);
@@ -135,8 +116,7 @@ async function pointerMoves(page, ms) {
 
 let server = await startRoomServer({ build, source, port, play, args: ['--records', records], log });
 const links = [await relay(), await relay()];
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox'] });
+const browser = await launchForRooms(chromium);
 try {
   const played = await game(browser, links);
   if (played) {
@@ -180,11 +160,4 @@ try {
   await stopped(server, 'SIGTERM');
   endRooms(play);
 }
-check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
-if (failures.length > 0) {
-  console.log(failures.join('\n'));
-  console.log(fs.readFileSync(path.join(work, 'server.log'), 'utf8'));
-  process.exit(1);
-}
-fs.rmSync(work, { recursive: true, force: true });
-console.log('room stall test: passed');
+finish('room stall test', { onFailure: () => console.log(serverLog()), onPass: remove });

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the room pages' browser tests read: the rooms' game records, the
-// page's own state and its picture.
+// page's own state and its picture; a page opened, a game of two begun.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -25,6 +25,17 @@ export async function waitRecord(records, serial, condition, ms) {
     if (condition(record)) return record;
   }
   return null;
+}
+
+// A page in a context of its own at url, in a window of 900 x 640, watched
+// by the checker's watchPage: a WebSocket try that fails while the server
+// or the network is away is no fault.
+export async function openRoomPage(browser, url, watchPage) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
+  const page = await context.newPage();
+  watchPage(page, /WebSocket connection to .* failed/);
+  await page.goto(url);
+  return page;
 }
 
 // The room page's state as it shows it to tests.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A real korvelin-server for the room pages' browser scripts: a free
 // loopback port, the server started on it (again on the same port after a
-// restart), its stop, and the end of the rooms that outlive it.
+// restart), its stop, and the end of the rooms that outlive it; the
+// scratch folder of a test that runs one.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
+import os from 'node:os';
 import path from 'node:path';
 import { sleep } from './roompages.mjs';
 
@@ -15,6 +17,26 @@ export const freePort = () => new Promise((resolve) => {
     probe.close(() => resolve(port));
   });
 });
+
+// The scratch folder of a test against a real server (prefix its name's
+// start): a play folder whose halls of fame any score enters, a folder for
+// the rooms' records and the server's log (log, a descriptor to append
+// to), with a free loopback port for the server.
+export async function serverWork(prefix) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const play = path.join(work, 'play');
+  const records = path.join(work, 'records');
+  fs.mkdirSync(play);
+  fs.mkdirSync(records);
+  for (const n of [2, 3, 4]) fs.writeFileSync(path.join(play, `HALL${n}.SCR`), 'NOBODY\r\n 1/JAN/2000\r\n-30000\r\n'.repeat(12));
+  const port = await freePort();
+  const logFile = path.join(work, 'server.log');
+  return {
+    work, play, records, port, log: fs.openSync(logFile, 'a'),
+    serverLog: () => fs.readFileSync(logFile, 'utf8'),
+    remove: () => fs.rmSync(work, { recursive: true, force: true }),
+  };
+}
 
 // korvelin-server of the build folder on the port, serving the source
 // folder's pages and data with the play folder and the further arguments,

@@ -1,5 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the scripts that drive the web build in chromium.
+# Sourced by the scripts that drive the web build in chromium, with $root
+# set to the top of the source tree.
+#
+# web_build: the folder the page is built into, KORVELIN_WEB_BUILD or
+# build-web.
+web_build="${KORVELIN_WEB_BUILD:-$root/build-web}"
+
 #
 # web_playwright BUILD: playwright-core (npm, never a browser) from the lock
 # file into BUILD/npm, outside the source tree, again whenever the lock
@@ -59,6 +65,16 @@ web_page_served() {
     bash "$root/tools/build_web.sh" "$1" >/dev/null
     web_playwright "$1"
     web_serve "$1/site"
+}
+
+# web_page_run SCRIPT ARGUMENTS...: the page built into $web_build and
+# served, then SCRIPT (of the source tree) run by node in Debian's chromium
+# with the page's address and ARGUMENTS.
+web_page_run() {
+    local script="$1"
+    shift
+    web_page_served "$web_build"
+    CHROMIUM="$(command -v chromium)" node "$root/$script" "http://127.0.0.1:$web_port/" "$@"
 }
 
 # web_serve SITE: serves SITE on a free loopback port, given in $web_port,

@@ -2,8 +2,8 @@
 // The service worker in Debian's chromium (playwright-core), the built page
 // served on loopback beside the room page, as the rooms' server serves them:
 //  - a new release served while the worker of the one before still holds
-//    the site: the room page (/r/CODE) runs the new release's room.js,
-//    shared.js and stylesheet together, never one from the cache beside
+//    the site: the room page (/r/CODE) runs the new release's room
+//    scripts, shared.js and stylesheet together, never one from the cache beside
 //    one from the network, and again after a reload;
 //  - two copies of the game in two folders of one site (/stable/ and
 //    /beta/): a new release of /beta/ removes only /beta/'s old cache
@@ -15,15 +15,16 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { checker } from './checks.mjs';
+import { checker, launchForRooms } from './checks.mjs';
 
 const [site, source, modules] = process.argv.slice(2);
 const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
 
-const { check, failures } = checker();
-const problems = [];
+const { check, watchPage, finish } = checker();
 const code = '0123456789abcdef0123456789abcdef';
 const titleText = '<S>tart  <I>nstructions  <A>bout  <E>xit';
+// The room page's own scripts, beside room.html.
+const roomScripts = fs.readdirSync(path.join(source, 'web')).filter((name) => /^room.*\.js$/.test(name));
 
 // The site's folder as the rooms' server serves it: plain files, and the
 // room page at /r/CODE.
@@ -58,7 +59,7 @@ function serve(root) {
 function copySite(folder) {
   fs.mkdirSync(folder, { recursive: true });
   for (const name of fs.readdirSync(site)) fs.copyFileSync(path.join(site, name), path.join(folder, name));
-  for (const name of ['room.html', 'room.js']) {
+  for (const name of ['room.html', ...roomScripts]) {
     fs.copyFileSync(path.join(source, 'web', name), path.join(folder, name));
   }
 }
@@ -89,12 +90,8 @@ async function fakeRoom(context) {
   });
 }
 
-function watch(page) {
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !m.text().includes('ERR_INTERNET_DISCONNECTED')) problems.push(m.text());
-  });
-  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
-}
+// An offline page's failed requests are no fault.
+const watch = (page) => watchPage(page, /ERR_INTERNET_DISCONNECTED/);
 
 async function workerReady(page) {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null &&
@@ -113,13 +110,13 @@ async function gamePage(page, address) {
 }
 
 // What the room page runs: the marks of its scripts and its stylesheet.
-const roomMarks = (page) => page.evaluate(() => ({
+const roomMarks = (page) => page.evaluate((scripts) => ({
   shared: (window.korvelinMarks || {})['shared.js'] || 1,
-  room: (window.korvelinMarks || {})['room.js'] || 1,
+  room: scripts.map((name) => (window.korvelinMarks || {})[name] || 1),
   css: Number(getComputedStyle(document.body).getPropertyValue('--release')) || 1,
   controlled: navigator.serviceWorker.controller !== null,
   keys: document.querySelectorAll('#more-keys-list button').length,
-}));
+}), roomScripts);
 
 async function roomPageAfterRelease(browser, base, folder) {
   const context = await browser.newContext();
@@ -133,19 +130,20 @@ async function roomPageAfterRelease(browser, base, folder) {
     await page.waitForFunction(() => window.korvelinRoom && window.korvelinRoom.seat === 2);
     const before = await roomMarks(page);
     check(before.controlled, 'the room page is not under the worker, so the test shows nothing');
-    check(before.shared === 1 && before.room === 1 && before.css === 1 && before.keys > 0,
+    check(before.shared === 1 && before.room.every((mark) => mark === 1) && before.css === 1 && before.keys > 0,
       `the first release's room page runs ${JSON.stringify(before)}`);
 
     // The next release, while the worker of the first still holds the site.
-    newRelease(folder, 2, ['shared.js', 'room.js', 'korvelin.css']);
+    newRelease(folder, 2, ['shared.js', ...roomScripts, 'korvelin.css']);
     for (const reload of [false, true]) {
       if (reload) await page.reload();
       else await page.goto(base + '/r/' + code);
       await page.waitForFunction(() => window.korvelinRoom && window.korvelinRoom.seat === 2);
       const after = await roomMarks(page);
-      check(after.shared === 2 && after.room === 2 && after.css === 2 && after.keys > 0,
+      check(after.shared === 2 && after.room.every((mark) => mark === 2) && after.css === 2 && after.keys > 0,
         `the room page ${reload ? 'reloaded ' : ''}after a new release runs ` +
-        `shared.js ${after.shared}, room.js ${after.room}, the stylesheet ${after.css}`);
+        `shared.js ${after.shared}, ${roomScripts.map((name, i) => `${name} ${after.room[i]}`).join(', ')}, ` +
+        `the stylesheet ${after.css}`);
     }
   } finally {
     await context.close();
@@ -202,8 +200,7 @@ copySite(path.join(work, 'root', 'stable'));
 copySite(path.join(work, 'root', 'beta'));
 const server = await serve(path.join(work, 'root'));
 const base = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox'] });
+const browser = await launchForRooms(chromium);
 try {
   await roomPageAfterRelease(browser, base, path.join(work, 'root'));
   await folders(browser, base);
@@ -211,11 +208,7 @@ try {
   await browser.close();
   server.close();
 }
-check(problems.length === 0, 'errors in the pages\' consoles: ' + problems.join(' | '));
-if (failures.length > 0) {
-  console.log(failures.join('\n'));
-  console.log('the pages are in ' + work);
-  process.exit(1);
-}
-fs.rmSync(work, { recursive: true, force: true });
-console.log('service worker test: passed');
+finish('service worker test', {
+  onFailure: () => console.log('the pages are in ' + work),
+  onPass: () => fs.rmSync(work, { recursive: true, force: true }),
+});

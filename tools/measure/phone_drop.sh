@@ -5,9 +5,5 @@
 # the page served on localhost. Argument: tries per phone (default 200).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${KORVELIN_WEB_BUILD:-$root/build-web}"
 source "$root/tests/web/web_serve.sh"
-
-web_page_served "$build"
-CHROMIUM="$(command -v chromium)" node "$root/tools/measure/phone_drop.mjs" \
-    "http://127.0.0.1:$web_port/" "$build/npm/node_modules" "${1:-200}"
+web_page_run tools/measure/phone_drop.mjs "$web_build/npm/node_modules" "${1:-200}"

@@ -6,9 +6,5 @@
 # localhost. Argument: placements per phone and gesture (default 32).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${KORVELIN_WEB_BUILD:-$root/build-web}"
 source "$root/tests/web/web_serve.sh"
-
-web_page_served "$build"
-CHROMIUM="$(command -v chromium)" node "$root/tools/measure/phone_place.mjs" \
-    "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules" "${1:-32}"
+web_page_run tools/measure/phone_place.mjs "$root" "$web_build/npm/node_modules" "${1:-32}"

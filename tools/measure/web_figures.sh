@@ -5,9 +5,5 @@
 # against the page served on localhost.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${KORVELIN_WEB_BUILD:-$root/build-web}"
 source "$root/tests/web/web_serve.sh"
-
-web_page_served "$build"
-CHROMIUM="$(command -v chromium)" node "$root/tools/measure/web_figures.mjs" \
-    "http://127.0.0.1:$web_port/" "$build/site" "$build/npm/node_modules"
+web_page_run tools/measure/web_figures.mjs "$web_build/site" "$web_build/npm/node_modules"
