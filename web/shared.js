@@ -4,7 +4,7 @@
 // square-wave speaker and the console's colours. A plain script that sets
 // window.KorvelinShared, loaded before the page's own code: the WebAssembly
 // page's library (web/library.js and the files it is linked with) and the
-// room page (web/room.js) use it.
+// room page (web/room*.js) use it.
 (function () {
   'use strict';
 
