@@ -4,6 +4,7 @@
 // (a window's real time, the twin's virtual time) and how a run ends.
 #include "platform/clock.h"
 #include "platform/backend.h"
+#include "platform/pacing.h"
 #include "platform/speaker.h"
 #include "platform/system.h"
 
@@ -11,7 +12,7 @@
 
 void delayMs(unsigned ms)
 {
-    backendDelay(ms);
+    pacingDelay(ms);
 }
 
 TimeOfDay timeOfDay()
