@@ -145,6 +145,7 @@ void beginBusy()
     framePacing.busySinceUs = now();
 }
 
+// The program drew: a long stretch of drawing shows as it goes.
 void pictureChanged()
 {
     const bool began = !framePacing.busy;
@@ -165,7 +166,7 @@ void delayPaces(unsigned ms)
         // frame falls due within it.
         const uint64_t due = pacingFrameDueUs();
         const bool whole = static_cast<uint64_t>(ms) * 1000 >= frameIntervalUs;
-        if (framePacing.driver.frames.present != nullptr && stale() && (due <= end || whole)) {
+        if (driver.frames.present != nullptr && stale() && (due <= end || whole)) {
             presentNow();
             if (!whole) framePacing.lastPresentUs = std::max(framePacing.lastPresentUs, due);
         }
@@ -199,6 +200,8 @@ void delayPaces(unsigned ms)
     }
     framePacing.waitedSinceRead = true;
 }
+
+// The program moved or hid the pointer: as a drawing, for the frames.
 void pointerChanged()
 {
     if (!shown() || !framePacing.driver.pointer.inFrames) return;
