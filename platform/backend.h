@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the platform's common code (the surface, the font, the
 // pointer counter, the key buffer, the console model) and one backend (SDL,
-// headless, a browser, a room of the online server). The program never
-// includes this header.
+// headless, a browser, a room of the online server). The reads, waits,
+// delays and frames are not here: the common code calls the pacing, which
+// calls the primitives a backend gives it (platform/pacing.h). The program
+// never includes this header.
 // Exactly one backend is linked into each executable.
 #pragma once
 
@@ -47,9 +49,6 @@ struct PictureRect {
 // any of them; more bands than mostBands become one rectangle around them.
 void surfaceChangedBands(const uint8_t *shown, std::vector<PictureRect> &bands, size_t mostBands);
 
-// Called by the surface after each drawing operation that changed the
-// picture or a register; cheap, may present when a frame is due.
-void backendPictureChanged();
 // Called by the surface for the trace: a register written, a text drawn.
 void backendRegisterWritten(int colourRegister);
 void backendTextDrawn(int x, int y, int colour, int size, const std::string &text);
@@ -115,18 +114,10 @@ int inputReadY();
 void inputButtonsReset();
 
 // mouseButtons is told apart from the position reads because a scripted
-// click stays down until a button read has seen it.
+// click stays down until a button read has seen it. Every read and wait
+// goes through the pacing (platform/pacing.h), which calls the backend's
+// primitives.
 enum class ReadKind { mouseButtons, mousePosition, keyboard };
-// Called by the common mouse and keyboard code at every read: the backend
-// brings `input` up to date (events, script lines, the clock's quantum).
-void backendPoll(ReadKind kind);
-// Called by getKey while the buffer is empty: waits a little (or lets
-// virtual time pass) and brings `input` up to date.
-void backendWaitForKey();
-// The program moved the pointer (mouseMoveTo, mouseReset): show it there.
-void backendPointerMoved();
-// The pointer's visibility changed.
-void backendPointerVisibilityChanged();
 // What the program carries at the pointer lies with its middle at (dx, dy)
 // from it; (0, 0) for nothing. Only a backend with touch uses it.
 void backendPointerCarries(int dx, int dy);
@@ -157,25 +148,10 @@ extern std::vector<std::string> offeredCaptions;
 // program between two reads does not cut a pass short.
 constexpr unsigned passLongestReads = 64;
 
-// How long a backend's waits for input may last: longer the longer the
-// program has idled in its polling loop or in getKey. Input ends any wait
-// at once, so a longer wait costs no click or key any time, only wake-ups;
-// no loop of the program counts its reads to time itself. After a few
-// seconds of idling the program looks twice a second.
-struct IdleStep {
-    uint64_t afterUs; // idled at least this long
-    int pollWaitMs;   // the longest wait of a polling loop's read
-    int keyWaitMs;    // the longest wait of getKey
-};
-const IdleStep &idleStep(uint64_t idleUs);
-// Idled this long, a program waits at its longest.
-constexpr uint64_t longestIdleStepUs = 3000000;
-
 // ---- Speaker, clock ------------------------------------------------------
 
 void backendToneOn(int frequency);
 void backendToneOff();
-void backendDelay(unsigned ms);
 // Local time of day and date.
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
                 int &day);

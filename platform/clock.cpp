@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's waits, time of day and date, its speaker and its end, each
-// handed to the backend (backend.h): the backend decides how a wait passes
-// (a window's real time, the twin's virtual time) and how a run ends.
+// The program's waits, time of day and date. A wait goes to the pacing
+// (pacing.h), which passes it in the backend's time (a window's real time,
+// the twin's virtual time); the time of day is the backend's.
 #include "platform/clock.h"
 #include "platform/backend.h"
-#include "platform/speaker.h"
-#include "platform/system.h"
-
-#include <cstdlib>
+#include "platform/pacing.h"
 
 void delayMs(unsigned ms)
 {
-    backendDelay(ms);
+    pacingDelay(ms);
 }
 
 TimeOfDay timeOfDay()
@@ -28,19 +25,4 @@ CalendarDate todayDate()
     CalendarDate d{};
     backendNow(t.hours, t.minutes, t.seconds, t.hundredths, d.year, d.month, d.day);
     return d;
-}
-
-void toneOn(int frequency)
-{
-    backendToneOn(frequency);
-}
-void toneOff()
-{
-    backendToneOff();
-}
-
-void exitProgram(int status)
-{
-    backendExit(status);
-    std::_Exit(status);
 }

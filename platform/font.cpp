@@ -21,6 +21,7 @@
 #include "platform/font.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/pacing.h"
 #include "platform/state.h"
 
 #include <array>
@@ -305,7 +306,7 @@ void OutTextXY(int x, int y, const std::string &text)
             pen += glyph.advance;
         }
         surface.changes += 1;
-        backendPictureChanged();
+        pacingPictureChanged();
     }
     backendTextDrawn(x, y, GetColor(), textCharSize(), text);
 }

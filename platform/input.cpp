@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse's visibility counter, the clicks' passes and the keyboard
-// buffer, common to every backend; the backend keeps `input` up to date at
-// each read.
+// buffer, common to every backend; each read goes through the pacing, in
+// which the backend keeps `input` up to date.
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/pacing.h"
 #include "platform/state.h"
 
 #include <cstddef>
@@ -16,22 +17,7 @@ namespace
 
 constexpr size_t keyBufferLimit = 32;
 
-constexpr IdleStep idleSteps[] = {
-    {0, 1, 100},
-    {250000, 4, 100},
-    {1000000, 20, 100},
-    {longestIdleStepUs, 500, 500},
-};
-
 } // namespace
-
-const IdleStep &idleStep(uint64_t idleUs)
-{
-    const IdleStep *step = &idleSteps[0];
-    for (const IdleStep &s : idleSteps)
-        if (idleUs >= s.afterUs) step = &s;
-    return *step;
-}
 
 void inputPushKey(uint8_t code)
 {
@@ -122,22 +108,22 @@ bool mouseReset()
     input.visibility = -1;
     input.x = 320;
     input.y = 240;
-    backendPointerMoved();
-    backendPointerVisibilityChanged();
+    pacingPointerMoved();
+    pacingPointerVisibilityChanged();
     return true;
 }
 
 void mouseHide()
 {
     input.visibility -= 1;
-    if (input.visibility == -1) backendPointerVisibilityChanged();
+    if (input.visibility == -1) pacingPointerVisibilityChanged();
 }
 
 void mouseShow()
 {
     if (input.visibility == 0) return;
     input.visibility += 1;
-    if (input.visibility == 0) backendPointerVisibilityChanged();
+    if (input.visibility == 0) pacingPointerVisibilityChanged();
 }
 
 int mouseVisibility()
@@ -166,19 +152,19 @@ void mouseOffersPlaces(const std::vector<PickPlace> &places)
 
 int mouseButtons()
 {
-    backendPoll(ReadKind::mouseButtons);
+    pacingPoll(ReadKind::mouseButtons);
     return input.buttons;
 }
 
 int mouseX()
 {
-    backendPoll(ReadKind::mousePosition);
+    pacingPoll(ReadKind::mousePosition);
     return inputReadX();
 }
 
 int mouseY()
 {
-    backendPoll(ReadKind::mousePosition);
+    pacingPoll(ReadKind::mousePosition);
     return inputReadY();
 }
 
@@ -186,20 +172,20 @@ void mouseMoveTo(int x, int y)
 {
     input.x = x < 0 ? 0 : (x > screenWidth - 1 ? screenWidth - 1 : x);
     input.y = y < 0 ? 0 : (y > screenHeight - 1 ? screenHeight - 1 : y);
-    backendPointerMoved();
+    pacingPointerMoved();
 }
 
 bool keyWaiting()
 {
-    backendPoll(ReadKind::keyboard);
+    pacingPoll(ReadKind::keyboard);
     return !input.keys.empty();
 }
 
 uint8_t getKey()
 {
-    backendPoll(ReadKind::keyboard);
+    pacingPoll(ReadKind::keyboard);
     while (input.keys.empty())
-        backendWaitForKey();
+        pacingWaitForKey();
     uint8_t code = input.keys.front();
     input.keys.pop_front();
     return code;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pacing of every backend: the polling loop's waits, the frames' times,
-// the delay's sleep and spin (see pacing.h). Everything here runs on the
-// program's one thread.
+// the delay's sleep and spin, the backends' primitives called in their
+// places (see pacing.h). Everything here runs on the program's one thread.
 #include "platform/pacing.h"
 #include "platform/state.h"
 
@@ -18,6 +18,27 @@ constexpr unsigned drawsPerClockCheck = 16;
 // spin is no cure, because on a busy machine a spinning thread is itself
 // put aside for milliseconds.
 constexpr uint64_t shortestSpinUs = 250;
+// A host that needs turns while the program draws on hears of it only every
+// so many drawing operations.
+constexpr unsigned drawsPerHostTurn = 32;
+
+constexpr IdleStep idleSteps[] = {
+    {0, 1, 100},
+    {250000, 4, 100},
+    {1000000, 20, 100},
+    {longestIdleStepUs, 500, 500},
+};
+
+// Whether drawing and the pointer count for the frames now.
+bool shown()
+{
+    return framePacing.displayOpen || framePacing.driver.frames.shownWithoutDisplay;
+}
+
+bool virtualClock()
+{
+    return framePacing.driver.clock == PacingClock::virtualTime;
+}
 
 uint64_t now()
 {
@@ -26,7 +47,7 @@ uint64_t now()
 
 bool stale()
 {
-    return framePacing.driver.stale != nullptr && framePacing.driver.stale();
+    return framePacing.driver.frames.stale != nullptr && framePacing.driver.frames.stale();
 }
 
 bool frameDue(uint64_t at)
@@ -43,7 +64,7 @@ bool mayPresentAtRead(uint64_t at)
 // A frame now; one that had nothing to send holds no later frame back.
 void presentNow()
 {
-    if (framePacing.driver.present())
+    if (framePacing.driver.frames.present())
         pacingPresented();
     else
         framePacing.busy = false;
@@ -55,7 +76,7 @@ void presentNow()
 // frames still come no closer than one a wait.
 void presentIfDue(bool atRead, uint64_t waitUs = 0)
 {
-    if (framePacing.driver.present == nullptr || !stale()) return;
+    if (framePacing.driver.frames.present == nullptr || !stale()) return;
     uint64_t at = now();
     if (!frameDue(at) && waitUs < frameIntervalUs) return;
     if (atRead && !mayPresentAtRead(at)) return;
@@ -124,83 +145,28 @@ void beginBusy()
     framePacing.busySinceUs = now();
 }
 
-} // namespace
-
-void pacingUse(const PacingDriver &driver)
+// The program drew: a long stretch of drawing shows as it goes.
+void pictureChanged()
 {
-    framePacing = FramePacing{};
-    framePacing.driver = driver;
-    wakeLateness = WakeLateness{};
+    const bool began = !framePacing.busy;
+    if (began) beginBusy();
+    if (++framePacing.drawsSinceClockCheck < drawsPerClockCheck) return;
+    framePacing.drawsSinceClockCheck = 0;
+    presentIfBusyForAFrame(began ? framePacing.busySinceUs : now());
 }
 
-void pacingRestart()
-{
-    PacingDriver driver = framePacing.driver;
-    framePacing = FramePacing{};
-    framePacing.driver = driver;
-    framePacing.changesAtLastRead = surface.changes;
-}
-
-void pacingPoll(ReadKind kind)
-{
-    const PacingDriver &driver = framePacing.driver;
-    const uint64_t at = now();
-    if (inputPassRead()) inputPassEnds();
-    const bool drawn = surface.changes != framePacing.changesAtLastRead;
-    framePacing.stillReads = drawn ? 0 : framePacing.stillReads + 1;
-    const bool afterInput = framePacing.inputSeen && at - framePacing.lastInputUs < inputGraceUs;
-    // While a click's pass goes on the loop reads on without waiting, so
-    // that every test of its round sees the click.
-    const bool tight = at - framePacing.lastReadUs < tightPollUs && !drawn &&
-                       !framePacing.waitedSinceRead && !afterInput && !inputPassGoesOn();
-    if (!tight) framePacing.idleSinceUs = at;
-    bool arrived = true;
-    if (tight && driver.waitForInput != nullptr) {
-        uint64_t idle = at - framePacing.idleSinceUs;
-        restWhileIdle(idle);
-        int waitMs = idleStep(idle).pollWaitMs;
-        presentIfDue(true, static_cast<uint64_t>(waitMs) * 1000);
-        arrived = driver.waitForInput(untilFrameDue(at, waitMs), false);
-    }
-    if (arrived) takeInput();
-    presentIfDue(true);
-    if (kind == ReadKind::mouseButtons) inputClicksSeen();
-    readEnds();
-}
-
-void pacingWaitForKey()
-{
-    inputPassEnds();
-    const uint64_t at = now();
-    // getKey's waits follow each other closely while nothing else happens.
-    bool going = at - framePacing.lastKeyWaitUs < tightPollUs &&
-                 surface.changes == framePacing.changesAtLastRead;
-    if (!going) framePacing.keyWaitSinceUs = at;
-    uint64_t idle = at - framePacing.keyWaitSinceUs;
-    restWhileIdle(idle);
-    int waitMs = idleStep(idle).keyWaitMs;
-    if (framePacing.driver.waitForInput != nullptr) {
-        presentIfDue(false, static_cast<uint64_t>(waitMs) * 1000);
-        framePacing.driver.waitForInput(untilFrameDue(at, waitMs), true);
-    }
-    takeInput();
-    presentIfDue(false);
-    framePacing.lastKeyWaitUs = now();
-    framePacing.changesAtLastRead = surface.changes;
-    framePacing.waitedSinceRead = true;
-}
-
-void pacingDelay(unsigned ms)
+// A delay of ms, the pacing's part.
+void delayPaces(unsigned ms)
 {
     inputPassEnds();
     const PacingDriver &driver = framePacing.driver;
     const uint64_t end = now() + static_cast<uint64_t>(ms) * 1000;
-    if (driver.waitForInput == nullptr) {
+    if (virtualClock()) {
         // Virtual time: what was drawn before the delay goes out when a
         // frame falls due within it.
         const uint64_t due = pacingFrameDueUs();
         const bool whole = static_cast<uint64_t>(ms) * 1000 >= frameIntervalUs;
-        if (framePacing.driver.present != nullptr && stale() && (due <= end || whole)) {
+        if (driver.frames.present != nullptr && stale() && (due <= end || whole)) {
             presentNow();
             if (!whole) framePacing.lastPresentUs = std::max(framePacing.lastPresentUs, due);
         }
@@ -235,19 +201,126 @@ void pacingDelay(unsigned ms)
     framePacing.waitedSinceRead = true;
 }
 
-void pacingPictureChanged()
+// The program moved or hid the pointer: as a drawing, for the frames.
+void pointerChanged()
 {
-    const bool began = !framePacing.busy;
-    if (began) beginBusy();
-    if (++framePacing.drawsSinceClockCheck < drawsPerClockCheck) return;
-    framePacing.drawsSinceClockCheck = 0;
-    presentIfBusyForAFrame(began ? framePacing.busySinceUs : now());
-}
-
-void pacingPointerChanged()
-{
+    if (!shown() || !framePacing.driver.pointer.inFrames) return;
     if (!framePacing.busy) return beginBusy();
     presentIfBusyForAFrame(now());
+}
+
+} // namespace
+
+const IdleStep &idleStep(uint64_t idleUs)
+{
+    const IdleStep *step = &idleSteps[0];
+    for (const IdleStep &s : idleSteps)
+        if (idleUs >= s.afterUs) step = &s;
+    return *step;
+}
+
+void pacingUse(const PacingDriver &driver)
+{
+    framePacing = FramePacing{};
+    framePacing.driver = driver;
+    wakeLateness = WakeLateness{};
+}
+
+void pacingDisplayOpened()
+{
+    PacingDriver driver = framePacing.driver;
+    framePacing = FramePacing{};
+    framePacing.driver = driver;
+    framePacing.changesAtLastRead = surface.changes;
+    framePacing.displayOpen = true;
+}
+
+void pacingDisplayClosed()
+{
+    framePacing.displayOpen = false;
+}
+
+void pacingPoll(ReadKind kind)
+{
+    const PacingDriver &driver = framePacing.driver;
+    if (driver.reads.begins != nullptr) driver.reads.begins(kind);
+    const uint64_t at = now();
+    if (inputPassRead()) inputPassEnds();
+    const bool drawn = surface.changes != framePacing.changesAtLastRead;
+    framePacing.stillReads = drawn ? 0 : framePacing.stillReads + 1;
+    const bool afterInput = framePacing.inputSeen && at - framePacing.lastInputUs < inputGraceUs;
+    // While a click's pass goes on the loop reads on without waiting, so
+    // that every test of its round sees the click.
+    const bool tight = at - framePacing.lastReadUs < tightPollUs && !drawn &&
+                       !framePacing.waitedSinceRead && !afterInput && !inputPassGoesOn();
+    if (!tight) framePacing.idleSinceUs = at;
+    bool arrived = true;
+    if (tight && !virtualClock()) {
+        uint64_t idle = at - framePacing.idleSinceUs;
+        restWhileIdle(idle);
+        int waitMs = idleStep(idle).pollWaitMs;
+        presentIfDue(true, static_cast<uint64_t>(waitMs) * 1000);
+        arrived = driver.waitForInput(untilFrameDue(at, waitMs), false);
+    }
+    if (arrived) takeInput();
+    presentIfDue(true);
+    if (kind == ReadKind::mouseButtons) inputClicksSeen();
+    readEnds();
+    if (driver.reads.ends != nullptr) driver.reads.ends(kind);
+}
+
+void pacingWaitForKey()
+{
+    const PacingDriver &driver = framePacing.driver;
+    if (driver.reads.begins != nullptr) driver.reads.begins(ReadKind::keyboard);
+    inputPassEnds();
+    const uint64_t at = now();
+    // getKey's waits follow each other closely while nothing else happens.
+    bool going = at - framePacing.lastKeyWaitUs < tightPollUs &&
+                 surface.changes == framePacing.changesAtLastRead;
+    if (!going) framePacing.keyWaitSinceUs = at;
+    uint64_t idle = at - framePacing.keyWaitSinceUs;
+    restWhileIdle(idle);
+    int waitMs = idleStep(idle).keyWaitMs;
+    if (!virtualClock()) {
+        presentIfDue(false, static_cast<uint64_t>(waitMs) * 1000);
+        driver.waitForInput(untilFrameDue(at, waitMs), true);
+    }
+    takeInput();
+    presentIfDue(false);
+    framePacing.lastKeyWaitUs = now();
+    framePacing.changesAtLastRead = surface.changes;
+    framePacing.waitedSinceRead = true;
+}
+
+void pacingDelay(unsigned ms)
+{
+    const PacingDriver &driver = framePacing.driver;
+    if (driver.delays.begins != nullptr) driver.delays.begins(ms);
+    delayPaces(ms);
+    if (driver.delays.ends != nullptr) driver.delays.ends(ms);
+}
+
+void pacingPictureChanged()
+{
+    if (shown()) pictureChanged();
+    if (framePacing.driver.drawingGoesOn == nullptr) return;
+    if (++framePacing.drawsSinceHostTurn < drawsPerHostTurn) return;
+    framePacing.drawsSinceHostTurn = 0;
+    framePacing.driver.drawingGoesOn();
+}
+
+void pacingPointerMoved()
+{
+    if (framePacing.driver.pointer.moved != nullptr) framePacing.driver.pointer.moved();
+    pointerChanged();
+}
+
+void pacingPointerVisibilityChanged()
+{
+    if (framePacing.driver.pointer.visibilityChanged != nullptr)
+        framePacing.driver.pointer.visibilityChanged();
+    pointerChanged();
 }
 
 void pacingInputArrived()

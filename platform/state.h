@@ -97,9 +97,13 @@ struct FramePacing {
     bool busy = false;
     uint64_t busySinceUs = 0;
     unsigned drawsSinceClockCheck = 0;
+    // Drawing operations since the host last heard that drawing goes on.
+    unsigned drawsSinceHostTurn = 0;
+    // Between pacingDisplayOpened and pacingDisplayClosed.
+    bool displayOpen = false;
 };
-// The one pacing of the process; pacingUse sets it up afresh, pacingRestart
-// starts its reads and frames again (a display opened).
+// The one pacing of the process; pacingUse sets it up afresh,
+// pacingDisplayOpened starts its reads and frames again.
 extern FramePacing framePacing;
 
 // How late the last sleeps of delays woke; pacingUse clears it.

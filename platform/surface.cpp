@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The indexed 640 x 480 picture and the classic drawing operations on it.
 // Every operation clips at the screen edges, counts one change and tells the
-// backend once, however many pixels it touched.
+// pacing once, however many pixels it touched.
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
+#include "platform/pacing.h"
 #include "platform/state.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void plot(int x, int y, int colour)
 void pictureChanged()
 {
     surface.changes += 1;
-    backendPictureChanged();
+    pacingPictureChanged();
 }
 
 // A point of a styled line: three pixels across the line when thick, spread
@@ -186,7 +187,7 @@ void InitGraph(const std::string &driverDirectory)
     resetTextStyle();
     graphResult = grOk;
     graphStarted = true;
-    backendPictureChanged();
+    pacingPictureChanged();
 }
 
 int GraphResult()
@@ -342,7 +343,7 @@ void SetRGBPalette(int colourRegister, int red, int green, int blue)
     surface.registers[colourRegister][2] = static_cast<uint8_t>(std::clamp(blue, 0, 63));
     surface.changes += 1;
     backendRegisterWritten(colourRegister);
-    backendPictureChanged();
+    pacingPictureChanged();
 }
 
 void surfaceChangedBands(const uint8_t *shown, std::vector<PictureRect> &bands, size_t mostBands)

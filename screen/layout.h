@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game's parts stand on the screen. The game's records say what a
 // square or a rack holds; these say where it is drawn and where a click
-// finds it. All set by setUpScreen at every start-up pass and fixed after it;
-// defined in screen/state.cpp, reset by resetScreenLayer.
+// finds it. The rectangles are all set by setUpScreen at every start-up pass
+// and fixed after it; defined in screen/state.cpp, reset by
+// resetScreenLayer. The lookups are in screen/layout.cpp.
 #pragma once
 
 #include "base/rect.h"
@@ -18,3 +19,5 @@ extern Rect panelRect[5];
 
 // The current player's rack slot 1..7.
 const Rect &currentSlotRect(int slot);
+// The board square whose rectangle holds the point (half-open), or 0, 0.
+void boardSquareAt(int x, int y, int &column, int &row);

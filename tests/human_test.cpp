@@ -12,6 +12,7 @@
 #include "platform/mouse.h"
 #include "platform/system.h"
 #include "screen/boxes.h"
+#include "screen/layout.h"
 #include "tests/support/machine.h"
 #include "tests/support/turns_fixture.h"
 #include "turns/human.h"

@@ -3,11 +3,13 @@
 // when the pacing waits or sleeps, the waits and frames it asked for.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "platform/pacing.h"
+#include "platform/state.h"
 
 namespace
 {
@@ -25,6 +27,8 @@ struct FakeMachine {
     uint64_t shownChanges = ~uint64_t{0};
     uint64_t sleepLatenessUs = 0;    // how late each sleep wakes
     int pixels = 0, shownPixels = 0; // the picture, and the last frame's
+    // What the pacing asked of the backend, in order, where a test looks.
+    std::vector<std::string> calls;
 };
 FakeMachine machine;
 
@@ -36,6 +40,7 @@ uint64_t fakeNow()
 bool fakeWait(int ms, bool keysOnly)
 {
     machine.waits.push_back({machine.nowUs, ms, keysOnly});
+    machine.calls.push_back("wait");
     machine.nowUs += static_cast<uint64_t>(ms) * 1000;
     return false;
 }
@@ -46,6 +51,7 @@ bool fakePresent()
     if (machine.pixels == machine.shownPixels) return false;
     machine.shownPixels = machine.pixels;
     machine.frames.push_back(machine.nowUs);
+    machine.calls.push_back("frame");
     return true;
 }
 bool fakeStale()
@@ -66,8 +72,8 @@ class Pacing : public ::testing::Test
         PacingDriver driver;
         driver.now = fakeNow;
         driver.waitForInput = fakeWait;
-        driver.present = fakePresent;
-        driver.stale = fakeStale;
+        driver.frames.present = fakePresent;
+        driver.frames.stale = fakeStale;
         driver.sleep = fakeSleep;
         pacingUse(driver);
         pacingPresented();
@@ -218,6 +224,95 @@ TEST_F(Pacing, GetKeyShowsThePictureBeforeItWaitsAndWaitsLongerWhenIdle)
         pacingWaitForKey();
     EXPECT_EQ(machine.waits.back().ms, 500);
     EXPECT_GE(machine.waits.back().atUs - machine.waits[0].atUs, longestIdleStepUs);
+}
+
+// The backend's own looks come around the pacing's work: a read's before its
+// wait and after its frame, getKey's wait as a keyboard read, a delay's
+// around its waits; the real pointer follows the program's moves whether a
+// display is open or not.
+TEST_F(Pacing, TheBackendsLooksComeAroundThePacingsWork)
+{
+    PacingDriver driver = framePacing.driver;
+    driver.reads.begins = [](ReadKind kind) {
+        machine.calls.push_back(kind == ReadKind::keyboard ? "keyboard read" : "read");
+    };
+    driver.reads.ends = [](ReadKind) { machine.calls.push_back("read ends"); };
+    driver.delays.begins = [](unsigned ms) { machine.calls.push_back(std::to_string(ms) + " ms"); };
+    driver.delays.ends = [](unsigned) { machine.calls.push_back("delay ends"); };
+    driver.pointer.moved = [] { machine.calls.push_back("pointer"); };
+    pacingUse(driver);
+    pacingPoll(ReadKind::mouseButtons);
+    machine.calls.clear();
+    draw();
+    for (int i = 0; i < 4; ++i)
+        pacingPoll(ReadKind::mouseButtons);
+    EXPECT_EQ(machine.calls, (std::vector<std::string>{"read", "read ends", "read", "wait",
+                                                       "read ends", "read", "wait", "read ends",
+                                                       "read", "frame", "wait", "read ends"}));
+    machine.calls.clear();
+    pacingPoll(ReadKind::mouseButtons);
+    pacingWaitForKey();
+    EXPECT_EQ(machine.calls,
+              (std::vector<std::string>{"read", "wait", "read ends", "keyboard read", "wait"}));
+    machine.calls.clear();
+    pacingDelay(40);
+    ASSERT_GE(machine.calls.size(), 3u);
+    EXPECT_EQ(machine.calls.front(), "40 ms");
+    EXPECT_EQ(machine.calls[1], "wait");
+    EXPECT_EQ(machine.calls.back(), "delay ends");
+    machine.calls.clear();
+    pacingPointerMoved();
+    pacingDisplayOpened();
+    pacingPointerMoved();
+    EXPECT_EQ(machine.calls, (std::vector<std::string>{"pointer", "pointer"}));
+}
+
+// Drawing shows while it goes on only while a display is open; a host that
+// needs turns hears that drawing goes on, display or not.
+TEST_F(Pacing, DrawingCountsForTheFramesOnlyWhileADisplayIsOpen)
+{
+    static int hostTurns;
+    hostTurns = 0;
+    PacingDriver driver = framePacing.driver;
+    driver.drawingGoesOn = [] { ++hostTurns; };
+    pacingUse(driver);
+    const auto drawForTwoFrames = [this] {
+        for (int i = 0; i < 64; ++i) {
+            draw();
+            pacingPictureChanged();
+            machine.nowUs += frameIntervalUs / 16;
+        }
+    };
+    drawForTwoFrames();
+    EXPECT_TRUE(machine.frames.empty()) << "a frame went out with no display open";
+    EXPECT_EQ(hostTurns, 2);
+    pacingDisplayOpened();
+    drawForTwoFrames();
+    EXPECT_FALSE(machine.frames.empty()) << "a long drawing did not show as it went";
+    EXPECT_EQ(hostTurns, 4);
+    pacingDisplayClosed();
+    const size_t frames = machine.frames.size();
+    drawForTwoFrames();
+    EXPECT_EQ(machine.frames.size(), frames) << "a frame went out after the display closed";
+}
+
+// On a virtual clock nothing ever waits or sleeps: a delay of a whole frame
+// shows what was drawn, and its time passes where the backend moves it.
+TEST_F(Pacing, AVirtualClockNeverWaits)
+{
+    PacingDriver driver = framePacing.driver;
+    driver.clock = PacingClock::virtualTime;
+    driver.delays.ends = [](unsigned ms) { machine.nowUs += ms * 1000ull; };
+    pacingUse(driver);
+    pollFor(5000000);
+    pacingWaitForKey();
+    draw();
+    const uint64_t start = machine.nowUs;
+    pacingDelay(40);
+    EXPECT_TRUE(machine.waits.empty());
+    EXPECT_EQ(machine.frames.size(), 1u);
+    EXPECT_GE(machine.nowUs - start, 40000u);
+    EXPECT_LT(machine.nowUs - start, 40100u);
 }
 
 } // namespace

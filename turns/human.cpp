@@ -29,21 +29,6 @@
 #include "turns/exchange.h"
 #include "turns/state.h"
 
-void boardSquareAt(int x, int y, int &column, int &row)
-{
-    column = 0;
-    row = 0;
-    for (int c = 1; c <= 14; ++c) {
-        for (int r = 1; r <= 14; ++r) {
-            if (pointInRect(int16_t(x), int16_t(y), squareRect[c][r])) {
-                column = c;
-                row = r;
-                return;
-            }
-        }
-    }
-}
-
 int clickedRackSlot()
 {
     if (mouseButtons() != 1) return 0;

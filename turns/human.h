@@ -6,8 +6,6 @@
 
 void playTurn();
 void dragTileToBoard(int slot);
-// The square whose rectangle holds the point (half-open), or 0, 0.
-void boardSquareAt(int x, int y, int &column, int &row);
 // The slot of the current player's rack under a left click that holds a
 // tile, or 0.
 int clickedRackSlot();

@@ -21,6 +21,9 @@ constexpr unsigned headlessQuantumMs = 1;
 // graphics not started, no script. The start and the limit go back to
 // their defaults too, so call it before headlessSetStart.
 void headlessReset();
+// The twin's pacing over its virtual clock (platform/pacing.h): the sim
+// starts with it, and headlessReset sets it up again.
+void headlessStartPacing();
 // The virtual date and time at which the clock starts ("2026-01-01 12:00:00.00").
 bool headlessSetStart(const std::string &dateTime);
 // Virtual ms since the start.

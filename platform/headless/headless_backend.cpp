@@ -149,21 +149,6 @@ struct Presented {
 };
 Presented presented;
 
-uint64_t virtualMicroseconds();
-bool presentFrame();
-bool pictureStale();
-
-// The twin's primitives for the pacing: the virtual clock and frames; it
-// never waits in real time, and its input comes at each read.
-PacingDriver twinDriver()
-{
-    PacingDriver driver;
-    driver.now = virtualMicroseconds;
-    driver.present = presentFrame;
-    driver.stale = pictureStale;
-    return driver;
-}
-
 // ---- Time ----------------------------------------------------------------
 
 // Time passes only here, so that the limit and a waiting expect-text are
@@ -213,9 +198,6 @@ bool presentFrame()
     if (headlessOnPresent) headlessOnPresent();
     return true;
 }
-
-// The twin paces from the start, for the sim and for tests that never reset.
-const bool twinPacing = (pacingUse(twinDriver()), true);
 
 // ---- Trace ---------------------------------------------------------------
 
@@ -351,7 +333,7 @@ void headlessReset()
     headlessOnDelay = nullptr;
     headlessOnPresent = nullptr;
     presented = Presented{};
-    pacingUse(twinDriver());
+    headlessStartPacing();
     headlessExitHandler = nullptr;
     scriptReset();
     runFiles.stopping = false;
@@ -465,11 +447,6 @@ void headlessUseStandardStreams()
 
 // ---- Picture -------------------------------------------------------------
 
-void backendPictureChanged()
-{
-    pacingPictureChanged();
-}
-
 void backendRegisterWritten(int colourRegister)
 {
     if (colourRegister < 0 || colourRegister > 63) return;
@@ -491,7 +468,7 @@ void backendTextDrawn(int x, int y, int colour, int size, const std::string &tex
 
 bool backendOpenDisplay()
 {
-    if (displayAvailable) pacingRestart();
+    if (displayAvailable) pacingDisplayOpened();
     return displayAvailable;
 }
 void backendCloseDisplay() {}
@@ -510,29 +487,31 @@ void machineRead(ReadKind kind)
     if (headlessOnRead) headlessOnRead(kind);
 }
 
+void delayBegins(unsigned ms)
+{
+    traceLine(virtualClock.nowMs, "\"delay\",\"ms\":" + std::to_string(ms));
+    if (headlessOnDelay) headlessOnDelay(ms);
+}
+
+// The delay's time passes after the frame that falls due within it.
+void delayEnds(unsigned ms)
+{
+    advanceClock(ms);
+}
+
 } // namespace
 
-void backendPoll(ReadKind kind)
+// The twin's primitives: the virtual clock and its frames. It never waits in
+// real time; its input comes at each read, getKey's wait a keyboard read at
+// every quantum, so that the script can give the key it waits for. Its
+// frames are records, shown display or not.
+void headlessStartPacing()
 {
-    machineRead(kind);
-    pacingPoll(kind);
-}
-
-// getKey's wait is a keyboard read at every quantum, so the script can give
-// the key it waits for.
-void backendWaitForKey()
-{
-    machineRead(ReadKind::keyboard);
-    pacingWaitForKey();
-}
-
-void backendPointerMoved()
-{
-    pacingPointerChanged();
-}
-void backendPointerVisibilityChanged()
-{
-    pacingPointerChanged();
+    pacingUse({.clock = PacingClock::virtualTime,
+               .now = virtualMicroseconds,
+               .frames = {presentFrame, pictureStale, true},
+               .reads = {.begins = machineRead},
+               .delays = {delayBegins, delayEnds}});
 }
 void backendKeysOffered(const std::string &, int) {}
 void backendPointerCarries(int, int) {}
@@ -551,14 +530,6 @@ void backendToneOn(int frequency)
 void backendToneOff()
 {
     stopTone();
-}
-
-void backendDelay(unsigned ms)
-{
-    traceLine(virtualClock.nowMs, "\"delay\",\"ms\":" + std::to_string(ms));
-    if (headlessOnDelay) headlessOnDelay(ms);
-    pacingDelay(ms);
-    advanceClock(ms);
 }
 
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,

@@ -108,6 +108,7 @@ std::FILE *openOutput(const std::string &path)
 
 int main(int argc, char **argv)
 {
+    headlessStartPacing();
     const Options options = parseCommandLine(argc, argv);
     if (!headlessSetStart(options.start))
         usage("--start needs \"YYYY-MM-DD HH:MM:SS.CC\", not \"" + options.start + "\"");

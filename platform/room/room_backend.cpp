@@ -442,6 +442,13 @@ void takeInput()
     takeMessages();
 }
 
+// Looked at on every read, so that a tight polling loop that waits on
+// nothing still ends when it should.
+void readBegins(ReadKind)
+{
+    endIfDue();
+}
+
 void sleepMicroseconds(uint64_t us)
 {
     timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
@@ -497,17 +504,16 @@ void roomStartBackend(int linkDescriptor, int listenDescriptor, int idleSeconds)
     serverlessIdleUs = static_cast<uint64_t>(std::max(idleSeconds, 1)) * 1000000;
     backendGameEvent = handleGameEvent;
     lockWaitInterrupted = endIfDue;
-    PacingDriver driver;
-    driver.now = roomMicroseconds;
-    driver.waitForInput = waitForInput;
-    driver.takeInput = takeInput;
-    driver.present = sendFrame;
-    driver.stale = pictureStale;
-    driver.sleep = sleepMicroseconds;
-    // A room shares its processor with the server's other rooms: its delays
-    // spin at most 300 us, a tenth of a playing room's processor time.
-    driver.longestSpinUs = 300;
-    pacingUse(driver);
+    pacingUse({.now = roomMicroseconds,
+               .waitForInput = waitForInput,
+               .takeInput = takeInput,
+               .frames = {sendFrame, pictureStale},
+               .sleep = sleepMicroseconds,
+               .reads = {.begins = readBegins},
+               // A room shares its processor with the server's other rooms:
+               // its delays spin at most 300 us, a tenth of a playing room's
+               // processor time.
+               .longestSpinUs = 300});
     struct sigaction action {
     };
     action.sa_handler = askEnd;
@@ -517,11 +523,6 @@ void roomStartBackend(int linkDescriptor, int listenDescriptor, int idleSeconds)
 
 // ---- Picture -------------------------------------------------------------
 
-void backendPictureChanged()
-{
-    if (display.open) pacingPictureChanged();
-}
-
 void backendRegisterWritten(int) {}
 void backendTextDrawn(int, int, int, int, const std::string &) {}
 
@@ -529,7 +530,7 @@ bool backendOpenDisplay()
 {
     if (display.open) return true;
     display.open = true;
-    pacingRestart();
+    pacingDisplayOpened();
     inputButtonsReset();
     takeMessages();
     sendFrameNow();
@@ -540,34 +541,12 @@ void backendCloseDisplay()
 {
     if (!display.open) return;
     display.open = false;
+    pacingDisplayClosed();
     input.buttons = 0;
     sendFrameNow();
 }
 
 // ---- Input -----------------------------------------------------------------
-
-void backendPoll(ReadKind kind)
-{
-    // Looked at on every read, so that a tight polling loop that waits on
-    // nothing still ends when it should.
-    endIfDue();
-    pacingPoll(kind);
-}
-
-void backendWaitForKey()
-{
-    pacingWaitForKey();
-}
-
-void backendPointerMoved()
-{
-    if (display.open) pacingPointerChanged();
-}
-
-void backendPointerVisibilityChanged()
-{
-    if (display.open) pacingPointerChanged();
-}
 
 // The room page shows the keys for fingers that the program offers.
 // The offer goes out with the picture at the next wait, so that one wait
@@ -595,11 +574,6 @@ void backendToneOff()
 {
     display.tone = 0;
     broadcast(toneMessage(0));
-}
-
-void backendDelay(unsigned ms)
-{
-    pacingDelay(ms);
 }
 
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,

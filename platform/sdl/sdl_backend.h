@@ -52,6 +52,9 @@ void sdlRetireDisplay();
 void sdlPumpEvents();
 // A display opened: the reads start afresh, every button up.
 void sdlStartInput();
+// The program moved the pointer: the real one follows while it is over the
+// window.
+void sdlPointerMoved();
 
 // ---- Clock and waits (sdl_clock.cpp) --------------------------------
 

@@ -61,15 +61,13 @@ uint64_t sdlMicroseconds()
 
 void sdlStartPacing()
 {
-    PacingDriver driver;
-    driver.now = sdlMicroseconds;
-    driver.waitForInput = waitForEvent;
-    driver.takeInput = sdlPumpEvents;
-    driver.present = sdlPresentFrame;
-    driver.stale = windowStale;
-    driver.rest = restSpeaker;
-    driver.sleep = sleepMicroseconds;
-    pacingUse(driver);
+    pacingUse({.now = sdlMicroseconds,
+               .waitForInput = waitForEvent,
+               .takeInput = sdlPumpEvents,
+               .frames = {sdlPresentFrame, windowStale},
+               .rest = restSpeaker,
+               .sleep = sleepMicroseconds,
+               .pointer = {.moved = sdlPointerMoved}});
 }
 
 #ifdef KORVELIN_LATENCY_STAMPS
@@ -81,11 +79,6 @@ void sdlStamp(const char *what, const char *detail, uint64_t tookUs, uint64_t se
                  area);
 }
 #endif
-
-void backendDelay(unsigned ms)
-{
-    pacingDelay(ms);
-}
 
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
                 int &day)

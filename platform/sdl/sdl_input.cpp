@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The input of the SDL backend: the event pump, the mouse and the keys of
 // the window turned into the PC's (the pointer in picture pixels, the
-// button mask, BIOS key codes), and the pace of the program's input reads.
-// Everything here runs on the program's one thread.
+// button mask, BIOS key codes), the pacing's primitive that takes them in,
+// and the real pointer following the program's. Everything here runs on the
+// program's one thread.
 //
 // What callers may rely on:
 // - Every read brings the pointer, the buttons and the key buffer up to
@@ -147,22 +148,12 @@ void sdlPumpEvents()
 
 void sdlStartInput()
 {
-    pacingRestart();
+    pacingDisplayOpened();
     inputButtonsReset();
     sdlPumpEvents();
 }
 
-void backendPoll(ReadKind kind)
-{
-    if (sdlWindow() != nullptr) pacingPoll(kind);
-}
-
-void backendWaitForKey()
-{
-    pacingWaitForKey();
-}
-
-void backendPointerMoved()
+void sdlPointerMoved()
 {
     SDL_Window *window = sdlWindow();
     if (window == nullptr) return;
@@ -176,12 +167,6 @@ void backendPointerMoved()
         sdlPictureToWindow(input.x, input.y, x, y);
         SDL_WarpMouseInWindow(window, x, y);
     }
-    pacingPointerChanged();
-}
-
-void backendPointerVisibilityChanged()
-{
-    if (sdlWindow() != nullptr) pacingPointerChanged();
 }
 
 // A window has the keyboard and the mouse it needs.

@@ -488,11 +488,6 @@ void sdlRetireDisplay()
 
 // ---- Picture -------------------------------------------------------------
 
-void backendPictureChanged()
-{
-    if (display.window != nullptr) pacingPictureChanged();
-}
-
 void backendRegisterWritten(int) {}
 void backendTextDrawn(int, int, int, int, const std::string &) {}
 
@@ -581,5 +576,6 @@ void backendCloseDisplay()
     if (display.window == nullptr) return;
     SDL_StopTextInput();
     sdlRetireDisplay();
+    pacingDisplayClosed();
     input.buttons = 0;
 }

@@ -29,8 +29,6 @@ namespace
 // still stays well under the 50 ms that make a task long, so that the page
 // answers at once, from the start.
 constexpr double longestRunMs = 5;
-// Drawing looks at the clock only every so many operations.
-constexpr unsigned drawsPerClockCheck = 32;
 
 struct Display {
     bool open = false;
@@ -45,7 +43,6 @@ Display display;
 // The browser's turns while the program runs without waiting.
 struct Turns {
     double lastYieldMs = 0;
-    unsigned drawsSinceClockCheck = 0;
 };
 Turns turns;
 
@@ -352,11 +349,46 @@ uint64_t pageMicroseconds()
     return ms > 0 ? static_cast<uint64_t>(ms * 1000) : 0;
 }
 
-// The events come in with the browser's turn.
+// The events come in with the browser's turn. The page hears that the
+// program reads again as getKey's wait ends.
 bool waitForInput(int ms, bool keysOnly)
 {
     yieldToBrowser(ms, keysOnly ? wakeOnKey : wakeOnKey | wakeOnMouse);
+    if (keysOnly) reportRead(true);
     return false;
+}
+
+void readBegins(ReadKind kind)
+{
+    reportRead();
+    if (kind == ReadKind::mouseButtons) dropStalePresses();
+}
+
+void readEnds(ReadKind kind)
+{
+    if (kind == ReadKind::mouseButtons) {
+        taps.readSincePress = true;
+    } else if (kind == ReadKind::mousePosition) {
+        taps.seenX = input.x;
+        taps.seenY = input.y;
+    }
+}
+
+// A delay is the browser's turn, however short.
+void delayEnds(unsigned)
+{
+    turns.lastYieldMs = webMilliseconds();
+}
+
+// Motion the user made before the move must not pull the pointer back. A
+// page cannot move the real pointer: the game's own follows the program
+// until the user moves the mouse again.
+void pointerMoved()
+{
+    webDropMotion();
+    taps.seenX = input.x;
+    taps.seenY = input.y;
+    showPointerIfChanged();
 }
 
 } // namespace
@@ -366,14 +398,23 @@ bool waitForInput(int ms, bool keysOnly)
 void webStartBackend()
 {
     webStartPage();
-    PacingDriver driver;
-    driver.now = pageMicroseconds;
-    driver.waitForInput = waitForInput;
-    driver.takeInput = yieldIfLong;
-    driver.present = presentCanvas;
-    driver.stale = pictureStale;
-    driver.rest = webRestSpeaker;
-    pacingUse(driver);
+    pacingUse({.now = pageMicroseconds,
+               // Every wait is the browser's turn, and so is a run of the
+               // program that has gone on too long.
+               .waitForInput = waitForInput,
+               .takeInput = yieldIfLong,
+               .frames = {presentCanvas, pictureStale},
+               .rest = webRestSpeaker,
+               .reads = {readBegins, readEnds},
+               .delays = {.ends = delayEnds},
+               // Drawing does not wait, but a long stretch of it (the
+               // start-up's tile pictures, a whole new screen) gives the
+               // browser its turn now and then; the frame goes to the canvas
+               // at such a turn or the program's next wait, the only moments
+               // the browser could show it anyway.
+               .drawingGoesOn = yieldIfLong,
+               // The pointer is the page's overlay, apart from the frames.
+               .pointer = {pointerMoved, showPointerIfChanged, false}});
     // The page puts the picture's messages and the game's course in its own
     // words: whose turn it is and the scores.
     backendPictureSays = [](const std::string &text) { webPictureSays(text.c_str()); };
@@ -397,18 +438,6 @@ void webShowConsoleIfChanged()
 
 // ---- Picture -------------------------------------------------------------
 
-// Drawing does not wait, but a long stretch of it (the start-up's tile
-// pictures, a whole new screen) gives the browser its turn now and then; the
-// frame goes to the canvas at such a turn or the program's next wait, the
-// only moments the browser could show it anyway.
-void backendPictureChanged()
-{
-    if (display.open) pacingPictureChanged();
-    if (++turns.drawsSinceClockCheck < drawsPerClockCheck) return;
-    turns.drawsSinceClockCheck = 0;
-    yieldIfLong();
-}
-
 void backendRegisterWritten(int) {}
 
 void backendTextDrawn(int, int, int, int, const std::string &text)
@@ -422,7 +451,7 @@ bool backendOpenDisplay()
     if (webOpenDisplay() == 0) return false;
     display.open = true;
     display.shownPointer = false;
-    pacingRestart();
+    pacingDisplayOpened();
     turns = Turns{};
     turns.lastYieldMs = webMilliseconds();
     taps = Taps{};
@@ -437,48 +466,13 @@ void backendCloseDisplay()
 {
     if (!display.open) return;
     display.open = false;
+    pacingDisplayClosed();
     showPointerIfChanged();
     webCloseDisplay();
     input.buttons = 0;
 }
 
 // ---- Input -----------------------------------------------------------------
-
-void backendPoll(ReadKind kind)
-{
-    reportRead();
-    if (kind == ReadKind::mouseButtons) dropStalePresses();
-    pacingPoll(kind);
-    if (kind == ReadKind::mouseButtons) {
-        taps.readSincePress = true;
-    } else if (kind == ReadKind::mousePosition) {
-        taps.seenX = input.x;
-        taps.seenY = input.y;
-    }
-}
-
-void backendWaitForKey()
-{
-    reportRead();
-    pacingWaitForKey();
-    reportRead(true);
-}
-
-void backendPointerMoved()
-{
-    // Motion the user made before the move must not pull the pointer back.
-    // A page cannot move the real pointer: the game's own follows the
-    // program until the user moves the mouse again.
-    webDropMotion();
-    taps.seenX = input.x;
-    taps.seenY = input.y;
-    showPointerIfChanged();
-}
-
-void backendPointerVisibilityChanged()
-{
-    showPointerIfChanged();
-}
 
 void backendKeysOffered(const std::string &letters, int typingLength)
 {
@@ -507,12 +501,6 @@ void backendPlacesOffered()
 
 // ---- Clock -----------------------------------------------------------------
 
-void backendDelay(unsigned ms)
-{
-    pacingDelay(ms);
-    turns.lastYieldMs = webMilliseconds();
-}
-
 void backendNow(int &hours, int &minutes, int &seconds, int &hundredths, int &year, int &month,
                 int &day)
 {
@@ -536,6 +524,7 @@ void backendExit(int status)
 {
     webToneOff();
     display.open = false;
+    pacingDisplayClosed();
     showPointerIfChanged();
     webShowConsoleIfChanged();
     webExit(status);
