@@ -174,6 +174,18 @@ struct Seat {
     SteadyClock::time_point leftAt; // when its connection went
 };
 
+// The acting seat's newest move that the room is not handed before its
+// next frame is due (moves.h), and the times that frame follows from.
+struct HeldMove {
+    bool held = false;
+    int x = 0, y = 0;
+    // The last move handed to the room, and the room's last frame.
+    SteadyClock::time_point handedAt, framedAt;
+    // Made with the first move held; waiting while it is set.
+    std::shared_ptr<asio::steady_timer> timer;
+    bool waiting = false;
+};
+
 // One room: its process's link, its seats and who may act in it.
 struct Room {
     Room(Server &owner, asio::io_context &context)
@@ -216,6 +228,7 @@ struct Room {
     // The oldest move the room has not answered with its pointer yet (none:
     // the epoch).
     SteadyClock::time_point moveSentAt;
+    HeldMove heldMove;
     SteadyClock::time_point emptySince;
     // The whole picture asked of the process for one connection (0: none),
     // when, and whether its answer has begun; the connections that take

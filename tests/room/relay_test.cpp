@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "server/limits.h"
+#include "server/moves.h"
 #include "tests/room/relay_fixture.h"
 
 namespace
@@ -532,6 +533,121 @@ TEST_F(Relay, MotionHeldBackByAStalledNetworkKeepsTheSeatButAFloodDoesNot)
         takeBrowserMessage(host, room->code, move);
     }
     EXPECT_FALSE(host->closing);
+}
+
+// The room's input as it reaches the process, one word a message: "M x y",
+// "D buttons x y", "U buttons x y", "K code".
+std::vector<std::string> inputWords(const std::vector<std::string> &messages)
+{
+    std::vector<std::string> out;
+    for (const std::string &m : messages) {
+        const auto *at = reinterpret_cast<const uint8_t *>(m.data());
+        if (m[0] == linkMove && m.size() == 5)
+            out.push_back("M " + std::to_string(linkU16(at + 1)) + " " +
+                          std::to_string(linkU16(at + 3)));
+        else if ((m[0] == linkPress || m[0] == linkRelease) && m.size() == 6)
+            out.push_back(std::string(1, m[0]) + " " + std::to_string(at[1]) + " " +
+                          std::to_string(linkU16(at + 2)) + " " + std::to_string(linkU16(at + 4)));
+        else if (m[0] == linkKey && m.size() == 3)
+            out.push_back("K " + std::to_string(at[1]));
+        else
+            out.push_back(std::string(1, m[0]) + "?");
+    }
+    return out;
+}
+
+// A room shows the pointer at most once a frame: moves that come faster
+// wait at the server for the room's next frame, the newest in place of the
+// others, and any other input goes at once, after the move held.
+TEST_F(Relay, MovesWaitForTheRoomsNextFrameAndAClickFollowsTheNewest)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    std::vector<std::string> &toRoom = input[room->serial];
+    auto move = [&](int x, int y) {
+        BrowserMessage m;
+        m.kind = BrowserKind::move;
+        m.x = x;
+        m.y = y;
+        takeBrowserMessage(host, room->code, m);
+    };
+    auto press = [&](BrowserKind kind, int x, int y) {
+        BrowserMessage m;
+        m.kind = kind;
+        m.buttons = 1;
+        m.x = x;
+        m.y = y;
+        takeBrowserMessage(host, room->code, m);
+    };
+    auto framed = [&](int x) {
+        std::string pointer(1, static_cast<char>(picturePointer));
+        linkPutU16(pointer, static_cast<unsigned>(x));
+        linkPutU16(pointer, 10u);
+        pointer += '\1';
+        broadcast(room, pointer);
+    };
+    using Words = std::vector<std::string>;
+
+    // The first move after a quiet while goes at once; the room draws it.
+    toRoom.clear();
+    move(100, 10);
+    EXPECT_EQ(inputWords(toRoom), Words{"M 100 10"});
+    advance(1ms);
+    framed(100);
+
+    // A burst within the frame: nothing reaches the room, then the click
+    // comes after the newest place.
+    toRoom.clear();
+    for (int x = 101; x <= 110; ++x) {
+        advance(1ms);
+        move(x, 10);
+    }
+    EXPECT_TRUE(toRoom.empty()) << "a move woke the room before its frame was due";
+    press(BrowserKind::press, 110, 10);
+    press(BrowserKind::release, 110, 10);
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 110 10", "D 1 110 10", "U 1 110 10"}));
+
+    // Held moves are handed when the frame is due, and not before.
+    advance(20ms);
+    framed(110);
+    toRoom.clear();
+    advance(5ms);
+    move(120, 10);
+    move(121, 10);
+    advance(10ms);
+    heldMoveDue(*room);
+    EXPECT_TRUE(toRoom.empty());
+    advance(1ms);
+    heldMoveDue(*room);
+    EXPECT_EQ(inputWords(toRoom), Words{"M 121 10"});
+
+    // Keys are never put together, nor put off by a move held.
+    advance(1ms);
+    framed(121);
+    toRoom.clear();
+    advance(1ms);
+    move(130, 10);
+    for (int code : {'a', 'b', 'a', 'a'})
+        takeBrowserMessage(host, room->code, key(code));
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 130 10", "K 97", "K 98", "K 97", "K 97"}));
+
+    // A hand at a display's 60 frames a second into a room that draws each
+    // within half a millisecond: every move goes at once. One whose frame
+    // came later waits for the frame after it, as it would in the room.
+    for (auto drawn : {500us, 3000us}) {
+        advance(100ms);
+        toRoom.clear();
+        for (int i = 0; i < 60; ++i) {
+            move(200 + i, 10);
+            *server.fixedNow += drawn;
+            framed(200 + i);
+            *server.fixedNow += 16667us - drawn;
+        }
+        EXPECT_EQ(toRoom.size(), drawn < 667us ? 60u : 1u);
+        advance(3ms);
+        heldMoveDue(*room);
+        EXPECT_EQ(inputWords(toRoom).back(), "M 259 10");
+    }
 }
 
 TEST_F(Relay, APingIsAnsweredOnlyOnceTheConnectionHasSaidHello)
