@@ -3,9 +3,9 @@
 // at a display's rate sends about one move a frame, and each goes at once;
 // what is held is what comes faster than the room draws: a display faster
 // than the room's frames, or moves that a network or a busy machine
-// delivers in a bunch. One move is handed to the room a frame interval at
-// most, and none before the frame after the last one is due, so that the
-// room is woken for a move only when it can show it.
+// delivers in a bunch. The newest is handed to the room shortly before its
+// next frame is due, so that the room is woken for moves once a frame at
+// most, and never later than it could have shown them.
 #include "server/moves.h"
 
 #include <algorithm>
@@ -19,14 +19,12 @@ namespace
 // When the room may be handed the next move.
 SteadyClock::time_point nextMoveDue(const Room &room)
 {
-    const HeldMove &held = room.heldMove;
-    return std::max(held.handedAt, held.framedAt) + roomFrameInterval;
+    return room.heldMove.framedAt + roomFrameInterval - moveLead;
 }
 
 void hand(Room &room, int x, int y)
 {
     room.heldMove.held = false;
-    room.heldMove.handedAt = room.server.now();
     if (room.ended || !room.toProcess) return;
     std::string out(1, linkMove);
     linkPutU16(out, static_cast<unsigned>(x));

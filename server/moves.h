@@ -15,9 +15,15 @@
 // A room puts out a frame at most this often (the room program's pacing);
 // a move it is handed sooner waits in the room for the frame.
 constexpr auto roomFrameInterval = std::chrono::milliseconds(16);
+// A move held is handed this long before the room's next frame is due, so
+// that the room has taken it when it draws, on a busy machine too: a room
+// that draws on its own (an animation) draws at its time, and a move
+// handed after it would wait for the frame after.
+constexpr auto moveLead = std::chrono::milliseconds(4);
 
 // A move of the acting seat: handed to the room now when its next frame is
-// due, else held (the newest in place of the one held before) until it is.
+// nearly due, else held (the newest in place of the one held before) until
+// it is.
 void moveArrived(const RoomPtr &room, int x, int y);
 // The room put out a frame (a picture, the pointer, the palette, the
 // console, the keys): its next one is due a frame interval after it.
@@ -25,5 +31,5 @@ void roomFramed(Room &room);
 // Before any other input to the room: the move held goes first.
 void handHeldMove(Room &room);
 // The time of the move held has come (the timer's work, and a test's):
-// handed when its frame is due by the server's clock.
+// handed when its frame is nearly due by the server's clock.
 void heldMoveDue(Room &room);

@@ -179,8 +179,8 @@ struct Seat {
 struct HeldMove {
     bool held = false;
     int x = 0, y = 0;
-    // The last move handed to the room, and the room's last frame.
-    SteadyClock::time_point handedAt, framedAt;
+    // The room's last frame.
+    SteadyClock::time_point framedAt;
     // Made with the first move held; waiting while it is set.
     std::shared_ptr<asio::steady_timer> timer;
     bool waiting = false;

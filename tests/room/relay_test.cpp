@@ -607,14 +607,15 @@ TEST_F(Relay, MovesWaitForTheRoomsNextFrameAndAClickFollowsTheNewest)
     press(BrowserKind::release, 110, 10);
     EXPECT_EQ(inputWords(toRoom), (Words{"M 110 10", "D 1 110 10", "U 1 110 10"}));
 
-    // Held moves are handed when the frame is due, and not before.
+    // Held moves are handed shortly before the next frame is due, in time
+    // for it, and not sooner.
     advance(20ms);
     framed(110);
     toRoom.clear();
     advance(5ms);
     move(120, 10);
     move(121, 10);
-    advance(10ms);
+    advance(6ms);
     heldMoveDue(*room);
     EXPECT_TRUE(toRoom.empty());
     advance(1ms);
@@ -632,9 +633,9 @@ TEST_F(Relay, MovesWaitForTheRoomsNextFrameAndAClickFollowsTheNewest)
     EXPECT_EQ(inputWords(toRoom), (Words{"M 130 10", "K 97", "K 98", "K 97", "K 97"}));
 
     // A hand at a display's 60 frames a second into a room that draws each
-    // within half a millisecond: every move goes at once. One whose frame
-    // came later waits for the frame after it, as it would in the room.
-    for (auto drawn : {500us, 3000us}) {
+    // within a few milliseconds: every move goes at once. Into one that
+    // draws later, it waits for the frame after, as it would in the room.
+    for (auto drawn : {500us, 4000us, 6000us}) {
         advance(100ms);
         toRoom.clear();
         for (int i = 0; i < 60; ++i) {
@@ -643,7 +644,7 @@ TEST_F(Relay, MovesWaitForTheRoomsNextFrameAndAClickFollowsTheNewest)
             framed(200 + i);
             *server.fixedNow += 16667us - drawn;
         }
-        EXPECT_EQ(toRoom.size(), drawn < 667us ? 60u : 1u);
+        EXPECT_EQ(toRoom.size(), drawn < 4667us ? 60u : 1u);
         advance(3ms);
         heldMoveDue(*room);
         EXPECT_EQ(inputWords(toRoom).back(), "M 259 10");
