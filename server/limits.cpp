@@ -2,6 +2,7 @@
 // What one client may cost the server. Relies on the settings' limits and
 // the counts kept in the registry.
 #include "server/limits.h"
+#include "server/load.h"
 
 #include <sys/resource.h>
 
@@ -127,6 +128,7 @@ Server *roomShard(const Server &server)
     const auto consider = [&](const Server *shard) {
         if (shard->lagMilliseconds > shard->settings.mostLagMilliseconds) return;
         if (shard->answerMilliseconds > shard->settings.mostAnswerMilliseconds) return;
+        if (shardSaturated(*shard)) return;
         size_t count = 0;
         for (const auto &[code, listed] : registry.rooms)
             if (listed.shard == shard) count += 1;

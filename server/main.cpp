@@ -28,6 +28,7 @@
 
 #include "server/limits.h"
 #include "server/listener.h"
+#include "server/load.h"
 #include "server/relay.h"
 #include "server/rooms.h"
 #include "server/seats.h"
@@ -53,6 +54,7 @@ void tick(Server &server)
         server.lagMilliseconds = std::max(late, server.lagMilliseconds * 0.8);
     }
     relayTick(server);
+    sampleShardLoad(server);
     server.tickDue = now + tickInterval;
     server.tickTimer.expires_at(server.tickDue);
     server.tickTimer.async_wait([&server](ErrorCode error) {

@@ -110,6 +110,10 @@ struct Settings {
     // back arrives together, and a flood is more than the rate over that
     // time.
     double backlogSeconds = 30;
+    // Past this share of the time (in percent) that a shard's thread needs
+    // its processor, running or ready and waiting for one, the shard takes
+    // no new rooms: its seats' input would wait in the sockets.
+    double mostShardPercent = 85;
     // Past this 99th percentile of a shard's rooms' answers to a move (the
     // move written to the room until its pointer comes back), the shard
     // takes no new rooms: the players already in feel the machine's load
@@ -119,6 +123,21 @@ struct Settings {
 
 struct Server;
 struct Room;
+
+// The kernel's account of a thread: its time on a processor and its time
+// ready and waiting for one (ns), and how many times it ran.
+struct ThreadTimes {
+    uint64_t ranNs = 0, waitedNs = 0, runs = 0;
+};
+
+// A shard's need of its processor (load.h): when the second began and the
+// thread's times then, and the share of the last second that the thread
+// needed its processor, decaying; read by the listener.
+struct ShardLoad {
+    SteadyClock::time_point since;
+    ThreadTimes last;
+    std::atomic<double> neededShare{0};
+};
 
 // A token bucket: full when first used.
 struct RateBucket {
@@ -322,6 +341,7 @@ struct Server {
     uint32_t answerCount = 0;
     SteadyClock::time_point answersSince;
     std::atomic<double> answerMilliseconds{0};
+    ShardLoad load;
     std::atomic<bool> stopping{false};
     // Refusals logged in this second, and how many were left out.
     SteadyClock::time_point refusalSecond;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "server/limits.h"
+#include "server/load.h"
 #include "server/moves.h"
 #include "tests/room/relay_fixture.h"
 
@@ -734,6 +735,48 @@ TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
     advance(5s);
     second(0);
     second(0);
+    EXPECT_EQ(roomRefusal(server, "127.0.0.2"), "");
+}
+
+// A shard that needs its processor nearly all the time (running, or ready
+// and waiting for one while the machine's processors are taken) reads its
+// sockets late, where nothing times it: it takes no new rooms until it has
+// time to spare again.
+TEST_F(Relay, NewRoomsAreRefusedWhileTheShardNeedsItsProcessorNearlyAllTheTime)
+{
+    ThreadTimes times;
+    ASSERT_TRUE(readThreadTimes("2300000 4500000 17\n", times));
+    EXPECT_EQ(times.ranNs, 2300000u);
+    EXPECT_EQ(times.waitedNs, 4500000u);
+    EXPECT_FALSE(readThreadTimes("", times));
+    times = ThreadTimes{};
+    takeShardTimes(server, times); // the first second begins
+    struct Second {
+        const char *what;
+        int ranMs, waitedMs;
+        std::string why;
+    } seconds[] = {
+        {"a quiet shard", 100, 20, ""},
+        {"busy, with time to spare", 400, 300, ""},
+        {"running or waiting nine tenths of the second", 400, 500, "behind"},
+        {"a quiet second after: the figure halves, to 45 %", 100, 50, ""},
+        {"waiting for the processor alone", 50, 900, "behind"},
+    };
+    for (const Second &second : seconds) {
+        SCOPED_TRACE(second.what);
+        advance(1s);
+        times.ranNs += static_cast<uint64_t>(second.ranMs) * 1000000;
+        times.waitedNs += static_cast<uint64_t>(second.waitedMs) * 1000000;
+        takeShardTimes(server, times);
+        EXPECT_EQ(roomRefusal(server, "127.0.0.2"), second.why);
+    }
+    // Less than a second says nothing yet.
+    advance(500ms);
+    times.ranNs += 10000000;
+    takeShardTimes(server, times);
+    EXPECT_EQ(roomRefusal(server, "127.0.0.2"), "behind");
+    advance(600ms);
+    takeShardTimes(server, times);
     EXPECT_EQ(roomRefusal(server, "127.0.0.2"), "");
 }
 
