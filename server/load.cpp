@@ -4,10 +4,72 @@
 #include "server/load.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+
+// A room whose hand moves all the time costs the server and the room
+// together about a twentieth of a processor (4.6 processors for 1,000 such
+// rooms on a 15-processor machine, the measuring clients beside them); most
+// rooms' hands rest much of the time, and the shards' and the rooms'
+// answers refuse new rooms on a machine that has no time to spare first.
+constexpr size_t roomsPerProcessor = 200;
+// A room's process is about 1.3 MiB of its own memory, its link's buffers
+// and its share of the server a little more: 4 MiB leaves room for a burst.
+constexpr size_t roomMemoryBytes = size_t(4) << 20;
+// The server's own tasks (its threads) and a few started beside the rooms.
+constexpr size_t serverTasks = 32;
+
+// The number in a file, or none when it is missing, says "max" or is no
+// number.
+size_t numberIn(const std::string &path)
+{
+    std::ifstream in(path);
+    unsigned long long value = 0;
+    if (!(in >> value)) return std::numeric_limits<size_t>::max();
+    return static_cast<size_t>(value);
+}
+
+// The server's own control group's folder (cgroup v2), or empty.
+std::string ownControlGroup()
+{
+    std::ifstream in("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("0::", 0) == 0) return "/sys/fs/cgroup" + line.substr(3);
+    return "";
+}
+
+size_t machineMemoryBytes()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string name;
+    unsigned long long kib = 0;
+    while (in >> name >> kib) {
+        if (name == "MemTotal:") return static_cast<size_t>(kib) << 10;
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return std::numeric_limits<size_t>::max();
+}
+
+size_t processorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+} // namespace
 
 bool readThreadTimes(const std::string &text, ThreadTimes &times)
 {
@@ -35,8 +97,8 @@ void takeShardTimes(Server &shard, const ThreadTimes &times)
         load.since = now;
         return;
     }
-    const double needed =
-        static_cast<double>((times.ranNs - load.last.ranNs) + (times.waitedNs - load.last.waitedNs));
+    const double needed = static_cast<double>((times.ranNs - load.last.ranNs) +
+                                              (times.waitedNs - load.last.waitedNs));
     const double share = std::min(1.0, needed / wall);
     load.neededShare = std::max(share, load.neededShare * 0.5);
     load.last = times;
@@ -63,4 +125,26 @@ void sampleShardLoad(Server &shard)
 bool shardSaturated(const Server &shard)
 {
     return shard.load.neededShare * 100 > shard.settings.mostShardPercent;
+}
+
+size_t roomsTheMachineCarries()
+{
+    const std::string group = ownControlGroup();
+    const size_t processors = processorCount();
+    const size_t memory =
+        std::min(machineMemoryBytes(), group.empty() ? std::numeric_limits<size_t>::max()
+                                                     : numberIn(group + "/memory.max"));
+    const size_t tasks =
+        group.empty() ? std::numeric_limits<size_t>::max() : numberIn(group + "/pids.max");
+    size_t rooms = processors * roomsPerProcessor;
+    rooms = std::min(rooms, memory / roomMemoryBytes);
+    if (tasks != std::numeric_limits<size_t>::max())
+        rooms = std::min(rooms, tasks > serverTasks ? tasks - serverTasks : 1);
+    rooms = std::max<size_t>(rooms, 1);
+    std::ostringstream said;
+    said << "rooms at most " << rooms << ": " << processors << " processors";
+    if (memory != std::numeric_limits<size_t>::max()) said << ", " << (memory >> 20) << " MiB";
+    if (tasks != std::numeric_limits<size_t>::max()) said << ", " << tasks << " tasks";
+    logLine(said.str());
+    return rooms;
 }

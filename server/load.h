@@ -24,3 +24,8 @@ void sampleShardLoad(Server &shard);
 void takeShardTimes(Server &shard, const ThreadTimes &times);
 // The shard needs its processor too much of the time for a new room.
 bool shardSaturated(const Server &shard);
+
+// The most rooms at once when --rooms does not say: what this machine
+// carries, from its processors, its memory and its tasks (the service's
+// own limits on these when it has them). Says so in the log.
+size_t roomsTheMachineCarries();

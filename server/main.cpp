@@ -137,6 +137,7 @@ int main(int argc, char **argv)
         logLine("no key for room codes in " + settings.playFolder);
         return 1;
     }
+    if (settings.mostRooms == 0) settings.mostRooms = roomsTheMachineCarries();
     fitOpenFileLimit(settings);
     signal(SIGPIPE, SIG_IGN);
     ErrorCode error;

@@ -60,7 +60,8 @@ struct Settings {
     // client is the last address of its X-Forwarded-For, and the proxy's
     // own connections are not limited by address.
     std::vector<std::string> proxies;
-    size_t mostRooms = 64;
+    // Rooms at once (0: as many as the machine carries, load.h).
+    size_t mostRooms = 0;
     int idleSeconds = 300;
     bool checkOnly = false; // --check: the settings and folders looked at, no more
     // Each room's limits: address space (MiB), processor time (s), open files.
