@@ -16,6 +16,8 @@ struct RelayFixture {
     {
         server.fixedNow = SteadyClock::time_point{} + std::chrono::hours(1);
         server.codeKey = std::string(32, 'k');
+        // A server's start works out its most rooms from the machine.
+        server.settings.mostRooms = 64;
     }
     ~RelayFixture()
     {
