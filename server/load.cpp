@@ -103,6 +103,13 @@ void takeShardTimes(Server &shard, const ThreadTimes &times)
     load.neededShare = std::max(share, load.neededShare * 0.5);
     load.last = times;
     load.since = now;
+    // Said when it begins and when it ends, for the operator.
+    const bool saturated = shardSaturated(shard);
+    if (saturated != load.saidSaturated)
+        logLine(saturated ? "a shard needed its processor " + std::to_string(int(share * 100)) +
+                                " % of the last second: it takes no new rooms"
+                          : "a shard has processor time to spare again");
+    load.saidSaturated = saturated;
 }
 
 void sampleShardLoad(Server &shard)

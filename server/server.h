@@ -138,6 +138,7 @@ struct ShardLoad {
     SteadyClock::time_point since;
     ThreadTimes last;
     std::atomic<double> neededShare{0};
+    bool saidSaturated = false;
 };
 
 // A token bucket: full when first used.
