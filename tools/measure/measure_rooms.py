@@ -470,6 +470,10 @@ async def measure_human(args, server):
             100 * (pressure_after - pressure) / 1e6 / window)
     figures["machine load (1, 5, 15 min) at the window's end"] = os.getloadavg()
     figures["processors"] = os.cpu_count()
+    # Why the server refused, as its log says (at most a few lines a second).
+    log = server.log_text()
+    figures["server's log: refusals of a full server (lines), shards that took no rooms for want of processor time (times)"] = (
+        log.count("server full ("), log.count("it takes no new rooms"))
     server.remove()
     return figures
 
