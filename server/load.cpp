@@ -100,7 +100,9 @@ void takeShardTimes(Server &shard, const ThreadTimes &times)
     const double needed = static_cast<double>((times.ranNs - load.last.ranNs) +
                                               (times.waitedNs - load.last.waitedNs));
     const double share = std::min(1.0, needed / wall);
+    const double ran = std::min(1.0, static_cast<double>(times.ranNs - load.last.ranNs) / wall);
     load.neededShare = std::max(share, load.neededShare * 0.5);
+    load.ranShare = std::max(ran, load.ranShare * 0.5);
     load.last = times;
     load.since = now;
     // Said when it begins and when it ends, for the operator.
@@ -131,7 +133,12 @@ void sampleShardLoad(Server &shard)
 
 bool shardSaturated(const Server &shard)
 {
-    return shard.load.neededShare * 100 > shard.settings.mostShardPercent;
+    // A shard that runs less than this share of the time carries few rooms:
+    // what it waits is the machine's other work, which a room more here
+    // would hardly add to.
+    constexpr double fewRooms = 0.1;
+    return shard.load.neededShare * 100 > shard.settings.mostShardPercent &&
+           shard.load.ranShare >= fewRooms;
 }
 
 size_t roomsTheMachineCarries()

@@ -5,7 +5,8 @@
 // needs its processor nearly all the time has no time left to read its
 // sockets: what the players send then waits in the kernel, where neither
 // the rooms' answers nor the loop's lag see it, and every seat of the shard
-// slows together. Such a shard takes no new rooms. Relies on the records of
+// slows together. Such a shard takes no new rooms, unless it runs so little
+// that what it waits for is the machine's other work. Relies on the records of
 // server.h; runs on the shard's thread, and its figure is read by the
 // listener.
 #pragma once

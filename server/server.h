@@ -138,6 +138,8 @@ struct ShardLoad {
     SteadyClock::time_point since;
     ThreadTimes last;
     std::atomic<double> neededShare{0};
+    // The share of it that the thread ran, decaying the same way.
+    std::atomic<double> ranShare{0};
     bool saidSaturated = false;
 };
 

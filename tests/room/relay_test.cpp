@@ -741,7 +741,8 @@ TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
 // A shard that needs its processor nearly all the time (running, or ready
 // and waiting for one while the machine's processors are taken) reads its
 // sockets late, where nothing times it: it takes no new rooms until it has
-// time to spare again.
+// time to spare again. One that hardly runs carries too few rooms for its
+// waits to be its own.
 TEST_F(Relay, NewRoomsAreRefusedWhileTheShardNeedsItsProcessorNearlyAllTheTime)
 {
     ThreadTimes times;
@@ -760,7 +761,10 @@ TEST_F(Relay, NewRoomsAreRefusedWhileTheShardNeedsItsProcessorNearlyAllTheTime)
         {"busy, with time to spare", 400, 300, ""},
         {"running or waiting nine tenths of the second", 400, 500, "behind"},
         {"a quiet second after: the figure halves, to 45 %", 100, 50, ""},
-        {"waiting for the processor alone", 50, 900, "behind"},
+        {"running a little, waiting the rest", 150, 800, "behind"},
+        // Its waits are then the machine's other work, not its rooms'.
+        {"waiting while it hardly runs", 20, 900, ""},
+        {"and running more again", 200, 700, "behind"},
     };
     for (const Second &second : seconds) {
         SCOPED_TRACE(second.what);
