@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pointer moves held for the room's next frame (see moves.h). A hand moving
-// at a display's rate sends about one move a frame, and each goes at once;
-// what is held is what comes faster than the room draws: a display faster
-// than the room's frames, or moves that a network or a busy machine
-// delivers in a bunch. The newest is handed to the room shortly before its
-// next frame is due, so that the room is woken for moves once a frame at
-// most, and never later than it could have shown them.
+// Pointer moves held while the room is busy with the last one (see
+// moves.h). A hand moving at a display's rate into a room that keeps up
+// sends one move a frame, and each goes at once; what is held is what
+// comes while the room has not drawn the last one: moves faster than the
+// room draws, moves that a network or a busy machine delivers in a bunch,
+// and every move while the room's processor is taken by others. So a room
+// is woken for a move only when it can show it, and on a busy machine the
+// rooms are woken less, not more.
 #include "server/moves.h"
 
 #include <algorithm>
@@ -16,15 +17,16 @@
 namespace
 {
 
-// When the room may be handed the next move.
-SteadyClock::time_point nextMoveDue(const Room &room)
+bool ready(const Room &room)
 {
-    return room.heldMove.framedAt + roomFrameInterval - moveLead;
+    const HeldMove &held = room.heldMove;
+    return held.framedAt > held.handedAt || room.server.now() - held.handedAt >= roomFrameInterval;
 }
 
 void hand(Room &room, int x, int y)
 {
     room.heldMove.held = false;
+    room.heldMove.handedAt = room.server.now();
     if (room.ended || !room.toProcess) return;
     std::string out(1, linkMove);
     linkPutU16(out, static_cast<unsigned>(x));
@@ -40,13 +42,13 @@ void waitForDue(const RoomPtr &room)
     if (held.waiting) return;
     if (!held.timer) held.timer = std::make_shared<asio::steady_timer>(room->server.io);
     held.waiting = true;
-    const auto wait = nextMoveDue(*room) - room->server.now();
+    const auto wait = held.handedAt + roomFrameInterval - room->server.now();
     held.timer->expires_after(std::max(wait, SteadyClock::duration::zero()));
     held.timer->async_wait([room](ErrorCode error) {
         room->heldMove.waiting = false;
         if (error || room->ended) return;
         heldMoveDue(*room);
-        // A frame seen meanwhile puts the move off again.
+        // Handed meanwhile and held again: the new hand-over's time.
         if (room->heldMove.held) waitForDue(room);
     });
 }
@@ -56,7 +58,7 @@ void waitForDue(const RoomPtr &room)
 void moveArrived(const RoomPtr &room, int x, int y)
 {
     HeldMove &held = room->heldMove;
-    if (room->server.now() >= nextMoveDue(*room)) return hand(*room, x, y);
+    if (ready(*room)) return hand(*room, x, y);
     held.held = true;
     held.x = x;
     held.y = y;
@@ -66,6 +68,7 @@ void moveArrived(const RoomPtr &room, int x, int y)
 void roomFramed(Room &room)
 {
     room.heldMove.framedAt = room.server.now();
+    handHeldMove(room);
 }
 
 void handHeldMove(Room &room)
@@ -75,5 +78,5 @@ void handHeldMove(Room &room)
 
 void heldMoveDue(Room &room)
 {
-    if (room.heldMove.held && room.server.now() >= nextMoveDue(room)) handHeldMove(room);
+    if (room.heldMove.held && ready(room)) handHeldMove(room);
 }

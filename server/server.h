@@ -197,13 +197,13 @@ struct Seat {
     SteadyClock::time_point leftAt; // when its connection went
 };
 
-// The acting seat's newest move that the room is not handed before its
-// next frame is due (moves.h), and the times that frame follows from.
+// The acting seat's newest move, held while the room has not drawn the
+// last one it was handed (moves.h).
 struct HeldMove {
     bool held = false;
     int x = 0, y = 0;
-    // The room's last frame.
-    SteadyClock::time_point framedAt;
+    // The last move handed to the room, and the room's last frame.
+    SteadyClock::time_point handedAt, framedAt;
     // Made with the first move held; waiting while it is set.
     std::shared_ptr<asio::steady_timer> timer;
     bool waiting = false;

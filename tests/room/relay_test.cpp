@@ -557,10 +557,11 @@ std::vector<std::string> inputWords(const std::vector<std::string> &messages)
     return out;
 }
 
-// A room shows the pointer at most once a frame: moves that come faster
-// wait at the server for the room's next frame, the newest in place of the
-// others, and any other input goes at once, after the move held.
-TEST_F(Relay, MovesWaitForTheRoomsNextFrameAndAClickFollowsTheNewest)
+// A room that has not drawn the last move cannot show a newer one: moves
+// that come meanwhile wait at the server, the newest in place of the
+// others, until the room draws; any other input goes at once, after the
+// move held.
+TEST_F(Relay, MovesWaitWhileTheRoomDrawsTheLastAndAClickFollowsTheNewest)
 {
     RoomPtr room = makeRoom();
     ConnectionPtr host = join(room, room->seats[1].token);
@@ -589,66 +590,62 @@ TEST_F(Relay, MovesWaitForTheRoomsNextFrameAndAClickFollowsTheNewest)
     };
     using Words = std::vector<std::string>;
 
-    // The first move after a quiet while goes at once; the room draws it.
+    // A burst while the room draws the first: the first goes at once, the
+    // others wait, and a click comes after the newest place.
     toRoom.clear();
-    move(100, 10);
-    EXPECT_EQ(inputWords(toRoom), Words{"M 100 10"});
-    advance(1ms);
-    framed(100);
-
-    // A burst within the frame: nothing reaches the room, then the click
-    // comes after the newest place.
-    toRoom.clear();
-    for (int x = 101; x <= 110; ++x) {
-        advance(1ms);
+    for (int x = 100; x <= 110; ++x) {
         move(x, 10);
+        advance(1ms);
     }
-    EXPECT_TRUE(toRoom.empty()) << "a move woke the room before its frame was due";
+    EXPECT_EQ(inputWords(toRoom), Words{"M 100 10"}) << "a move woke a room that was drawing";
     press(BrowserKind::press, 110, 10);
     press(BrowserKind::release, 110, 10);
-    EXPECT_EQ(inputWords(toRoom), (Words{"M 110 10", "D 1 110 10", "U 1 110 10"}));
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 100 10", "M 110 10", "D 1 110 10", "U 1 110 10"}));
 
-    // Held moves are handed shortly before the next frame is due, in time
-    // for it, and not sooner.
+    // The move held goes when the room has drawn.
     advance(20ms);
-    framed(110);
     toRoom.clear();
-    advance(5ms);
     move(120, 10);
-    move(121, 10);
-    advance(6ms);
-    heldMoveDue(*room);
-    EXPECT_TRUE(toRoom.empty());
     advance(1ms);
-    heldMoveDue(*room);
-    EXPECT_EQ(inputWords(toRoom), Words{"M 121 10"});
+    move(121, 10);
+    move(122, 10);
+    EXPECT_EQ(inputWords(toRoom), Words{"M 120 10"});
+    advance(2ms);
+    framed(120);
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 120 10", "M 122 10"}));
+
+    // A room that draws nothing for a move (its pointer hidden) is handed
+    // one a frame interval.
+    advance(20ms);
+    toRoom.clear();
+    for (int i = 0; i < 8; ++i) {
+        move(130 + i, 10);
+        advance(4ms);
+        heldMoveDue(*room);
+    }
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 130 10", "M 133 10", "M 137 10"}));
 
     // Keys are never put together, nor put off by a move held.
-    advance(1ms);
-    framed(121);
+    advance(20ms);
     toRoom.clear();
-    advance(1ms);
-    move(130, 10);
+    move(140, 10);
+    move(141, 10);
     for (int code : {'a', 'b', 'a', 'a'})
         takeBrowserMessage(host, room->code, key(code));
-    EXPECT_EQ(inputWords(toRoom), (Words{"M 130 10", "K 97", "K 98", "K 97", "K 97"}));
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 140 10", "M 141 10", "K 97", "K 98", "K 97", "K 97"}));
 
     // A hand at a display's 60 frames a second into a room that draws each
-    // within a few milliseconds: every move goes at once. Into one that
-    // draws later, it waits for the frame after, as it would in the room.
-    for (auto drawn : {500us, 4000us, 6000us}) {
+    // within a few milliseconds, or twice as fast: every move goes at once.
+    for (auto beat : {16667us, 8333us}) {
         advance(100ms);
         toRoom.clear();
         for (int i = 0; i < 60; ++i) {
             move(200 + i, 10);
-            *server.fixedNow += drawn;
+            *server.fixedNow += 3ms;
             framed(200 + i);
-            *server.fixedNow += 16667us - drawn;
+            *server.fixedNow += beat - 3ms;
         }
-        EXPECT_EQ(toRoom.size(), drawn < 4667us ? 60u : 1u);
-        advance(3ms);
-        heldMoveDue(*room);
-        EXPECT_EQ(inputWords(toRoom).back(), "M 259 10");
+        EXPECT_EQ(toRoom.size(), 60u);
     }
 }
 
