@@ -114,7 +114,7 @@ struct Settings {
     // Past this share of the time (in percent) that a shard's thread needs
     // its processor, running or ready and waiting for one, the shard takes
     // no new rooms: its seats' input would wait in the sockets.
-    double mostShardPercent = 85;
+    double mostShardPercent = 70;
     // Past this 99th percentile of a shard's rooms' answers to a move (the
     // move written to the room until its pointer comes back), the shard
     // takes no new rooms: the players already in feel the machine's load

@@ -755,7 +755,7 @@ TEST_F(Relay, NewRoomsAreRefusedWhileTheShardNeedsItsProcessorNearlyAllTheTime)
         std::string why;
     } seconds[] = {
         {"a quiet shard", 100, 20, ""},
-        {"busy, with time to spare", 400, 300, ""},
+        {"busy, with time to spare", 400, 200, ""},
         {"running or waiting nine tenths of the second", 400, 500, "behind"},
         {"a quiet second after: the figure halves, to 45 %", 100, 50, ""},
         {"running a little, waiting the rest", 150, 800, "behind"},
