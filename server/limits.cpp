@@ -2,6 +2,7 @@
 // What one client may cost the server. Relies on the settings' limits and
 // the counts kept in the registry.
 #include "server/limits.h"
+#include "server/load.h"
 
 #include <sys/resource.h>
 

@@ -29,6 +29,7 @@
 
 #include "server/limits.h"
 #include "server/listener.h"
+#include "server/load.h"
 #include "server/relay.h"
 #include "server/rooms.h"
 #include "server/secrets.h"
@@ -54,6 +55,7 @@ void tick(Shard &shard)
         shard.lagMilliseconds = std::max(late, shard.lagMilliseconds * 0.8);
     }
     relayTick(shard);
+    sampleShardLoad(shard);
     shard.tickDue = now + tickInterval;
     shard.tickTimer.expires_at(shard.tickDue);
     shard.tickTimer.async_wait([&shard](ErrorCode error) {
@@ -138,6 +140,7 @@ int main(int argc, char **argv)
         logLine("no key for room codes in " + settings.playFolder);
         return 1;
     }
+    if (settings.mostRooms == 0) settings.mostRooms = roomsTheMachineCarries();
     fitOpenFileLimit(settings);
     signal(SIGPIPE, SIG_IGN);
     ErrorCode error;

@@ -4,6 +4,7 @@
 #include "server/registry.h"
 
 #include "server/limits.h"
+#include "server/load.h"
 
 namespace
 {
@@ -29,6 +30,7 @@ Shard *leastLoaded(const Registry &registry)
     for (Shard *shard : registry.shards) {
         if (shard->lagMilliseconds > shard->settings.mostLagMilliseconds) continue;
         if (shard->answerMilliseconds > shard->settings.mostAnswerMilliseconds) continue;
+        if (shardSaturated(*shard)) continue;
         size_t count = 0;
         for (const auto &[code, listed] : registry.rooms)
             if (listed.shard == shard) count += 1;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "server/limits.h"
+#include "server/moves.h"
 #include "server/registry.h"
 #include "server/relay_whole.h"
 #include "server/secrets.h"
@@ -246,7 +247,7 @@ void handleInput(const ConnectionPtr &connection, const BrowserMessage &message)
             room->moveSentAt = now;
         room->moveX = message.x;
         room->moveY = message.y;
-        return sendToRoom(*room, pointMessage(linkMove, -1, message.x, message.y));
+        return moveArrived(room, message.x, message.y);
     }
     case BrowserKind::press:
         room->heldButtons |= message.buttons;
@@ -299,6 +300,7 @@ void tellSeats(Room &room, const std::string &text)
 void sendToRoom(Room &room, const std::string &message)
 {
     if (room.ended || !room.toProcess) return;
+    handHeldMove(room);
     room.toProcess(message);
 }
 
@@ -335,6 +337,7 @@ void handleRoomMessage(const RoomPtr &room, const uint8_t *data, size_t size)
     if (size == 0) return;
     switch (data[0]) {
     case linkBroadcast: {
+        if (size > 1 && data[1] != pictureTone) roomFramed(*room);
         if (size == 7 && data[1] == picturePointer)
             return sendPointer(room, std::string(reinterpret_cast<const char *>(data + 1), 6));
         auto message = std::make_shared<Outgoing>();

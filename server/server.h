@@ -70,7 +70,8 @@ struct Settings {
     // client is the last address of its X-Forwarded-For, and the proxy's
     // own connections are not limited by address.
     std::vector<std::string> proxies;
-    size_t mostRooms = 64;
+    // Rooms at once (0: as many as the machine carries, load.h).
+    size_t mostRooms = 0;
     int idleSeconds = 300;
     bool checkOnly = false; // --check: the settings and folders looked at, no more
     // Each room's limits: address space (MiB), processor time (s), open files.
@@ -120,6 +121,10 @@ struct Settings {
     // back arrives together, and a flood is more than the rate over that
     // time.
     double backlogSeconds = 30;
+    // Past this share of the time (in percent) that a shard's thread needs
+    // its processor, running or ready and waiting for one, the shard takes
+    // no new rooms: its seats' input would wait in the sockets.
+    double mostShardPercent = 70;
     // Past this 99th percentile of a shard's rooms' answers to a move (the
     // move written to the room until its pointer comes back), the shard
     // takes no new rooms: the players already in feel the machine's load
@@ -129,6 +134,24 @@ struct Settings {
 
 struct Shard;
 struct Room;
+
+// The kernel's account of a thread: its time on a processor and its time
+// ready and waiting for one (ns), and how many times it ran.
+struct ThreadTimes {
+    uint64_t ranNs = 0, waitedNs = 0, runs = 0;
+};
+
+// A shard's need of its processor (load.h): when the second began and the
+// thread's times then, and the share of the last second that the thread
+// needed its processor, decaying; read by the listener.
+struct ShardLoad {
+    SteadyClock::time_point since;
+    ThreadTimes last;
+    std::atomic<double> neededShare{0};
+    // The share of it that the thread ran, decaying the same way.
+    std::atomic<double> ranShare{0};
+    bool saidSaturated = false;
+};
 
 // A token bucket: full when first used.
 struct RateBucket {
@@ -184,6 +207,18 @@ struct Seat {
     SteadyClock::time_point leftAt; // when its connection went
 };
 
+// The acting seat's newest move, held while the room has not drawn the
+// last one it was handed (moves.h).
+struct HeldMove {
+    bool held = false;
+    int x = 0, y = 0;
+    // The last move handed to the room, and the room's last frame.
+    SteadyClock::time_point handedAt, framedAt;
+    // Made with the first move held; waiting while it is set.
+    std::shared_ptr<asio::steady_timer> timer;
+    bool waiting = false;
+};
+
 // One room: its process's link, its seats and who may act in it.
 struct Room {
     Room(Shard &owner, asio::io_context &context)
@@ -226,6 +261,7 @@ struct Room {
     // The oldest move the room has not answered with its pointer yet (none:
     // the epoch).
     SteadyClock::time_point moveSentAt;
+    HeldMove heldMove;
     SteadyClock::time_point emptySince;
     // The whole picture asked of the process for one connection (0: none),
     // when, and whether its answer has begun; the connections that take
@@ -349,6 +385,7 @@ struct Shard : ServerThread {
     uint32_t answerCount = 0;
     SteadyClock::time_point answersSince;
     std::atomic<double> answerMilliseconds{0};
+    ShardLoad load;
     // When set, the time the relay sees (a test's clock).
     std::optional<SteadyClock::time_point> fixedNow;
     // One buffer takes every room's messages in turn: a room waits for its

@@ -60,7 +60,8 @@ void usage(std::FILE *to)
         "         [--unjoined-seconds N] [--stand-in-seconds N] [--hello-seconds N]\n"
         "         [--write-seconds N] [--connections N] [--connections-per-address N]\n"
         "         [--rooms-per-address N] [--seat-queue-bytes N] [--queue-bytes N]\n"
-        "         [--watchers N] [--room-hellos N] [--most-lag-ms N] [--threads N]\n"
+        "         [--watchers N] [--room-hellos N] [--most-lag-ms N] [--most-shard-percent N]\n"
+        "         [--threads N]\n"
         "         [--check]\n");
 }
 
@@ -144,6 +145,8 @@ bool readSettings(Settings &settings, int argc, char **argv)
             settings.mostWatchers = static_cast<int>(number);
         else if (name == "--most-lag-ms" && numeric && number > 0)
             settings.mostLagMilliseconds = static_cast<int>(number);
+        else if (name == "--most-shard-percent" && numeric && number > 0 && number <= 100)
+            settings.mostShardPercent = static_cast<double>(number);
         else if (name == "--threads" && numeric && number > 0 && number <= 64)
             settings.threads = static_cast<int>(number);
         else

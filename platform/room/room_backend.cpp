@@ -391,21 +391,41 @@ bool takeMessages()
         }
     }
     if (roomLink < 0) return false;
-    // Room for the longest message the server sends; a longer one, which it
-    // never sends, is cut by the kernel, told by its whole length, and dropped.
-    uint8_t buffer[roomLinkLargestIn + 1];
+    // Every message waiting is taken with one call, a batch at a time: a
+    // hand's move wakes the room alone, and the call that would only find
+    // the link empty is not made when a batch was not full. Each has room
+    // for the longest message the server sends; a longer one, which it
+    // never sends, is cut by the kernel, told by its flag, and dropped.
+    constexpr unsigned batch = 16;
+    uint8_t buffers[batch][roomLinkLargestIn + 1];
+    iovec parts[batch];
+    mmsghdr messages[batch];
     bool any = false;
     while (roomLink >= 0) {
-        ssize_t got = recv(roomLink, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
-        if (got > 0) {
-            if (static_cast<size_t>(got) <= sizeof buffer)
-                handleMessage(buffer, static_cast<size_t>(got));
-            any = true;
-            continue;
+        for (unsigned i = 0; i < batch; ++i) {
+            parts[i] = iovec{buffers[i], sizeof buffers[i]};
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
         }
+        const int got = recvmmsg(roomLink, messages, batch, MSG_DONTWAIT, nullptr);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return any;
-        loseLink();
+        if (got <= 0) {
+            loseLink();
+            break;
+        }
+        for (int i = 0; i < got && roomLink >= 0; ++i) {
+            // An empty message is the server's end of the link.
+            if (messages[i].msg_len == 0) {
+                loseLink();
+                break;
+            }
+            if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) == 0)
+                handleMessage(buffers[i], messages[i].msg_len);
+            any = true;
+        }
+        if (static_cast<unsigned>(got) < batch) return any;
     }
     return any;
 }

@@ -17,6 +17,8 @@ struct RelayFixture {
         registry->shards = {&shard};
         shard.fixedNow = SteadyClock::time_point{} + std::chrono::hours(1);
         files.codeKey = std::string(32, 'k');
+        // A server's start works out its most rooms from the machine.
+        settings.mostRooms = 64;
     }
     ~RelayFixture()
     {

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "server/limits.h"
+#include "server/load.h"
+#include "server/moves.h"
 #include "server/registry.h"
 #include "tests/room/relay_fixture.h"
 
@@ -538,6 +540,119 @@ TEST_F(Relay, MotionHeldBackByAStalledNetworkKeepsTheSeatButAFloodDoesNot)
     EXPECT_FALSE(host->closing);
 }
 
+// The room's input as it reaches the process, one word a message: "M x y",
+// "D buttons x y", "U buttons x y", "K code".
+std::vector<std::string> inputWords(const std::vector<std::string> &messages)
+{
+    std::vector<std::string> out;
+    for (const std::string &m : messages) {
+        const auto *at = reinterpret_cast<const uint8_t *>(m.data());
+        if (m[0] == linkMove && m.size() == 5)
+            out.push_back("M " + std::to_string(linkU16(at + 1)) + " " +
+                          std::to_string(linkU16(at + 3)));
+        else if ((m[0] == linkPress || m[0] == linkRelease) && m.size() == 6)
+            out.push_back(std::string(1, m[0]) + " " + std::to_string(at[1]) + " " +
+                          std::to_string(linkU16(at + 2)) + " " + std::to_string(linkU16(at + 4)));
+        else if (m[0] == linkKey && m.size() == 3)
+            out.push_back("K " + std::to_string(at[1]));
+        else
+            out.push_back(std::string(1, m[0]) + "?");
+    }
+    return out;
+}
+
+// A room that has not drawn the last move cannot show a newer one: moves
+// that come meanwhile wait at the server, the newest in place of the
+// others, until the room draws; any other input goes at once, after the
+// move held.
+TEST_F(Relay, MovesWaitWhileTheRoomDrawsTheLastAndAClickFollowsTheNewest)
+{
+    RoomPtr room = makeRoom();
+    ConnectionPtr host = join(room, room->seats[1].token);
+    std::vector<std::string> &toRoom = input[room->serial];
+    auto move = [&](int x, int y) {
+        BrowserMessage m;
+        m.kind = BrowserKind::move;
+        m.x = x;
+        m.y = y;
+        takeBrowserMessage(host, room->code, m);
+    };
+    auto press = [&](BrowserKind kind, int x, int y) {
+        BrowserMessage m;
+        m.kind = kind;
+        m.buttons = 1;
+        m.x = x;
+        m.y = y;
+        takeBrowserMessage(host, room->code, m);
+    };
+    auto framed = [&](int x) {
+        std::string pointer(1, static_cast<char>(picturePointer));
+        linkPutU16(pointer, static_cast<unsigned>(x));
+        linkPutU16(pointer, 10u);
+        pointer += '\1';
+        broadcast(room, pointer);
+    };
+    using Words = std::vector<std::string>;
+
+    // A burst while the room draws the first: the first goes at once, the
+    // others wait, and a click comes after the newest place.
+    toRoom.clear();
+    for (int x = 100; x <= 110; ++x) {
+        move(x, 10);
+        advance(1ms);
+    }
+    EXPECT_EQ(inputWords(toRoom), Words{"M 100 10"}) << "a move woke a room that was drawing";
+    press(BrowserKind::press, 110, 10);
+    press(BrowserKind::release, 110, 10);
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 100 10", "M 110 10", "D 1 110 10", "U 1 110 10"}));
+
+    // The move held goes when the room has drawn.
+    advance(20ms);
+    toRoom.clear();
+    move(120, 10);
+    advance(1ms);
+    move(121, 10);
+    move(122, 10);
+    EXPECT_EQ(inputWords(toRoom), Words{"M 120 10"});
+    advance(2ms);
+    framed(120);
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 120 10", "M 122 10"}));
+
+    // A room that draws nothing for a move (its pointer hidden) is handed
+    // one a frame interval.
+    advance(20ms);
+    toRoom.clear();
+    for (int i = 0; i < 8; ++i) {
+        move(130 + i, 10);
+        advance(4ms);
+        heldMoveDue(*room);
+    }
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 130 10", "M 133 10", "M 137 10"}));
+
+    // Keys are never put together, nor put off by a move held.
+    advance(20ms);
+    toRoom.clear();
+    move(140, 10);
+    move(141, 10);
+    for (int code : {'a', 'b', 'a', 'a'})
+        takeBrowserMessage(host, room->code, key(code));
+    EXPECT_EQ(inputWords(toRoom), (Words{"M 140 10", "M 141 10", "K 97", "K 98", "K 97", "K 97"}));
+
+    // A hand at a display's 60 frames a second into a room that draws each
+    // within a few milliseconds, or twice as fast: every move goes at once.
+    for (auto beat : {16667us, 8333us}) {
+        advance(100ms);
+        toRoom.clear();
+        for (int i = 0; i < 60; ++i) {
+            move(200 + i, 10);
+            *shard.fixedNow += 3ms;
+            framed(200 + i);
+            *shard.fixedNow += beat - 3ms;
+        }
+        EXPECT_EQ(toRoom.size(), 60u);
+    }
+}
+
 TEST_F(Relay, APingIsAnsweredOnlyOnceTheConnectionHasSaidHello)
 {
     RoomPtr room = makeRoom();
@@ -621,6 +736,52 @@ TEST_F(Relay, NewRoomsAreRefusedWhileTheRoomsAnswerMovesLate)
     advance(5s);
     second(0);
     second(0);
+    EXPECT_EQ(roomRefusal(*registry, settings, "127.0.0.2"), "");
+}
+
+// A shard that needs its processor nearly all the time (running, or ready
+// and waiting for one while the machine's processors are taken) reads its
+// sockets late, where nothing times it: it takes no new rooms until it has
+// time to spare again. One that hardly runs carries too few rooms for its
+// waits to be its own.
+TEST_F(Relay, NewRoomsAreRefusedWhileTheShardNeedsItsProcessorNearlyAllTheTime)
+{
+    ThreadTimes times;
+    ASSERT_TRUE(readThreadTimes("2300000 4500000 17\n", times));
+    EXPECT_EQ(times.ranNs, 2300000u);
+    EXPECT_EQ(times.waitedNs, 4500000u);
+    EXPECT_FALSE(readThreadTimes("", times));
+    times = ThreadTimes{};
+    takeShardTimes(shard, times); // the first second begins
+    struct Second {
+        const char *what;
+        int ranMs, waitedMs;
+        std::string why;
+    } seconds[] = {
+        {"a quiet shard", 100, 20, ""},
+        {"busy, with time to spare", 400, 200, ""},
+        {"running or waiting nine tenths of the second", 400, 500, "behind"},
+        {"a quiet second after: the figure halves, to 45 %", 100, 50, ""},
+        {"running a little, waiting the rest", 150, 800, "behind"},
+        // Its waits are then the machine's other work, not its rooms'.
+        {"waiting while it hardly runs", 20, 900, ""},
+        {"and running more again", 200, 700, "behind"},
+    };
+    for (const Second &second : seconds) {
+        SCOPED_TRACE(second.what);
+        advance(1s);
+        times.ranNs += static_cast<uint64_t>(second.ranMs) * 1000000;
+        times.waitedNs += static_cast<uint64_t>(second.waitedMs) * 1000000;
+        takeShardTimes(shard, times);
+        EXPECT_EQ(roomRefusal(*registry, settings, "127.0.0.2"), second.why);
+    }
+    // Less than a second says nothing yet.
+    advance(500ms);
+    times.ranNs += 10000000;
+    takeShardTimes(shard, times);
+    EXPECT_EQ(roomRefusal(*registry, settings, "127.0.0.2"), "behind");
+    advance(600ms);
+    takeShardTimes(shard, times);
     EXPECT_EQ(roomRefusal(*registry, settings, "127.0.0.2"), "");
 }
 

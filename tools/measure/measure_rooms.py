@@ -22,17 +22,20 @@ instead of letting it end by itself.
 With --human, each room is instead a game of two human players, made at
 --make-rate rooms a second in all (25 unless told) by P client processes
 (one for each 50 rooms unless told). From when its game is on, each
-room's acting hand moves 60 times a second on a fixed beat, never waiting
-for anything, every move to a place of its own; once every room has been
-asked for, a window of --play-seconds (30 unless told) times every move of
-every room from its send to its pointer at the other seat (p50, p99,
-p99.9, max), counts the moves the server replaced by newer ones before
-they were written, and asks for --late-rooms more rooms (one a second) to
-see whether they are refused. The clients' own CPU, the server's and the
+room's acting hand moves --move-rate times a second (60 unless told) on a
+fixed beat, never waiting for anything, every move to a place of its own;
+once every room has been asked for, a window of --play-seconds (30 unless
+told) times every move of every room from its send to its pointer at the
+other seat (p50, p99, p99.9, max, and the p99 of each second of the
+window), counts the moves the server replaced by newer ones before they
+were written, and asks for --late-rooms more rooms (one a second) to see
+whether they are refused. The clients' own CPU, the server's and the
 rooms' (those there when the window began) are taken over the window
-alone, beside the machine's load and how busy its processors were, and
-the clients' own lateness against their beat. Where the server refused
-rooms while they were made is said as the number of rooms it held then.
+alone, beside the machine's load, how busy its processors were and its
+CPU pressure (the share of the window in which some task waited for a
+processor), and the clients' own lateness against their beat. Where the
+server refused rooms while they were made is said as the number of rooms
+it held then.
 Debian's python3 (python3-websockets).
 """
 import argparse
@@ -203,6 +206,16 @@ class Timed:
         self.superseded = 0
 
 
+def cpu_pressure():
+    """The machine's CPU pressure so far: microseconds in which some task
+    was ready and waited for a processor (None where the kernel has none)."""
+    try:
+        with open("/proc/pressure/cpu") as f:
+            return int(f.readline().split("total=")[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def machine_busy():
     """The machine's processor time so far: (busy, all), in ticks."""
     with open("/proc/stat") as f:
@@ -211,9 +224,9 @@ def machine_busy():
     return sum(fields) - idle, sum(fields)
 
 
-def human_process(base, count, spread, window_start, window_end, answers):
+def human_process(base, count, spread, window_start, window_end, answers, rate=60):
     """One client process: count rooms of human games made one every
-    spread seconds, each hand moving 60 times a second from when its game
+    spread seconds, each hand moving rate times a second from when its game
     is on, without waiting for anything; the moves that reach the other
     seat in the window are timed."""
     # The collector's pauses would be the client's, not the server's.
@@ -224,6 +237,7 @@ def human_process(base, count, spread, window_start, window_end, answers):
         refused = []
         errors = []
         latencies = []
+        sent_at = []  # each timed move's send, seconds into the window
         recording = [False, 0.0]  # and when the window began
 
         async def one(i):
@@ -251,6 +265,7 @@ def human_process(base, count, spread, window_start, window_end, answers):
                 # Only a move sent in the window is timed.
                 if recording[0] and sent >= recording[1]:
                     latencies.append(time.monotonic() - sent)
+                    sent_at.append(sent - recording[1])
                     timed.superseded += max(0, j - timed.last_arrived - 1)
                 timed.last_arrived = j
                 # The moves the server replaced by this one never come.
@@ -261,8 +276,8 @@ def human_process(base, count, spread, window_start, window_end, answers):
             rooms.append((timed, hands))
 
         makers = [asyncio.create_task(one(i)) for i in range(count)]
-        # Every hand moves at once, 60 times a second, on a fixed beat.
-        beat = 1 / 60
+        # Every hand moves at once, rate times a second, on a fixed beat.
+        beat = 1 / rate
         tick = time.monotonic()
         late = []
         cpu = busy = None
@@ -296,6 +311,7 @@ def human_process(base, count, spread, window_start, window_end, answers):
         after_busy = machine_busy()
         result = {
             "latencies": latencies,
+            "sent_at": sent_at,
             "rooms": len(rooms),
             "refused": refused,
             "errors": errors,
@@ -357,7 +373,8 @@ async def measure_human(args, server):
     window_end = window_start + (args.play_seconds or 30)
     answers = multiprocessing.Queue()
     clients = [multiprocessing.Process(target=human_process,
-                                       args=(base, n, spread, window_start, window_end, answers))
+                                       args=(base, n, spread, window_start, window_end, answers,
+                                             args.move_rate))
                for n in shares if n > 0]
     for c in clients:
         c.start()
@@ -368,6 +385,7 @@ async def measure_human(args, server):
         counts.append((time.time(), len(all_rooms(server.process.pid))))
         await asyncio.sleep(min(1, max(0, window_start - time.time())))
     before = tree_cpu(server.process.pid)
+    pressure = cpu_pressure()
     began = time.monotonic()
     rooms_open = len(all_rooms(server.process.pid))
     # Rooms asked for while the others play: refused or made.
@@ -382,6 +400,7 @@ async def measure_human(args, server):
     await asyncio.sleep(max(0, window_end - time.time()))
     after = tree_cpu(server.process.pid)
     window = time.monotonic() - began
+    pressure_after = cpu_pressure()
     results, failed = [], []
     for _ in clients:
         try:
@@ -413,8 +432,8 @@ async def measure_human(args, server):
     figures["rooms made during the window (HTTP status of each try)"] = tuple(late_rooms)
     figures["rooms that failed otherwise (first three)"] = [e for r in results for e in r["errors"]][:3]
     figures["window, s"] = window
-    figures["moves sent in the window (of 60 a second for every room)"] = (
-        sum(r["sent"] for r in results), int(60 * window * sum(r["rooms"] for r in results)))
+    figures["moves sent in the window (of %g a second for every room)" % args.move_rate] = (
+        sum(r["sent"] for r in results), int(args.move_rate * window * sum(r["rooms"] for r in results)))
     figures["moves timed at the other seat"] = len(times)
     figures["moves replaced by a newer one before they were written"] = sum(r["superseded"] for r in results)
     closed = [c for r in results for c in r["closed"]]
@@ -422,6 +441,16 @@ async def measure_human(args, server):
     if times:
         figures["move to the pointer at the other seat, ms (p50, p99, p99.9, max)"] = (
             percentile(times, 50), percentile(times, 99), percentile(times, 99.9), times[-1])
+    # Each second of the window on its own: the players in while rooms are
+    # refused keep their time in every one of them, not only over the whole.
+    by_second = {}
+    for r in results:
+        for t, at in zip(r["latencies"], r["sent_at"]):
+            by_second.setdefault(int(at), []).append(1000 * t)
+    seconds = [percentile(v, 99) for k, v in sorted(by_second.items()) if len(v) >= 100]
+    if seconds:
+        figures["p99 of each second of the window, ms (best, median, worst)"] = (
+            min(seconds), sorted(seconds)[len(seconds) // 2], max(seconds))
     # A tail that one client process alone has is that client's.
     by_client = sorted(percentile([1000 * t for t in r["latencies"]], 99) for r in results if r["latencies"])
     if by_client:
@@ -436,8 +465,15 @@ async def measure_human(args, server):
         max(r["beat late ms (p99, max)"][0] for r in results), max(r["beat late ms (p99, max)"][1] for r in results))
     busy = results[0]["busy"]
     figures["machine busy in the window, % of all its processors"] = 100 * busy[0] / busy[1] if busy[1] else 0
+    if pressure is not None and pressure_after is not None:
+        figures["machine CPU pressure in the window (some task waiting), %"] = (
+            100 * (pressure_after - pressure) / 1e6 / window)
     figures["machine load (1, 5, 15 min) at the window's end"] = os.getloadavg()
     figures["processors"] = os.cpu_count()
+    # Why the server refused, as its log says (at most a few lines a second).
+    log = server.log_text()
+    figures["server's log: refusals of a full server (lines), shards that took no rooms for want of processor time (times)"] = (
+        log.count("server full ("), log.count("it takes no new rooms"))
     server.remove()
     return figures
 
@@ -546,6 +582,8 @@ def main():
     parser.add_argument("--server-option", action="append", default=[],
                         help="an argument more for the server (again for each)")
     parser.add_argument("--make-rate", type=float, default=25, help="with --human, rooms made a second")
+    parser.add_argument("--move-rate", type=float, default=60,
+                        help="with --human, moves of each hand a second (a display's rate)")
     parser.add_argument("--late-rooms", type=int, default=5,
                         help="with --human, rooms asked for during the window, one a second")
     args = parser.parse_args()
