@@ -468,6 +468,8 @@ mergeInto(LibraryManager.library, {
           KorvelinPage.landedWhilePicking = true;
           return;
         }
+        // On a button that is offered as a key, the finger presses nothing.
+        if (KorvelinTouchGuard.stops(p)) return KorvelinPage.onPointerCancel(event);
         KorvelinPage.onPointerMove(event);
         KorvelinPage.queue([2, bit, p[0], p[1]], 2);
         if (KorvelinPage.places.length === 0) {
@@ -608,6 +610,8 @@ mergeInto(LibraryManager.library, {
       if (finger && !KorvelinPage.zoom && KorvelinPage.picking()) return;
       var p = finger && KorvelinPage.zoom ? KorvelinPage.aimAt(KorvelinPage.finger, true)
         : KorvelinPage.picturePoint(event);
+      // A held finger lets go before it slides onto such a button.
+      if (finger && KorvelinPage.fingerHeld && KorvelinTouchGuard.buttonAt(p)) return KorvelinPage.onPointerCancel(event);
       KorvelinPage.queueMotion(p);
     },
 
@@ -932,8 +936,9 @@ mergeInto(LibraryManager.library, {
   },
 
   webOfferKeys__deps: ['$KorvelinPage'],
-  webOfferKeys: function (letters, typingLength, captions) {
+  webOfferKeys: function (letters, typingLength, captions, buttons, count) {
     var words = KorvelinPage.byteText(captions);
+    KorvelinTouchGuard.offer(KorvelinPage.byteText(letters), Array.from(HEAP32.subarray(buttons >> 2, (buttons >> 2) + 4 * count)));
     if (KorvelinPage.keys) {
       KorvelinPage.keys.offerKeys(KorvelinPage.byteText(letters), typingLength, typingLength > 0,
         words === '' ? [] : words.split('\n'));
