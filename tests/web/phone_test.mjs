@@ -103,6 +103,18 @@ async function wholeOnScreen(page, name, where) {
     const shown = (r) => inside(r) && r.top >= panel.top - 0.5 && r.bottom <= panel.bottom + 0.5 &&
       r.left >= panel.left - 0.5 && r.right <= panel.right + 0.5;
     const off = keys.filter((b) => !shown(b.getBoundingClientRect())).map((b) => b.textContent || b.ariaLabel);
+    // A caption wraps between its words, never inside one.
+    const broken = keys.filter((b) => b.classList.contains('caption')).flatMap((b) => {
+      const text = b.firstChild;
+      let at = 0;
+      return text.textContent.split(' ').filter((word) => {
+        const range = document.createRange();
+        range.setStart(text, at);
+        range.setEnd(text, at + word.length);
+        at += word.length + 1;
+        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1;
+      });
+    });
     const small = keys.filter((b) => {
       const r = b.getBoundingClientRect();
       return r.width < 44 || r.height < 44;
@@ -114,11 +126,12 @@ async function wholeOnScreen(page, name, where) {
     const words = ['message', 'to-move', 'typing-hint'].map((id) => document.getElementById(id))
       .filter((e) => e && e.offsetParent !== null && e.textContent.trim() !== '')
       .map((e) => [e.id, parseFloat(getComputedStyle(e).fontSize)]);
-    return { off, small, whole, picture: [picture.left, picture.top, picture.right, picture.bottom],
+    return { off, small, broken, whole, picture: [picture.left, picture.top, picture.right, picture.bottom],
       scrolled: scrollY !== 0 || scrollX !== 0, words };
   });
   check(seen.off.length === 0, `${name}, ${where}: keys off the screen: ${seen.off.join(', ')}`);
   check(seen.small === 0, `${name}, ${where}: ${seen.small} keys smaller than 44 x 44`);
+  check(seen.broken.length === 0, `${name}, ${where}: words broken inside on the keys: ${seen.broken.join(', ')}`);
   check(seen.whole && !seen.scrolled, `${name}, ${where}: the picture ${seen.picture} is not whole on the screen`);
   // On a phone, where the picture's own words are a few pixels high.
   const tiny = name.startsWith('tablet') ? [] : seen.words.filter(([, size]) => size < 16);
