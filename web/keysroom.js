@@ -5,6 +5,7 @@
 // the entry's (the name field, its hint). The page keeps the keys' panel at
 // least this high from the start, so that the picture's place is fixed
 // before the program starts and stays so as the offers come and go.
+// Loaded in the page's head, before anything is drawn.
 (function () {
   'use strict';
 
@@ -85,5 +86,37 @@
     return needed;
   }
 
-  window.KorvelinKeysRoom = { height: height };
+  // The kind of screen, as the page's layout and its keys tell it later:
+  // marked on the page before it is first drawn, so that the room the
+  // lines and the keys take is reserved from the first frame.
+  function markScreen() {
+    var root = document.documentElement;
+    var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    root.classList.toggle('finger-keys', navigator.maxTouchPoints > 0 || coarse);
+    root.classList.toggle('portrait', window.innerHeight > window.innerWidth);
+    root.classList.toggle('phone', Math.min(window.innerWidth, window.innerHeight) < 600);
+  }
+
+  // Once the page is read, before the program has loaded: the keys' panel
+  // built and its room kept, and the picture's blank canvas laid out where
+  // the program will draw.
+  function placeBeforeStart() {
+    var panel = document.getElementById('keys');
+    var canvas = document.getElementById('screen');
+    var area = document.getElementById('area');
+    var shared = window.KorvelinShared;
+    if (!panel || !canvas || !area || !shared) return;
+    var root = document.documentElement;
+    if (root.classList.contains('finger-keys')) {
+      shared.buildKeysPanel(panel);
+      if (root.classList.contains('portrait')) panel.style.minHeight = height(panel) + 'px';
+    }
+    var text = document.getElementById('console');
+    if (text) text.style.display = 'none';
+    canvas.style.display = 'block';
+    shared.layout(canvas, area, text);
+  }
+
+  markScreen();
+  window.KorvelinKeysRoom = { height: height, placeBeforeStart: placeBeforeStart };
 })();

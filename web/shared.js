@@ -450,6 +450,7 @@
     toggleFullscreen: toggleFullscreen,
     Speaker: Speaker,
     FingerKeys: FingerKeys,
+    buildKeysPanel: buildKeysPanel,
     GameSpeech: GameSpeech,
     consoleColours: consoleColours,
   };
