@@ -205,11 +205,16 @@ const drops = [
   { what: 'a finger held still for 700 ms', afterMs: 900, holdMs: 700 },
 ];
 
-async function fingerDrops(browser) {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2,
-    isMobile: true, hasTouch: true });
+// A phone of the size given, touched by real touch events.
+async function phonePage(browser, width, height) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 2, isMobile: true,
+    hasTouch: true });
   const page = await context.newPage();
-  const session = await context.newCDPSession(page);
+  return { context, page, session: await context.newCDPSession(page) };
+}
+
+async function fingerDrops(browser) {
+  const { context, page, session } = await phonePage(browser, 390, 844);
   try {
     if (!check(await startGame(page, ['comp1', 'alice'], true), 'fingers: no game began')) return;
     for (const { what, onPicture, afterMs, holdMs } of drops) {
@@ -281,10 +286,7 @@ const aboveTile7 = (player) => [588 + 11, 50 + 94 * (player - 1)];
 // at, or a near miss of a rack tile) does not pass the turn, and the key
 // it stands for is pointed out; the mouse still presses the button.
 async function pictureButtons(browser) {
-  const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 2,
-    isMobile: true, hasTouch: true });
-  const page = await context.newPage();
-  const session = await context.newCDPSession(page);
+  const { context, page, session } = await phonePage(browser, 844, 390);
   try {
     if (!check(await startGame(page, ['alice', 'bob'], true), 'picture buttons: no game began')) return;
     if (!check(await keysOffered(page, ['HALL OF FAME', 'TILES LEFT', 'EXCHANGE TILES', 'QUIT', 'HINT',
