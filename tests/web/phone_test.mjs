@@ -128,7 +128,10 @@ async function wholeOnScreen(page, name, where) {
       picture.left >= frame.left - 0.5 && picture.right <= frame.right + 0.5;
     const words = ['message', 'to-move', 'scores', 'typing-hint'].map((id) => document.getElementById(id))
       .filter((e) => e && e.offsetParent !== null && e.textContent.trim() !== '')
-      .map((e) => [e.id, parseFloat(getComputedStyle(e).fontSize)]);
+      .map((e) => [e.id, parseFloat(getComputedStyle(e).fontSize), e.getBoundingClientRect().height])
+      // Shown, not only there for a screen reader: a line's height at least.
+      .filter(([, size, height]) => height >= size)
+      .map(([id, size]) => [id, size]);
     return { off, small, broken, whole, picture: [picture.left, picture.top, picture.right, picture.bottom],
       scrolled: scrollY !== 0 || scrollX !== 0, words };
   });
