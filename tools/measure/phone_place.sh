@@ -1,14 +1,18 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Where a finger's tiles land on the three phone screens, by a drag and by
-# taps, with a fingertip's scatter of 8 page pixels (tools/measure/
+# taps from the rack's keys, and by a drag from the picture's own rack
+# tiles, with a fingertip's scatter of 8 page pixels (tools/measure/
 # phone_place.mjs), in headless chromium against the page served on
-# localhost. Argument: placements per phone and gesture (default 32).
+# localhost, the machine's load printed beside the table. Argument:
+# placements per phone and gesture (default 32; 40 or more resolve 95 %).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${KORVELIN_WEB_BUILD:-$root/build-web}"
 source "$root/tests/web/web_serve.sh"
 
 web_page_served "$build"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 CHROMIUM="$(command -v chromium)" node "$root/tools/measure/phone_place.mjs" \
     "http://127.0.0.1:$web_port/" "$root" "$build/npm/node_modules" "${1:-32}"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
