@@ -456,6 +456,7 @@
     toggleFullscreen: toggleFullscreen,
     Speaker: Speaker,
     FingerKeys: FingerKeys,
+    buildKeysPanel: buildKeysPanel,
     GameSpeech: GameSpeech,
     consoleColours: consoleColours,
   };

@@ -162,16 +162,17 @@ export async function fingerRoad(browser, base, name) {
       await page.screenshot({ path: path.join(os.tmpdir(), `korvelin-web-${name}-tap.png`) });
     }
 
-    // QUIT, then YES on the picture; the hall of fame's own button; N on
-    // the page; E on the page.
-    await tapPicture(page, 38, 441);
+    // QUIT, then YES, then the hall of fame's button, by their keys (a
+    // finger on the picture's own buttons presses nothing while they are
+    // keys); NO, then E.
+    await tapKey(page, 'QUIT');
     if (!(await expectText(page, 'Want to Quit ?'))) return;
     await offeredLetters(page, 'YN');
-    await tapPicture(page, 193 + 50, 386 + 54);
+    await tapKey(page, 'YES');
     if (!(await expectText(page, 'ALICE Just Entered'))) return;
     if (!(await expectText(page, '***   Hall Of Fame   ***'))) return;
-    await page.waitForTimeout(300);
-    await tapPicture(page, 38, 401);
+    await offeredLetters(page, 'F');
+    await tapKey(page, 'HALL OF FAME');
     if (!(await expectText(page, 'Want A New Game ?'))) return;
     await offeredLetters(page, 'YN');
     await tapKey(page, 'NO');
