@@ -548,7 +548,8 @@ async def join_flood():
     # a quarter of the rate before, whichever is less.
     least = min(1.0, before / 4)
     check(during >= least and after >= least,
-          "a join flood cut the host's frames from %.1f/s to %.1f/s (%.1f/s after)" % (before, during, after))
+          "a join flood cut the host's frames from %.1f/s to %.1f/s (%.1f/s after; the record ends %s)"
+          % (before, during, after, [e["ev"] for e in server.record(host.room)][-6:]))
     log = server.log_text()
     check("input not delivered" not in log, "input was dropped during the join flood")
     check("too many hellos (4429)" in log, "the flood's hellos were not refused")
