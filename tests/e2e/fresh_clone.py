@@ -255,7 +255,11 @@ def read_line(stream, seconds):
     chooser.register(stream, selectors.EVENT_READ)
     ready = chooser.select(seconds)
     chooser.close()
-    return stream.readline().rstrip("\n") if ready else None
+    if not ready:
+        return None
+    line = stream.readline()
+    # At the stream's end a read gives nothing at once, again and again.
+    return line.rstrip("\n") if line else None
 
 
 def stopped_alone(p, port, play, log):
