@@ -11,7 +11,6 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/system.h"
 #include "screen/boxes.h"
 
 namespace
@@ -122,8 +121,6 @@ bool enterPlayers()
     gameState.playerCount = 0;
     bool full = false;
     for (int n = 1; n <= 4; n++) {
-        // What the screen asks, in words for a page whose picture is small.
-        pictureSays("Enter Names of Players : Player #" + numberText(n));
         std::string text = editLine(320, 106 + 40 * n, 1, 14, longestName, "ALL", full);
         full = static_cast<int>(text.size()) == longestName;
         players[n].name = trimLeft(trimRight(upperCase(text)));
@@ -135,10 +132,8 @@ bool enterPlayers()
     if (gameState.playerCount < 2) {
         SetColor(14);
         OutTextXY(190, 400, " At Least 2 Players Are Required ...");
-        pictureSays("At Least 2 Players Are Required ...");
         errorBuzz();
         delayMs(3000);
-        pictureSays("");
         ClearViewPort();
         // The hide of this screen is balanced by the new game's show; the
         // title gets none, so the pointer would stay hidden through the
@@ -146,7 +141,6 @@ bool enterPlayers()
         mouseShow();
         return false;
     }
-    pictureSays("");
     gameState.computerSolo = everyoneIsComputer();
     return true;
 }

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/mouse.h"
 
 // ---- The picture ---------------------------------------------------------
@@ -140,9 +139,6 @@ void backendKeysOffered(const std::string &letters, int typingLength);
 // The captions of the letters of the offer being made, one for each letter;
 // empty when it has none. Set before backendKeysOffered is called.
 extern std::vector<std::string> offeredCaptions;
-// Where the picture's button of each letter of that offer lies, one for
-// each letter; empty when the offer names none. Set with the captions.
-extern std::vector<ButtonPlace> offeredButtonPlaces;
 
 // A polling pass lasts this many reads at the most. The longest round of
 // the program's loops, a turn's (the rack, the key, seven commands), reads

@@ -201,18 +201,14 @@ void offerLetters(const std::string &letters)
     offerLetters(letters, {});
 }
 
-void offerLetters(const std::string &letters, const std::vector<std::string> &captions,
-                  const std::vector<ButtonPlace> &places)
+void offerLetters(const std::string &letters, const std::vector<std::string> &captions)
 {
     // A polling loop offers again at every pass: the backend hears of a
     // change only.
-    if (letterOffer.made && letterOffer.letters == letters && offeredCaptions == captions &&
-        offeredButtonPlaces == places)
-        return;
+    if (letterOffer.made && letterOffer.letters == letters && offeredCaptions == captions) return;
     letterOffer.made = true;
     letterOffer.letters = letters;
     offeredCaptions = captions;
-    offeredButtonPlaces = places;
     // What waits for other keys picks nothing up.
     mouseOffersPlaces({});
     backendKeysOffered(letters, 0);
@@ -222,7 +218,6 @@ void offerTyping(int maxLength)
 {
     letterOffer.made = false;
     offeredCaptions.clear();
-    offeredButtonPlaces.clear();
     mouseOffersPlaces({});
     backendKeysOffered("", maxLength);
 }

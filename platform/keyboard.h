@@ -22,17 +22,8 @@ void flushKeys();
 // own; the keys still arrive through getKey. The letters the program waits
 // for now (empty when the wait is over).
 void offerLetters(const std::string &letters);
-// Where the button a letter presses lies in the picture, in pixels of the
-// screen.
-struct ButtonPlace {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const ButtonPlace &) const = default;
-};
 // The same with the caption of each letter, the words of what it answers,
-// for keys that show words, and where each letter's button lies, one for
-// each letter or none: a device that offers the keys takes no touch on
-// those buttons, the keys being the way to press them.
-void offerLetters(const std::string &letters, const std::vector<std::string> &captions,
-                  const std::vector<ButtonPlace> &places = {});
+// for keys that show words.
+void offerLetters(const std::string &letters, const std::vector<std::string> &captions);
 // A line of up to maxLength characters is being typed (0 when it is done).
 void offerTyping(int maxLength);

@@ -31,7 +31,6 @@ InputState input;
 CarryGrid carryGrid;
 std::vector<PickPlace> offeredPlaces;
 std::vector<std::string> offeredCaptions;
-std::vector<ButtonPlace> offeredButtonPlaces;
 void (*backendGameEvent)(const GameEvent &event) = nullptr;
 void (*backendPictureSays)(const std::string &text) = nullptr;
 
@@ -60,7 +59,6 @@ void resetPlatform()
     carryGrid = CarryGrid{};
     offeredPlaces.clear();
     offeredCaptions.clear();
-    offeredButtonPlaces.clear();
     backendGameEvent = nullptr;
     backendPictureSays = nullptr;
     consoleModel = blankConsoleModel();

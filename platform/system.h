@@ -55,7 +55,6 @@ struct GameEvent {
 // anything.
 bool gameEventsWanted();
 void gameEventHappened(const GameEvent &event);
-// The words the picture's message now shows (or a screen's question, such
-// as whose name is typed), for a backend that can also put them in words
-// of its own (a page's text for a screen reader); empty for none.
+// The words the picture's message now shows, for a backend that can also
+// put them in words of its own (a page's text for a screen reader).
 void pictureSays(const std::string &text);

@@ -243,14 +243,10 @@ void offerButtonKeys(std::initializer_list<int> numbers)
 {
     std::string letters;
     std::vector<std::string> captions;
-    std::vector<ButtonPlace> places;
     for (int n : numbers) {
-        const Button &b = buttons[n];
-        if (!b.active || b.hotKey.empty()) continue;
-        letters += b.hotKey;
+        if (!buttons[n].active || buttons[n].hotKey.empty()) continue;
+        letters += buttons[n].hotKey;
         captions.push_back(buttonCaption(n));
-        // Where a click presses it (buttonActivated).
-        places.push_back({b.rect.x1, b.rect.y1, b.rect.x2 - b.rect.x1, b.rect.y2 - b.rect.y1});
     }
-    offerLetters(letters, captions, places);
+    offerLetters(letters, captions);
 }

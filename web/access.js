@@ -283,8 +283,6 @@
     }
     // While a computer opponent plays, the facts say what it does.
     if (text === '' || (this.inTurn && this.computer)) return;
-    // The entry's question is said with its line to type (offerKeys).
-    if (/^Enter Names of Players : /.test(text)) return;
     if (/\?$/.test(text)) {
       // Its keys are offered after its sound; it waits for them a while.
       this.question = text;

@@ -81,8 +81,6 @@ mergeInto(LibraryManager.library, {
           KorvelinFinger.landedWhilePicking = true;
           return;
         }
-        // On a button that is offered as a key, the finger presses nothing.
-        if (KorvelinTouchGuard.stops(p)) return KorvelinFinger.onPointerCancel(event);
         KorvelinFinger.onPointerMove(event);
         KorvelinQueue.press(bit, p[0], p[1]);
         if (KorvelinFinger.places.length === 0) {
@@ -214,10 +212,6 @@ mergeInto(LibraryManager.library, {
       if (finger && !KorvelinZoom.zoom && KorvelinFinger.picking()) return;
       var p = finger && KorvelinZoom.zoom ? KorvelinZoom.aimAt(KorvelinFinger.finger, true)
         : KorvelinFinger.picturePoint(event);
-      // A held finger lets go before it slides onto such a button.
-      if (finger && KorvelinFinger.fingerHeld && KorvelinTouchGuard.buttonAt(p)) {
-        return KorvelinFinger.onPointerCancel(event);
-      }
       KorvelinFinger.queueMotion(p);
     },
 

@@ -255,10 +255,8 @@ mergeInto(LibraryManager.library, {
   },
 
   webOfferKeys__deps: ['$KorvelinPage'],
-  webOfferKeys: function (letters, typingLength, captions, buttons, count) {
+  webOfferKeys: function (letters, typingLength, captions) {
     var words = KorvelinPage.byteText(captions);
-    KorvelinTouchGuard.offer(KorvelinPage.byteText(letters),
-      Array.from(HEAP32.subarray(buttons >> 2, (buttons >> 2) + 4 * count)));
     if (KorvelinPage.keys) {
       KorvelinPage.keys.offerKeys(KorvelinPage.byteText(letters), typingLength, typingLength > 0,
         words === '' ? [] : words.split('\n'));

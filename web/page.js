@@ -123,8 +123,7 @@ mergeInto(LibraryManager.library, {
       // (under a finger that aims at a square, least of all).
       var keys = document.getElementById('keys');
       if (keys) {
-        var needed = tall && root.classList.contains('finger-keys')
-          ? Math.max(keys.offsetHeight, KorvelinKeysRoom.height(keys)) : 0;
+        var needed = tall && root.classList.contains('finger-keys') ? keys.offsetHeight : 0;
         if (needed === 0 || needed > KorvelinPage.keysHeight) {
           KorvelinPage.keysHeight = needed;
           keys.style.minHeight = needed > 0 ? needed + 'px' : '';

@@ -456,7 +456,6 @@
     toggleFullscreen: toggleFullscreen,
     Speaker: Speaker,
     FingerKeys: FingerKeys,
-    buildKeysPanel: buildKeysPanel,
     GameSpeech: GameSpeech,
     consoleColours: consoleColours,
   };

@@ -479,11 +479,7 @@ void backendKeysOffered(const std::string &letters, int typingLength)
     std::string captions;
     for (size_t i = 0; i < offeredCaptions.size(); ++i)
         captions += (i > 0 ? "\n" : "") + offeredCaptions[i];
-    std::vector<int> rects;
-    for (const ButtonPlace &p : offeredButtonPlaces)
-        rects.insert(rects.end(), {p.x, p.y, p.width, p.height});
-    webOfferKeys(letters.c_str(), typingLength, captions.c_str(), rects.data(),
-                 static_cast<int>(offeredButtonPlaces.size()));
+    webOfferKeys(letters.c_str(), typingLength, captions.c_str());
 }
 
 void backendPointerCarries(int dx, int dy)

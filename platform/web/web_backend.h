@@ -36,11 +36,8 @@ void webRestSpeaker();
 void webShowConsole(const char *json);
 // The keys the program waits for now, for a device without a keyboard:
 // these letters, or a line of up to typingLength characters typed.
-// captions: the words of each letter's key, one line each, or empty;
-// buttons: count rectangles of the picture, x, y, width and height each,
-// where the buttons those keys press lie (a finger there presses nothing).
-void webOfferKeys(const char *letters, int typingLength, const char *captions, const int *buttons,
-                  int count);
+// captions: the words of each letter's key, one line each, or empty.
+void webOfferKeys(const char *letters, int typingLength, const char *captions);
 // A finger puts (dx, dy) from the pointer where it touches, onto the
 // nearest cell of the grid (columns 0 for none; see mouseCarriesOnto);
 // names: each cell's words, one line each, row by row, or empty.

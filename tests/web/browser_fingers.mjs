@@ -162,17 +162,16 @@ export async function fingerRoad(browser, base, name) {
       await page.screenshot({ path: path.join(os.tmpdir(), `korvelin-web-${name}-tap.png`) });
     }
 
-    // QUIT, then YES, then the hall of fame's button, by their keys (a
-    // finger on the picture's own buttons presses nothing while they are
-    // keys); NO, then E.
-    await tapKey(page, 'QUIT');
+    // QUIT, then YES on the picture; the hall of fame's own button; N on
+    // the page; E on the page.
+    await tapPicture(page, 38, 441);
     if (!(await expectText(page, 'Want to Quit ?'))) return;
     await offeredLetters(page, 'YN');
-    await tapKey(page, 'YES');
+    await tapPicture(page, 193 + 50, 386 + 54);
     if (!(await expectText(page, 'ALICE Just Entered'))) return;
     if (!(await expectText(page, '***   Hall Of Fame   ***'))) return;
-    await offeredLetters(page, 'F');
-    await tapKey(page, 'HALL OF FAME');
+    await page.waitForTimeout(300);
+    await tapPicture(page, 38, 401);
     if (!(await expectText(page, 'Want A New Game ?'))) return;
     await offeredLetters(page, 'YN');
     await tapKey(page, 'NO');

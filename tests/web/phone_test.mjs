@@ -14,15 +14,12 @@
 //    on the screen, clear of the finger, as the page's own state says;
 //  - taps on the picture while the computer plays are dropped, with the
 //    busy sign shown meanwhile;
-//  - the message box, whose turn, the names and the scores, and the entry's
-//    question in the page's words;
+//  - the message box and whose turn in the page's words;
 //  - at the title, the entry, a turn and a question every key offered and
 //    the picture whole on the screen without scrolling, and on phones the
-//    page's words (the message, whose turn, the scores, the entry's hint)
-//    at 16 px or more;
+//    page's words (the message, whose turn, the entry's hint) at 16 px or
+//    more;
 //  - QUIT and YES as keys, then Exit, then Play again starts anew;
-//  - no layout shift the player did not cause, from the load to the first
-//    turn, of 0.1 or more in all;
 //  - axe-core finds nothing serious or critical at the title and in a turn.
 // Arguments: page URL, source folder, node_modules folder.
 import { execFileSync } from 'node:child_process';
@@ -106,18 +103,6 @@ async function wholeOnScreen(page, name, where) {
     const shown = (r) => inside(r) && r.top >= panel.top - 0.5 && r.bottom <= panel.bottom + 0.5 &&
       r.left >= panel.left - 0.5 && r.right <= panel.right + 0.5;
     const off = keys.filter((b) => !shown(b.getBoundingClientRect())).map((b) => b.textContent || b.ariaLabel);
-    // A caption wraps between its words, never inside one.
-    const broken = keys.filter((b) => b.classList.contains('caption')).flatMap((b) => {
-      const text = b.firstChild;
-      let at = 0;
-      return text.textContent.split(' ').filter((word) => {
-        const range = document.createRange();
-        range.setStart(text, at);
-        range.setEnd(text, at + word.length);
-        at += word.length + 1;
-        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1;
-      });
-    });
     const small = keys.filter((b) => {
       const r = b.getBoundingClientRect();
       return r.width < 44 || r.height < 44;
@@ -126,18 +111,14 @@ async function wholeOnScreen(page, name, where) {
     const frame = document.getElementById('frame').getBoundingClientRect();
     const whole = inside(picture) && picture.top >= frame.top - 0.5 && picture.bottom <= frame.bottom + 0.5 &&
       picture.left >= frame.left - 0.5 && picture.right <= frame.right + 0.5;
-    const words = ['message', 'to-move', 'scores', 'typing-hint'].map((id) => document.getElementById(id))
+    const words = ['message', 'to-move', 'typing-hint'].map((id) => document.getElementById(id))
       .filter((e) => e && e.offsetParent !== null && e.textContent.trim() !== '')
-      .map((e) => [e.id, parseFloat(getComputedStyle(e).fontSize), e.getBoundingClientRect().height])
-      // Shown, not only there for a screen reader: a line's height at least.
-      .filter(([, size, height]) => height >= size)
-      .map(([id, size]) => [id, size]);
-    return { off, small, broken, whole, picture: [picture.left, picture.top, picture.right, picture.bottom],
+      .map((e) => [e.id, parseFloat(getComputedStyle(e).fontSize)]);
+    return { off, small, whole, picture: [picture.left, picture.top, picture.right, picture.bottom],
       scrolled: scrollY !== 0 || scrollX !== 0, words };
   });
   check(seen.off.length === 0, `${name}, ${where}: keys off the screen: ${seen.off.join(', ')}`);
   check(seen.small === 0, `${name}, ${where}: ${seen.small} keys smaller than 44 x 44`);
-  check(seen.broken.length === 0, `${name}, ${where}: words broken inside on the keys: ${seen.broken.join(', ')}`);
   check(seen.whole && !seen.scrolled, `${name}, ${where}: the picture ${seen.picture} is not whole on the screen`);
   // On a phone, where the picture's own words are a few pixels high.
   const tiny = name.startsWith('tablet') ? [] : seen.words.filter(([, size]) => size < 16);
@@ -221,20 +202,6 @@ async function road(browser, name) {
   const size = screens[name];
   const context = await browser.newContext({ viewport: size, deviceScaleFactor: 2, isMobile: true,
     hasTouch: true });
-  // Every layout shift not caused by the player's input, from the load on:
-  // their sum, which is at least the cumulative layout shift.
-  await context.addInitScript(() => {
-    window.korvelinShifts = [];
-    new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) {
-        if (!e.hadRecentInput) {
-          window.korvelinShifts.push([Math.round(e.startTime), e.value,
-            (e.sources || []).map((s) => (s.node && (s.node.id || s.node.nodeName)) + ' ' +
-              JSON.stringify([s.previousRect.y, s.previousRect.height, s.currentRect.y, s.currentRect.height])).join('; ')]);
-        }
-      }
-    }).observe({ type: 'layout-shift', buffered: true });
-  });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -259,8 +226,6 @@ async function road(browser, name) {
     await page.waitForTimeout(300);
     const entry = await wholeOnScreen(page, name, 'the entry');
     check(entry.words.some(([id]) => id === 'typing-hint'), `${name}: the entry's hint is not in the page's words`);
-    const asked = await page.evaluate(() => document.getElementById('message').textContent);
-    check(asked === 'Enter Names of Players : Player #1', `${name}: the entry's question in words is "${asked}"`);
     // Ten letters, then Enter in the name field: one name, not the end.
     for (const typed of ['abcdefghij', 'comp1']) {
       await page.locator('#name').tap();
@@ -287,20 +252,9 @@ async function road(browser, name) {
     const smallest = keys.reduce((m, k) => Math.min(m, k.width, k.height), Infinity);
     console.log(`${name}: rack keys ${keys.length > 0 ? keys[0].width + ' x ' + keys[0].height : 'none'} px`);
     check(smallest >= 44, `${name}: a rack key is ${smallest} page pixels`);
-    const turn = await wholeOnScreen(page, name, 'a turn');
-    const shifts = await page.evaluate(() => window.korvelinShifts);
-    const shifted = shifts.reduce((sum, [, value]) => sum + value, 0);
-    console.log(`${name}: layout shift ${shifted.toFixed(3)} by the first turn`);
-    if (process.env.KORVELIN_DEBUG) console.log(JSON.stringify(shifts));
-    check(shifted < 0.1, `${name}: the layout shifted ${shifted.toFixed(3)} by the first turn: ${JSON.stringify(shifts)}`);
+    await wholeOnScreen(page, name, 'a turn');
     const said = await page.evaluate(() => document.getElementById('to-move').textContent);
     check(said === 'ABCDEFGHIJ to move', `${name}: the page says "${said}"`);
-    // The names and the scores read on a phone, in the page's words.
-    const scores = await page.evaluate(() => document.getElementById('scores').textContent);
-    check(/^Scores: ABCDEFGHIJ \d+, COMP1 \d+$/.test(scores), `${name}: the page's scores say "${scores}"`);
-    if (!name.startsWith('tablet')) {
-      check(turn.words.some(([id]) => id === 'scores'), `${name}: the scores are not shown in the page's words`);
-    }
     await accessible(page, name, 'a turn');
 
     // A rack tile dragged in one motion.

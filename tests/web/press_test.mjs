@@ -7,16 +7,13 @@
 //    on the square the page showed would take it;
 //  - a tap on a square made soon after the tap on a rack key, before the
 //    page has shown the tile carried, shows that square, and the next tap
-//    on it places the tile there;
-//  - a finger on the picture's PASS, aimed at or a near miss of a rack
-//    tile, does not pass while PASS is offered as a key, and points the key
-//    out; the mouse on it passes.
+//    on it places the tile there.
 // Every result is read from the game's record or the program's texts.
 // Arguments: page URL, source folder, node_modules folder.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { pagePoint, press, readRecord, squarePoint } from './pointer.mjs';
+import { pagePoint, readRecord, squarePoint } from './pointer.mjs';
 import { checker, launchForGame } from './checks.mjs';
 
 const [url, source, modules] = process.argv.slice(2);
@@ -205,16 +202,11 @@ const drops = [
   { what: 'a finger held still for 700 ms', afterMs: 900, holdMs: 700 },
 ];
 
-// A phone of the size given, touched by real touch events.
-async function phonePage(browser, width, height) {
-  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 2, isMobile: true,
-    hasTouch: true });
-  const page = await context.newPage();
-  return { context, page, session: await context.newCDPSession(page) };
-}
-
 async function fingerDrops(browser) {
-  const { context, page, session } = await phonePage(browser, 390, 844);
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2,
+    isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const session = await context.newCDPSession(page);
   try {
     if (!check(await startGame(page, ['comp1', 'alice'], true), 'fingers: no game began')) return;
     for (const { what, onPicture, afterMs, holdMs } of drops) {
@@ -275,55 +267,10 @@ async function fingerDrops(browser) {
   }
 }
 
-// ---- The picture's own buttons under a finger -----------------------------
-
-// Player N's PASS in the picture, and a point just above rack tile 7 that
-// a finger aiming at the tile may land on: inside the same button.
-const passMiddle = (player) => [591, 39 + 94 * (player - 1)];
-const aboveTile7 = (player) => [588 + 11, 50 + 94 * (player - 1)];
-
-// While the command keys are offered, a finger on the picture's PASS (aimed
-// at, or a near miss of a rack tile) does not pass the turn, and the key
-// it stands for is pointed out; the mouse still presses the button.
-async function pictureButtons(browser) {
-  const { context, page, session } = await phonePage(browser, 844, 390);
-  try {
-    if (!check(await startGame(page, ['alice', 'bob'], true), 'picture buttons: no game began')) return;
-    if (!check(await keysOffered(page, ['HALL OF FAME', 'TILES LEFT', 'EXCHANGE TILES', 'QUIT', 'HINT',
-      'OPTIONS', 'PASS']), "picture buttons: the turn's keys are not offered")) return;
-    // Who begins is drawn.
-    const player = (await readRecord(page)).find((e) => e.ev === 'turn').player;
-    const turnEnd = `"ev":"turnend","player":${player},`;
-    const from = await textCount(page);
-    for (const [what, point] of [["on the picture's PASS", passMiddle], ['just above rack tile 7', aboveTile7]]) {
-      await tap(session, await pagePoint(page, ...point(player)));
-      const pointed = await page.waitForFunction(() => {
-        const key = document.querySelector('#letters button.pointed-out');
-        return key ? key.textContent : null;
-      }, null, { timeout: 2000, polling: 20 }).then((h) => h.jsonValue(), () => null);
-      check(pointed === 'PASS', `a finger ${what}: the key pointed out is ${pointed}`);
-      // Time for the program to take a press: a passed turn ends in the record.
-      check(!(await waitRecord(page, turnEnd, 1, 1500)),
-        `a finger ${what} passed the turn`);
-      await page.waitForTimeout(800);
-    }
-    const questions = (await page.evaluate(() => Module.korvelinTexts.slice())).slice(from)
-      .filter((t) => t.endsWith('?'));
-    check(questions.length === 0, `a finger on PASS asked ${JSON.stringify(questions)}`);
-    // The mouse on the same button passes.
-    await press(page, ...passMiddle(player));
-    check(await waitRecord(page, turnEnd, 1, 5000), "the mouse on the picture's PASS did not pass");
-    check(await waitRecord(page, `"ev":"turn","player":${3 - player},`, 1, 5000),
-      'after the mouse passed, the other player has no turn');
-  } finally {
-    await context.close();
-  }
-}
-
 async function main() {
   const browser = await launchForGame(chromium);
   const roads = { mouse: () => heldEnds(browser, false), finger: () => heldEnds(browser, true),
-    drops: () => fingerDrops(browser), buttons: () => pictureButtons(browser) };
+    drops: () => fingerDrops(browser) };
   try {
     const only = process.env.KORVELIN_ROADS ? process.env.KORVELIN_ROADS.split(',') : Object.keys(roads);
     // One after the other: each measures the page's own timing.

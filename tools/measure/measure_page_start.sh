@@ -27,9 +27,6 @@ fi
 web_serve "$build/site"
 
 reports="$(mktemp -d)"
-# The machine's load beside the figures: the simulated phone's slowness is
-# on top of the machine's own.
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 for run in $(seq "$runs"); do
     CHROME_PATH="$(command -v chromium)" "$lighthouse_dir/node_modules/.bin/lighthouse" \
         "http://127.0.0.1:$web_port/" --only-categories=performance --form-factor=mobile \
@@ -60,6 +57,5 @@ for run in range(1, runs + 1):
 scores.sort()
 print(f"performance over {runs} runs: median {scores[runs // 2]} (from {scores[0]} to {scores[-1]})")
 PY
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 [ -n "${KORVELIN_LIGHTHOUSE_KEEP:-}" ] && cp "$reports"/run*.json "$KORVELIN_LIGHTHOUSE_KEEP"/
 rm -rf "$reports"

@@ -11,11 +11,7 @@
 //    comes, slides to a square and a half below the square (the carried
 //    tile rides that far above the finger) and lifts;
 //  - tap: a tap on the rack key, a tap on the square, which shows it
-//    larger, and a tap on it there;
-//  - picture: the drag, the finger landing on the picture's own rack tile
-//    (a few page pixels wide) rather than its key: whether it picks up the
-//    tile aimed at, a neighbour, nothing, or presses a button (PASS lies
-//    just above the last tile).
+//    larger, and a tap on it there.
 // What landed is read from the game's record: the tile aimed at on the
 // square aimed at, another tile or square, or nothing; and whether any
 // touch ended the turn or opened a screen it was not aimed at.
@@ -24,7 +20,7 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { pagePoint, readRecord, squarePoint } from '../../tests/web/pointer.mjs';
+import { readRecord, squarePoint } from '../../tests/web/pointer.mjs';
 
 const [url, source, modules, countText] = process.argv.slice(2);
 const count = Number(countText || 32);
@@ -141,7 +137,7 @@ async function slideBelow(page, session, at, column, row, gauss) {
   return at;
 }
 
-async function place(page, session, gesture, move, gauss, player) {
+async function place(page, session, gesture, move, gauss) {
   const [slot, , column, row] = move;
   const key = page.locator(`#places button[data-x="${396 + 32 * (slot - 1)}"]`);
   let box = null;
@@ -150,12 +146,8 @@ async function place(page, session, gesture, move, gauss, player) {
     box = await key.boundingBox().catch(() => null);
   }
   if (!box) return 'no key';
-  if (gesture !== 'tap') {
+  if (gesture === 'drag') {
     let at = keyCentre(box, gauss);
-    if (gesture === 'picture') {
-      const middle = await pagePoint(page, 396 + 32 * (slot - 1) + 11, 59 + 94 * (player - 1) + 11);
-      at = [middle[0] + 8 * gauss(), middle[1] + 8 * gauss()];
-    }
     await touch(session, 'touchStart', [at]);
     // The board comes to the finger once the tile is carried.
     await page.waitForFunction(() => document.getElementById('stage').style.transform !== '', null,
@@ -211,9 +203,7 @@ async function measure(browser, name, seed) {
       await page.waitForTimeout(250);
     }
     await page.keyboard.press('Enter');
-    const gestures = process.env.KORVELIN_GESTURES ? process.env.KORVELIN_GESTURES.split(',')
-      : ['drag', 'tap', 'picture'];
-    for (const gesture of gestures) {
+    for (const gesture of ['drag', 'tap']) {
       const gauss = randomFrom(seed);
       const r = { aimed: 0, placed: 0, wrongTile: 0, wrongSquare: 0, nothing: 0, unaimed: 0 };
       results[gesture] = r;
@@ -238,8 +228,7 @@ async function measure(browser, name, seed) {
         }
         const before = record.length;
         const textsBefore = await page.evaluate(() => Module.korvelinTexts.length);
-        const player = record.filter((e) => e.ev === 'turn').pop().player;
-        if ((await place(page, session, gesture, move, gauss, player)) !== 'done') break;
+        if ((await place(page, session, gesture, move, gauss)) !== 'done') break;
         r.aimed++;
         inTurn++;
         await page.waitForTimeout(1200);
@@ -258,17 +247,9 @@ async function measure(browser, name, seed) {
           await page.waitForTimeout(500);
         }
       }
-      // The other player goes on with the next gesture, once the turn's
-      // keys are back (a new tile's question declined).
-      if (gesture !== gestures[gestures.length - 1]) {
-        if (await waitKeys(page, ['YES', 'NO'], 1000)) await tapKey(page, session, 'NO');
-        await waitKeys(page, turnKeys.filter((k) => k !== 'EXCHANGE TILES')) || await waitKeys(page, turnKeys);
-        await tapKey(page, session, 'PASS');
-      }
+      // The other player goes on with the next gesture.
+      if (gesture === 'drag') await tapKey(page, session, 'PASS');
     }
-  } catch (error) {
-    // What was measured until then is kept.
-    console.log(`${name}: stopped: ${error.message.split('\n')[0]}`);
   } finally {
     await context.close();
   }
@@ -280,15 +261,12 @@ const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || 
 try {
   const names = process.env.KORVELIN_SCREENS ? process.env.KORVELIN_SCREENS.split(',') : Object.keys(phones);
   const all = await Promise.all(names.map((name, i) => measure(browser, name, 4242 + i)));
-  const heads = { drag: 'drag from a rack key', tap: 'tap a rack key, then tap a square (shown larger), then tap it',
-    picture: "drag from the picture's own rack tile" };
-  const shown = [...new Set(all.flatMap((r) => Object.keys(r)))];
-  console.log(`| screen | ${shown.map((g) => heads[g]).join(' | ')} |`);
-  console.log(`|---|${shown.map(() => '---').join('|')}|`);
+  console.log('| screen | drag | tap a rack key, then tap a square (shown larger), then tap it |');
+  console.log('|---|---|---|');
   const cell = (r) => `${r.placed} / ${r.aimed} (${(100 * r.placed / Math.max(1, r.aimed)).toFixed(0)} %; ` +
     `${r.wrongTile} another tile, ${r.wrongSquare} another square, ${r.nothing} nothing; ` +
     `${r.unaimed} touches pressed what they did not aim at)`;
-  names.forEach((name, i) => console.log(`| ${name} | ${shown.map((g) => (all[i][g] ? cell(all[i][g]) : '-')).join(' | ')} |`));
+  names.forEach((name, i) => console.log(`| ${name} | ${cell(all[i].drag)} | ${cell(all[i].tap)} |`));
 } finally {
   await browser.close();
 }
